@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the build needs on Debian 12.  Usage: scripts/setup.sh run|test
+#   run   the compiler and CMake, enough to build and run the driver and the tool
+#   test  also everything the tests, benchmarks and checks use
+# As root it installs what is missing with apt-get; otherwise it prints the one line to run.
+set -euo pipefail
+
+profile=${1:-test}
+packages=(g++ cmake make)
+case "$profile" in
+  run) ;;
+  test) packages+=(libgtest-dev libbenchmark-dev) ;;
+  *) echo "usage: $0 run|test" >&2; exit 1 ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+  echo "setup: missing packages; run:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
