@@ -1,0 +1,140 @@
+// Building the tables of a layout.
+//
+// The data bytes of a block are the information part of a codeword c(x) = x^16 d(x) + b(x) of a
+// Reed-Solomon code with generator g(x) = (x + alpha^f)(x + alpha^(f+1))...(x + alpha^(f+15)),
+// f = first_root.  The parity is b(x) = x^16 d(x) mod g(x), and a received word is clean exactly
+// when its remainder modulo g(x) is zero (equivalently when its 16 syndromes are zero, since the
+// syndromes are the remainder's values at the roots of g).
+//
+// The remainder is taken by Horner's rule on 16-symbol chunks, from the highest degree down: with
+// the register R holding a polynomial of degree < 16 and the next chunk C as another one,
+//     R <- (R + C) x^16 mod g(x),
+// which is linear in the 16 bytes of R + C: the table step[r] holds v x^(16 + c(r)) mod g(x) for
+// every byte value v at register byte r, and the new register is the XOR of 16 table entries.
+//
+// 188 bytes are 11 chunks of 16 and a partial one of 12, taken last.  The last table also folds in
+// the rest of the degree shift:
+//   native        data byte k is at x^(67 + k), k = 0 upwards in memory.  Chunks are taken from the
+//                 top (bytes 172..187 first) with register byte r = memory byte r of the chunk;
+//                 after the 11 full chunks R = sum over k >= 12 of d_k x^(k + 4).  The partial chunk
+//                 (bytes 0..11) goes to register bytes 4..15, and the last step multiplies by
+//                 x^63 instead of x^16: last[r][v] = v x^(63 + r), so extra = 47.
+//   conventional  data byte k is at x^(203 - k), memory runs down in degree, register byte r holds
+//                 x^(15 - r), chunk bytes load straight.  After 11 chunks (bytes 0..175) the last
+//                 12 bytes go to register bytes 0..11 and the last step multiplies by x^12:
+//                 last[r][v] = v x^(12 + 15 - r), so extra = -4.
+#include "code_tables.h"
+
+#include <array>
+
+#include "field.h"
+
+namespace rs204::detail {
+namespace {
+
+using poly16 = std::array<uint8_t, 16>;  // coefficient of x^i at index i
+
+struct generator_polynomial {
+    std::array<uint8_t, 17> coeff{};  // monic, coeff[16] = 1
+};
+
+generator_polynomial make_generator(unsigned first_root) {
+    generator_polynomial g;
+    g.coeff[0] = 1;
+    for (unsigned i = 0; i < 16; i++) {
+        const uint8_t root = gf_alpha(first_root + i);
+        for (unsigned j = i + 1; j > 0; j--) g.coeff[j] = static_cast<uint8_t>(g.coeff[j - 1] ^ gf_mul(g.coeff[j], root));
+        g.coeff[0] = gf_mul(g.coeff[0], root);
+    }
+    return g;
+}
+
+// x^n mod g(x) for n = 0..max_power.
+std::array<poly16, 256> powers_of_x(const generator_polynomial &g) {
+    std::array<poly16, 256> powers{};
+    poly16 current{};
+    current[0] = 1;
+    for (auto &power : powers) {
+        power = current;
+        const uint8_t top = current[15];
+        for (unsigned i = 15; i > 0; i--) current[i] = static_cast<uint8_t>(current[i - 1] ^ gf_mul(top, g.coeff[i]));
+        current[0] = gf_mul(top, g.coeff[0]);
+    }
+    return powers;
+}
+
+unsigned coefficient_of_register_byte(rs204_layout layout, unsigned r) {
+    return layout == RS204_NATIVE ? r : 15 - r;
+}
+
+// Fills table[r][v] = v * (poly placed in register order) for all v, by linearity in v.
+void fill_scaled(uint64_t (&table)[256][2], const poly16 &poly, rs204_layout layout) {
+    uint64_t words[2] = {0, 0};
+    for (unsigned r = 0; r < 16; r++)
+        words[r / 8] |= uint64_t{poly[coefficient_of_register_byte(layout, r)]} << (8 * (r % 8));
+    // Entry for a single set bit b is words times 2^b; the rest follows by XOR.
+    uint64_t basis[8][2];
+    for (unsigned b = 0; b < 8; b++) {
+        uint64_t scaled[2] = {0, 0};
+        for (unsigned r = 0; r < 16; r++) {
+            const auto byte = static_cast<uint8_t>(words[r / 8] >> (8 * (r % 8)));
+            scaled[r / 8] |= uint64_t{gf_mul(byte, static_cast<uint8_t>(1u << b))} << (8 * (r % 8));
+        }
+        basis[b][0] = scaled[0];
+        basis[b][1] = scaled[1];
+    }
+    table[0][0] = table[0][1] = 0;
+    for (unsigned v = 1; v < 256; v++) {
+        const unsigned low_bit = static_cast<unsigned>(__builtin_ctz(v));
+        const unsigned rest = v & (v - 1);
+        table[v][0] = table[rest][0] ^ basis[low_bit][0];
+        table[v][1] = table[rest][1] ^ basis[low_bit][1];
+    }
+}
+
+void build(layout_tables &t, rs204_layout layout) {
+    t.layout = layout;
+    t.first_root = layout == RS204_NATIVE ? 1 : 0;
+    const int extra = layout == RS204_NATIVE ? 47 : -4;
+    const auto powers = powers_of_x(make_generator(t.first_root));
+
+    for (unsigned r = 0; r < 16; r++) {
+        const unsigned c = coefficient_of_register_byte(layout, r);
+        fill_scaled(t.step[r], powers[16 + c], layout);
+        fill_scaled(t.last[r], powers[static_cast<unsigned>(16 + static_cast<int>(c) + extra)], layout);
+        for (unsigned v = 0; v < 256; v++)
+            for (unsigned i = 0; i < 16; i++)
+                t.syndrome[r][v][i] = gf_mul(static_cast<uint8_t>(v), gf_alpha((t.first_root + i) * c));
+    }
+
+    unsigned lane = 0;
+    for (unsigned p = 0; p < 255; p++) {
+        int byte = -1;
+        if (layout == RS204_NATIVE) {
+            if (p < 16) byte = static_cast<int>(188 + p);
+            else if (p >= 67) byte = static_cast<int>(p - 67);
+        } else if (p <= 203) {
+            byte = static_cast<int>(203 - p);
+        }
+        t.byte_of_position[p] = static_cast<int16_t>(byte);
+        if (byte >= 0) t.position_of_lane[lane++] = static_cast<uint8_t>(p);
+    }
+    for (; lane < CHIEN_LANES; lane++) t.position_of_lane[lane] = t.position_of_lane[0];
+    for (unsigned j = 1; j <= static_cast<unsigned>(MAX_ERRORS); j++)
+        for (unsigned l = 0; l < CHIEN_LANES; l++)
+            t.chien_power[j - 1][l] = gf_alpha(255 - (j * t.position_of_lane[l]) % 255);
+}
+
+}  // namespace
+
+const layout_tables &tables_for(rs204_layout layout) {
+    static const layout_tables *const both = [] {
+        static layout_tables storage[2];
+        build(storage[0], RS204_NATIVE);
+        build(storage[1], RS204_CONVENTIONAL);
+        return storage;
+    }();
+    return both[layout == RS204_CONVENTIONAL ? 1 : 0];
+}
+
+}  // namespace rs204::detail

@@ -1,0 +1,43 @@
+// The tables of one block layout, built once per process (see code_tables.cpp for the algebra).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "rs204.h"
+
+namespace rs204::detail {
+
+constexpr std::size_t PACKET = RS204_PACKET_BYTES;   // 188
+constexpr std::size_t BLOCK = RS204_BLOCK_BYTES;     // 204
+constexpr std::size_t PARITY = RS204_PARITY_BYTES;   // 16
+constexpr int MAX_ERRORS = RS204_MAX_CORRECTIONS;    // 8
+constexpr std::size_t CHIEN_LANES = 224;             // 204 transmitted positions, padded to 7 x 32
+
+// The remainder register: 16 bytes, register byte r in bits 8 (r % 8) of word r / 8.  Its bytes are
+// in the order of the parity bytes in a block, so for both layouts the remainder of a received
+// block is (remainder of its data) XOR (its parity bytes as loaded).
+//
+// Register byte r holds the coefficient of x^c(r) of a polynomial of degree < 16, with c(r) = r in
+// the native layout and c(r) = 15 - r in the conventional one.
+struct layout_tables {
+    // step[r][v]: v x^(16 + c(r)) mod g(x), the register after shifting in 16 symbols.
+    alignas(64) uint64_t step[PARITY][256][2];
+    // last[r][v]: v x^(16 + c(r) + extra) mod g(x) for the last, partial chunk of the data, where
+    // extra accounts for the shortening (see code_tables.cpp).
+    alignas(64) uint64_t last[PARITY][256][2];
+    // syndrome[r][v][i]: v alpha^((first_root + i) c(r)), register byte r's share of S_(first_root+i).
+    alignas(64) uint8_t syndrome[PARITY][256][PARITY];
+    // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204..223 repeat
+    // lane 0 and are ignored); chien_power[j - 1][t] = alpha^(-j p) for that position p.
+    alignas(64) uint8_t chien_power[MAX_ERRORS][CHIEN_LANES];
+    uint8_t position_of_lane[CHIEN_LANES];
+    // Block byte of each codeword position, -1 for the zero positions that are never sent.
+    int16_t byte_of_position[255];
+    unsigned first_root;  // 1 (native: alpha^1..alpha^16) or 0 (conventional: alpha^0..alpha^15)
+    rs204_layout layout;
+};
+
+const layout_tables &tables_for(rs204_layout layout);
+
+}  // namespace rs204::detail

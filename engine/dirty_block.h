@@ -1,0 +1,140 @@
+// Decoding a block whose remainder is not zero: syndromes, Berlekamp-Massey, root search over the
+// transmitted positions, Forney's error values.  Each implementation includes this header and
+// compiles its own copy (internal linkage, its own target flags), passing its own root search.
+//
+// Outcome rules, the same as the reference decoder's:
+//   * the locator's register length L (not its degree) above 8: uncorrectable;
+//   * a correction is accepted only when sigma(x) has L roots among the positions that are sent.
+//     sigma has at most deg(sigma) <= L roots, so this is the reference's "L roots in all 255
+//     positions, none in a zero position", and the search may stop at the L-th root;
+//   * error values of zero leave their byte alone and are not counted.
+// With 2L <= 16 the shortest linear recurrence of the syndromes is unique, so Berlekamp-Massey in
+// any correct form gives the reference's sigma; its error values are equal field elements too.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "code_tables.h"
+#include "field.h"
+
+namespace rs204::detail {
+namespace {
+
+struct located_errors {
+    int count;
+    uint8_t position[MAX_ERRORS];  // codeword positions
+};
+
+struct corrections {
+    int count;
+    uint8_t byte[MAX_ERRORS];   // block byte indices 0..203
+    uint8_t value[MAX_ERRORS];  // non-zero XOR values
+};
+
+// S_(f+i), i = 0..15, from the 16-byte remainder register (as in code_tables.h).
+inline void syndromes_of_remainder(const layout_tables &t, const uint64_t rem[2], uint8_t s[16]) {
+    uint64_t acc0 = 0, acc1 = 0;
+    for (unsigned r = 0; r < 16; r++) {
+        const auto v = static_cast<uint8_t>(rem[r / 8] >> (8 * (r % 8)));
+        uint64_t w[2];
+        std::memcpy(w, t.syndrome[r][v], 16);
+        acc0 ^= w[0];
+        acc1 ^= w[1];
+    }
+    std::memcpy(s, &acc0, 8);
+    std::memcpy(s + 8, &acc1, 8);
+}
+
+// Berlekamp-Massey: sigma[0..16] with sigma[0] = 1; returns the register length L, or a value
+// above 8 as soon as L exceeds 8 (it never decreases).
+inline int berlekamp_massey(const uint8_t s[16], uint8_t sigma[17]) {
+    uint8_t previous[17] = {1};
+    std::memset(sigma, 0, 17);
+    sigma[0] = 1;
+    int length = 0, shift = 1;
+    uint8_t previous_discrepancy = 1;
+    for (int n = 0; n < 16; n++) {
+        uint8_t d = s[n];
+        for (int i = 1; i <= length; i++) d ^= gf_mul(sigma[i], s[n - i]);
+        if (d == 0) {
+            shift++;
+            continue;
+        }
+        const uint8_t scale = gf_div(d, previous_discrepancy);
+        if (2 * length <= n) {
+            uint8_t saved[17];
+            std::memcpy(saved, sigma, 17);
+            for (int i = 0; i + shift <= 16; i++) sigma[i + shift] ^= gf_mul(scale, previous[i]);
+            length = n + 1 - length;
+            if (length > MAX_ERRORS) return length;
+            std::memcpy(previous, saved, 17);
+            previous_discrepancy = d;
+            shift = 1;
+        } else {
+            for (int i = 0; i + shift <= 16; i++) sigma[i + shift] ^= gf_mul(scale, previous[i]);
+            shift++;
+        }
+    }
+    return length;
+}
+
+// Forney: e = X^(1-f) Omega(X^-1) / sigma'(X^-1), Omega(x) = S(x) sigma(x) mod x^L,
+// S(x) = sum of S_(f+i) x^i.  Returns false when a denominator vanishes (not for a sigma with L
+// distinct roots, which is the only kind that reaches here).
+inline bool error_values(const layout_tables &t, const uint8_t s[16], const uint8_t sigma[17], int length,
+                         const located_errors &roots, corrections &out) {
+    uint8_t omega[MAX_ERRORS];
+    for (int i = 0; i < length; i++) {
+        uint8_t acc = 0;
+        for (int j = 0; j <= i; j++) acc ^= gf_mul(s[j], sigma[i - j]);
+        omega[i] = acc;
+    }
+    out.count = 0;
+    for (int n = 0; n < roots.count; n++) {
+        const unsigned p = roots.position[n];
+        const unsigned inverse_log = (255 - p) % 255;  // log of X^-1
+        uint8_t numerator = 0, denominator = 0;
+        for (int i = 0; i < length; i++)
+            if (omega[i]) numerator ^= gf.exp[(gf.log[omega[i]] + inverse_log * static_cast<unsigned>(i)) % 255];
+        for (int j = 1; j <= length; j += 2)
+            if (sigma[j]) denominator ^= gf.exp[(gf.log[sigma[j]] + inverse_log * static_cast<unsigned>(j - 1)) % 255];
+        if (denominator == 0) return false;
+        if (numerator == 0) continue;
+        // X^(1-f): 1 for f = 1, X = alpha^p for f = 0.
+        const unsigned x_power = t.first_root == 0 ? p : 0;
+        const unsigned value_log = (unsigned{gf.log[numerator]} + 255u - gf.log[denominator] + x_power) % 255;
+        out.byte[out.count] = static_cast<uint8_t>(t.byte_of_position[p]);
+        out.value[out.count] = gf.exp[value_log];
+        out.count++;
+    }
+    return true;
+}
+
+// The whole dirty-block decoding.  FindRoots(t, sigma, L, located_errors&) fills the roots among
+// the transmitted positions (it may stop at L).  Returns the number of corrections or -1.
+template <typename FindRoots>
+inline int decode_dirty(const layout_tables &t, const uint64_t rem[2], corrections &out, FindRoots find_roots) {
+    uint8_t s[16];
+    syndromes_of_remainder(t, rem, s);
+    uint8_t sigma[17];
+    const int length = berlekamp_massey(s, sigma);
+    if (length > MAX_ERRORS) return -1;
+    located_errors roots;
+    find_roots(t, sigma, length, roots);
+    if (roots.count != length) return -1;
+    if (!error_values(t, s, sigma, length, roots, out)) return -1;
+    return out.count;
+}
+
+// Writes a decoded block: the 188 data bytes to out (whole_block false; out may overlap in) or the
+// corrections into the block itself (whole_block true, out == in).
+inline void write_result(uint8_t *out, const uint8_t *in, int status, const corrections &c, bool whole_block) {
+    if (!whole_block && out != in) std::memmove(out, in, PACKET);
+    if (status <= 0) return;
+    for (int n = 0; n < c.count; n++)
+        if (whole_block || c.byte[n] < PACKET) out[c.byte[n]] ^= c.value[n];
+}
+
+}  // namespace
+}  // namespace rs204::detail

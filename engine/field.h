@@ -1,0 +1,61 @@
+// GF(2^8) modulo x^8 + x^4 + x^3 + x^2 + 1 (0x11D), alpha = x = 2, as constant tables.
+//
+//   exp[e]      alpha^e for e = 0..511 (doubled, so a sum of two logarithms needs no reduction)
+//   log[v]      e with alpha^e = v for v = 1..255; log[0] is unused
+//   mul_lo[c]   c * n for n = 0..15       } c * v = mul_lo[c][v & 15] ^ mul_hi[c][v >> 4],
+//   mul_hi[c]   c * (16 n) for n = 0..15  } the nibble tables of byte-shuffle multiplication
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace rs204::detail {
+
+struct field_tables {
+    std::array<uint8_t, 512> exp{};
+    std::array<uint8_t, 256> log{};
+    alignas(16) std::array<std::array<uint8_t, 16>, 256> mul_lo{};
+    alignas(16) std::array<std::array<uint8_t, 16>, 256> mul_hi{};
+};
+
+constexpr uint8_t multiply_slow(uint8_t a, uint8_t b) {
+    unsigned product = 0, x = a;
+    for (unsigned y = b; y != 0; y >>= 1) {
+        if (y & 1u) product ^= x;
+        x <<= 1;
+        if (x & 0x100u) x ^= 0x11Du;
+    }
+    return static_cast<uint8_t>(product);
+}
+
+constexpr field_tables make_field_tables() {
+    field_tables f{};
+    unsigned v = 1;
+    for (unsigned e = 0; e < 255; e++) {
+        f.exp[e] = f.exp[e + 255] = static_cast<uint8_t>(v);
+        f.log[v] = static_cast<uint8_t>(e);
+        v = multiply_slow(static_cast<uint8_t>(v), 2);
+    }
+    f.exp[510] = f.exp[0];
+    f.exp[511] = f.exp[1];
+    for (unsigned c = 0; c < 256; c++)
+        for (unsigned n = 0; n < 16; n++) {
+            f.mul_lo[c][n] = multiply_slow(static_cast<uint8_t>(c), static_cast<uint8_t>(n));
+            f.mul_hi[c][n] = multiply_slow(static_cast<uint8_t>(c), static_cast<uint8_t>(n << 4));
+        }
+    return f;
+}
+
+inline constexpr field_tables gf = make_field_tables();
+
+constexpr uint8_t gf_mul(uint8_t a, uint8_t b) {
+    return (a == 0 || b == 0) ? uint8_t{0} : gf.exp[unsigned{gf.log[a]} + gf.log[b]];
+}
+// a / b for b != 0.
+constexpr uint8_t gf_div(uint8_t a, uint8_t b) {
+    return a == 0 ? uint8_t{0} : gf.exp[unsigned{gf.log[a]} + 255u - gf.log[b]];
+}
+// alpha^e for any e >= 0.
+constexpr uint8_t gf_alpha(unsigned e) { return gf.exp[e % 255]; }
+
+}  // namespace rs204::detail

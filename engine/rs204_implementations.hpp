@@ -1,0 +1,41 @@
+// Every implementation compiled into this build of the engine, each callable directly, so that
+// tests and benchmarks can run all of them in one process.  Applications use rs204.h, which picks
+// one per process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "rs204.h"
+
+namespace rs204::detail {
+struct kernel_set;
+}
+
+namespace rs204 {
+
+class implementation {
+  public:
+    std::string_view name() const;
+    bool runs_here() const { return runs_here_; }  // the CPU has what it needs
+
+    // As rs204_encode_many, rs204_decode_many and rs204_correct (n blocks in place).
+    void encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, std::size_t n) const;
+    std::size_t decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, std::size_t n,
+                            int8_t *status) const;
+    std::size_t correct_many(rs204_layout layout, uint8_t *blocks, std::size_t n, int8_t *status) const;
+
+    implementation(const detail::kernel_set *kernels, bool runs_here) : kernels_(kernels), runs_here_(runs_here) {}
+    const detail::kernel_set *kernels() const { return kernels_; }
+
+  private:
+    const detail::kernel_set *kernels_;
+    bool runs_here_;
+};
+
+// portable first, then the SIMD ones compiled into this build, whether or not this CPU runs them.
+std::span<const implementation> all_implementations();
+
+}  // namespace rs204
