@@ -121,8 +121,11 @@ void build(layout_tables &t, rs204_layout layout) {
     }
     for (; lane < CHIEN_LANES; lane++) t.position_of_lane[lane] = t.position_of_lane[0];
     for (unsigned j = 1; j <= static_cast<unsigned>(MAX_ERRORS); j++)
-        for (unsigned l = 0; l < CHIEN_LANES; l++)
-            t.chien_power[j - 1][l] = gf_alpha(255 - (j * t.position_of_lane[l]) % 255);
+        for (unsigned l = 0; l < CHIEN_LANES; l++) {
+            const unsigned log = (255 - (j * t.position_of_lane[l]) % 255) % 255;
+            t.chien_log[j - 1][l] = static_cast<uint8_t>(log);
+            t.chien_power[j - 1][l] = gf_alpha(log);
+        }
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ struct layout_tables {
     // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204..223 repeat
     // lane 0 and are ignored); chien_power[j - 1][t] = alpha^(-j p) for that position p.
     alignas(64) uint8_t chien_power[MAX_ERRORS][CHIEN_LANES];
+    // chien_log[j - 1][t]: the logarithm of chien_power[j - 1][t].
+    alignas(64) uint8_t chien_log[MAX_ERRORS][CHIEN_LANES];
     uint8_t position_of_lane[CHIEN_LANES];
     // Block byte of each codeword position, -1 for the zero positions that are never sent.
     int16_t byte_of_position[255];

@@ -47,36 +47,67 @@ inline void syndromes_of_remainder(const layout_tables &t, const uint64_t rem[2]
 }
 
 // Berlekamp-Massey: sigma[0..16] with sigma[0] = 1; returns the register length L, or a value
-// above 8 as soon as L exceeds 8 (it never decreases).
+// above 8 as soon as L exceeds 8 (it never decreases).  Products go through logarithms with the
+// zero sentinel, so no term is tested for zero.
 inline int berlekamp_massey(const uint8_t s[16], uint8_t sigma[17]) {
-    uint8_t previous[17] = {1};
-    std::memset(sigma, 0, 17);
-    sigma[0] = 1;
-    int length = 0, shift = 1;
+    unsigned log_s[16];
+    for (int i = 0; i < 16; i++) log_s[i] = gf.log_or_far[s[i]];
+    // previous: the locator before the last length change, as logarithms, degree <= its length.
+    unsigned log_previous[17] = {0};
+    uint8_t c[2 * 17] = {1};  // sigma with room for a shifted term beyond x^16, which is dropped
+    int length = 0, previous_length = 0, shift = 1;  // shift <= n + 1 <= 16
     uint8_t previous_discrepancy = 1;
     for (int n = 0; n < 16; n++) {
         uint8_t d = s[n];
-        for (int i = 1; i <= length; i++) d ^= gf_mul(sigma[i], s[n - i]);
+        for (int i = 1; i <= length; i++) d ^= gf_mul_logs(gf.log_or_far[c[i]], log_s[n - i]);
         if (d == 0) {
             shift++;
             continue;
         }
-        const uint8_t scale = gf_div(d, previous_discrepancy);
+        const unsigned log_scale = gf.log_or_far[gf_div(d, previous_discrepancy)];
+        const int top = previous_length + shift <= 16 ? previous_length : 16 - shift;
         if (2 * length <= n) {
-            uint8_t saved[17];
-            std::memcpy(saved, sigma, 17);
-            for (int i = 0; i + shift <= 16; i++) sigma[i + shift] ^= gf_mul(scale, previous[i]);
+            unsigned log_saved[17];
+            for (int i = 0; i <= length; i++) log_saved[i] = gf.log_or_far[c[i]];
+            for (int i = 0; i <= top; i++) c[i + shift] ^= gf_mul_logs(log_scale, log_previous[i]);
+            previous_length = length;
             length = n + 1 - length;
-            if (length > MAX_ERRORS) return length;
-            std::memcpy(previous, saved, 17);
+            if (length > MAX_ERRORS) break;
+            std::memcpy(log_previous, log_saved, sizeof log_saved);
             previous_discrepancy = d;
             shift = 1;
         } else {
-            for (int i = 0; i + shift <= 16; i++) sigma[i + shift] ^= gf_mul(scale, previous[i]);
+            for (int i = 0; i <= top; i++) c[i + shift] ^= gf_mul_logs(log_scale, log_previous[i]);
             shift++;
         }
     }
+    std::memcpy(sigma, c, 17);
     return length;
+}
+
+// Whether sigma (register length L, 2 <= L <= 8) is a product of L distinct linear factors: its
+// degree is L and it divides x^256 - x, the product of (x - a) over all of GF(2^8); that is,
+// x^256 = x modulo sigma, found by squaring x eight times.  Costs about L^2 products a squaring,
+// well under a root search, and turns most blocks with too many errors away before one.
+inline bool splits_into_distinct_roots(const uint8_t sigma[17], int length) {
+    if (sigma[length] == 0) return false;
+    // x^L = sum of m_i x^i (mod sigma), with m_i = sigma_i / sigma_L.
+    unsigned log_m[MAX_ERRORS];
+    for (int i = 0; i < length; i++) log_m[i] = gf.log_or_far[gf_div(sigma[i], sigma[length])];
+    uint8_t a[2 * MAX_ERRORS] = {0, 1};  // x, with L >= 2
+    for (int round = 0; round < 8; round++) {
+        uint8_t b[2 * MAX_ERRORS] = {};
+        for (int i = 0; i < length; i++) b[2 * i] = gf_mul_logs(gf.log_or_far[a[i]], gf.log_or_far[a[i]]);
+        for (int k = 2 * length - 2; k >= length; k--) {
+            const unsigned log_top = gf.log_or_far[b[k]];
+            b[k] = 0;
+            for (int i = 0; i < length; i++) b[k - length + i] ^= gf_mul_logs(log_top, log_m[i]);
+        }
+        std::memcpy(a, b, static_cast<std::size_t>(length));
+    }
+    for (int i = 0; i < length; i++)
+        if (a[i] != (i == 1 ? 1 : 0)) return false;
+    return true;
 }
 
 // Forney: e = X^(1-f) Omega(X^-1) / sigma'(X^-1), Omega(x) = S(x) sigma(x) mod x^L,
@@ -84,21 +115,25 @@ inline int berlekamp_massey(const uint8_t s[16], uint8_t sigma[17]) {
 // distinct roots, which is the only kind that reaches here).
 inline bool error_values(const layout_tables &t, const uint8_t s[16], const uint8_t sigma[17], int length,
                          const located_errors &roots, corrections &out) {
-    uint8_t omega[MAX_ERRORS];
+    unsigned log_omega[MAX_ERRORS], log_sigma[MAX_ERRORS + 1];
+    for (int j = 0; j <= length; j++) log_sigma[j] = gf.log_or_far[sigma[j]];
     for (int i = 0; i < length; i++) {
         uint8_t acc = 0;
-        for (int j = 0; j <= i; j++) acc ^= gf_mul(s[j], sigma[i - j]);
-        omega[i] = acc;
+        for (int j = 0; j <= i; j++) acc ^= gf_mul_logs(gf.log_or_far[s[j]], log_sigma[i - j]);
+        log_omega[i] = gf.log_or_far[acc];
     }
     out.count = 0;
     for (int n = 0; n < roots.count; n++) {
         const unsigned p = roots.position[n];
         const unsigned inverse_log = (255 - p) % 255;  // log of X^-1
         uint8_t numerator = 0, denominator = 0;
-        for (int i = 0; i < length; i++)
-            if (omega[i]) numerator ^= gf.exp[(gf.log[omega[i]] + inverse_log * static_cast<unsigned>(i)) % 255];
-        for (int j = 1; j <= length; j += 2)
-            if (sigma[j]) denominator ^= gf.exp[(gf.log[sigma[j]] + inverse_log * static_cast<unsigned>(j - 1)) % 255];
+        unsigned power = 0;  // log of X^-i, reduced
+        for (int i = 0; i < length; i++) {
+            numerator ^= gf_mul_logs(log_omega[i], power);
+            if (i % 2 == 0) denominator ^= gf_mul_logs(log_sigma[i + 1], power);
+            power += inverse_log;
+            power -= power >= 255 ? 255 : 0;
+        }
         if (denominator == 0) return false;
         if (numerator == 0) continue;
         // X^(1-f): 1 for f = 1, X = alpha^p for f = 0.
@@ -114,7 +149,7 @@ inline bool error_values(const layout_tables &t, const uint8_t s[16], const uint
 // The whole dirty-block decoding.  FindRoots(t, sigma, L, located_errors&) fills the roots among
 // the transmitted positions (it may stop at L).  Returns the number of corrections or -1.
 template <typename FindRoots>
-inline int decode_dirty(const layout_tables &t, const uint64_t rem[2], corrections &out, FindRoots find_roots) {
+inline int decode_dirty(const layout_tables &t, const uint64_t rem[2], corrections &out, const FindRoots &find_roots) {
     uint8_t s[16];
     syndromes_of_remainder(t, rem, s);
     uint8_t sigma[17];

@@ -4,6 +4,8 @@
 //   log[v]      e with alpha^e = v for v = 1..255; log[0] is unused
 //   mul_lo[c]   c * n for n = 0..15       } c * v = mul_lo[c][v & 15] ^ mul_hi[c][v >> 4],
 //   mul_hi[c]   c * (16 n) for n = 0..15  } the nibble tables of byte-shuffle multiplication
+//   log_or_far[v], exp_or_zero[i]: log_or_far[0] = 512 and exp_or_zero[i] = 0 for i >= 510, so
+//               exp_or_zero[log_or_far[a] + log_or_far[b]] is a * b with no test for zero
 #pragma once
 
 #include <array>
@@ -16,7 +18,11 @@ struct field_tables {
     std::array<uint8_t, 256> log{};
     alignas(16) std::array<std::array<uint8_t, 16>, 256> mul_lo{};
     alignas(16) std::array<std::array<uint8_t, 16>, 256> mul_hi{};
+    std::array<uint16_t, 256> log_or_far{};
+    std::array<uint8_t, 1025> exp_or_zero{};
 };
+
+constexpr uint16_t LOG_OF_ZERO = 512;
 
 constexpr uint8_t multiply_slow(uint8_t a, uint8_t b) {
     unsigned product = 0, x = a;
@@ -38,6 +44,9 @@ constexpr field_tables make_field_tables() {
     }
     f.exp[510] = f.exp[0];
     f.exp[511] = f.exp[1];
+    for (unsigned e = 0; e < 510; e++) f.exp_or_zero[e] = f.exp[e];
+    f.log_or_far[0] = LOG_OF_ZERO;
+    for (unsigned x = 1; x < 256; x++) f.log_or_far[x] = f.log[x];
     for (unsigned c = 0; c < 256; c++)
         for (unsigned n = 0; n < 16; n++) {
             f.mul_lo[c][n] = multiply_slow(static_cast<uint8_t>(c), static_cast<uint8_t>(n));
@@ -51,6 +60,8 @@ inline constexpr field_tables gf = make_field_tables();
 constexpr uint8_t gf_mul(uint8_t a, uint8_t b) {
     return (a == 0 || b == 0) ? uint8_t{0} : gf.exp[unsigned{gf.log[a]} + gf.log[b]];
 }
+// Product of two values given as log_or_far logarithms (either may be LOG_OF_ZERO).
+constexpr uint8_t gf_mul_logs(unsigned log_a, unsigned log_b) { return gf.exp_or_zero[log_a + log_b]; }
 // a / b for b != 0.
 constexpr uint8_t gf_div(uint8_t a, uint8_t b) {
     return a == 0 ? uint8_t{0} : gf.exp[unsigned{gf.log[a]} + 255u - gf.log[b]];

@@ -1,0 +1,90 @@
+// Encoding and decoding runs of blocks, shared by every implementation (internal linkage, each
+// compiled with its implementation's target flags; the root search is the implementation's own).
+//
+// Remainders are taken GROUP blocks at a time: one block's Horner chain is a sequence of dependent
+// table look-ups, and independent chains side by side keep the look-ups in flight.
+//
+// In place: a run of blocks written over its own packets (blocks == packets) overwrites, with block
+// i, only packets i and above, so encoding goes from the last group down and writes a group's
+// blocks from the highest down; decoding writes packet i only over bytes of blocks i and below
+// (188 i + 188 <= 204 i + 204), so it goes upwards.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "dirty_block.h"
+#include "remainder.h"
+
+namespace rs204::detail {
+namespace {
+
+constexpr std::size_t GROUP = 4;
+
+template <rs204_layout Layout>
+void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
+    const bool downwards = blocks == packets;
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t count = n - done < GROUP ? n - done : GROUP;
+        const std::size_t first = downwards ? n - done - count : done;
+        u64x2 r[GROUP];
+        for (std::size_t b = 0; b < count; b++) r[b] = data_remainder<Layout>(t, packets + (first + b) * PACKET);
+        for (std::size_t k = 0; k < count; k++) {
+            const std::size_t b = downwards ? count - 1 - k : k;
+            const uint8_t *packet = packets + (first + b) * PACKET;
+            uint8_t *block = blocks + (first + b) * BLOCK;
+            if (block != packet) std::memmove(block, packet, PACKET);
+            store_le64(block + PACKET, r[b][0]);
+            store_le64(block + PACKET + 8, r[b][1]);
+        }
+        done += count;
+    }
+}
+
+template <rs204_layout Layout, typename FindRoots>
+std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, std::size_t n, int8_t *status,
+                       bool whole_block, FindRoots find_roots) {
+    std::size_t uncorrectable = 0;
+    const std::size_t out_stride = whole_block ? BLOCK : PACKET;
+    for (std::size_t first = 0; first < n; first += GROUP) {
+        const std::size_t count = n - first < GROUP ? n - first : GROUP;
+        u64x2 r[GROUP];
+        for (std::size_t b = 0; b < count; b++) r[b] = block_remainder<Layout>(t, blocks + (first + b) * BLOCK);
+        for (std::size_t b = 0; b < count; b++) {
+            const uint8_t *in = blocks + (first + b) * BLOCK;
+            int result = 0;
+            corrections c;
+            c.count = 0;
+            if ((r[b][0] | r[b][1]) != 0) {
+                const uint64_t rem[2] = {r[b][0], r[b][1]};
+                result = decode_dirty(t, rem, c, find_roots);
+            }
+            write_result(out + (first + b) * out_stride, in, result, c, whole_block);
+            uncorrectable += result < 0;
+            if (status) status[first + b] = static_cast<int8_t>(result);
+        }
+    }
+    return uncorrectable;
+}
+
+// The two entry points of a kernel_set, for an implementation's root search.
+template <typename FindRoots>
+struct runs_with {
+    static void encode_many(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
+        if (t.layout == RS204_NATIVE)
+            encode_run<RS204_NATIVE>(t, blocks, packets, n);
+        else
+            encode_run<RS204_CONVENTIONAL>(t, blocks, packets, n);
+    }
+    static std::size_t decode_many(const layout_tables &t, uint8_t *out, const uint8_t *blocks, std::size_t n,
+                                   int8_t *status, bool whole_block) {
+        return t.layout == RS204_NATIVE
+                   ? decode_run<RS204_NATIVE>(t, out, blocks, n, status, whole_block, FindRoots{})
+                   : decode_run<RS204_CONVENTIONAL>(t, out, blocks, n, status, whole_block, FindRoots{});
+    }
+};
+
+}  // namespace
+}  // namespace rs204::detail

@@ -1,0 +1,77 @@
+// The remainder of a block's data modulo g(x), by Horner's rule on 16-byte chunks through the
+// layout's step and last tables (see code_tables.cpp for the algebra).  Shared by every
+// implementation; each compiles its own copy (internal linkage) with its own target flags.
+//
+// The 16-byte register is a GNU vector of two 64-bit words, so that each table entry is XORed in
+// with one 16-byte operation where the target has one (SSE2 on every x86-64) and with two 64-bit
+// ones elsewhere; no intrinsics.  A table entry is found from the register byte r's value v at
+// byte offset 16 v within table[r]: ((w >> (8 i - 4)) & 0xFF0) takes byte i of word w already
+// multiplied by 16.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "bytes.h"
+#include "code_tables.h"
+
+namespace rs204::detail {
+namespace {
+
+typedef uint64_t u64x2 __attribute__((vector_size(16)));
+
+inline u64x2 make_u64x2(uint64_t lo, uint64_t hi) {
+    u64x2 v = {lo, hi};
+    return v;
+}
+
+inline u64x2 entry(const uint64_t (*table)[2], uint64_t offset) {
+    u64x2 v;
+    std::memcpy(&v, reinterpret_cast<const unsigned char *>(table) + offset, 16);
+    return v;
+}
+
+inline uint64_t byte_offset(uint64_t word, unsigned i) {
+    return (i == 0 ? word << 4 : word >> (8 * i - 4)) & 0xFF0;
+}
+
+// (R + C) x^k mod g for the 16 register bytes (lo, hi), through one table set.
+inline u64x2 fold(const uint64_t (*table)[256][2], uint64_t lo, uint64_t hi) {
+    u64x2 a = make_u64x2(0, 0), b = make_u64x2(0, 0);
+    for (unsigned i = 0; i < 8; i += 2) {
+        a ^= entry(table[i], byte_offset(lo, i));
+        b ^= entry(table[i + 1], byte_offset(lo, i + 1));
+        a ^= entry(table[8 + i], byte_offset(hi, i));
+        b ^= entry(table[9 + i], byte_offset(hi, i + 1));
+    }
+    return a ^ b;
+}
+
+// The 16-byte register after the data part of a block (188 bytes at data).
+template <rs204_layout Layout>
+inline u64x2 data_remainder(const layout_tables &t, const uint8_t *data) {
+    u64x2 r = make_u64x2(0, 0);
+    if constexpr (Layout == RS204_NATIVE) {
+        for (unsigned chunk = 0; chunk < 11; chunk++) {
+            const uint8_t *p = data + 172 - 16 * chunk;
+            r = fold(t.step, r[0] ^ load_le64(p), r[1] ^ load_le64(p + 8));
+        }
+        return fold(t.last, r[0] ^ (uint64_t{load_le32(data)} << 32), r[1] ^ load_le64(data + 4));
+    } else {
+        for (unsigned chunk = 0; chunk < 11; chunk++) {
+            const uint8_t *p = data + 16 * chunk;
+            r = fold(t.step, r[0] ^ load_le64(p), r[1] ^ load_le64(p + 8));
+        }
+        return fold(t.last, r[0] ^ load_le64(data + 176), r[1] ^ load_le32(data + 184));
+    }
+}
+
+// The received block's remainder: its data's remainder plus its parity bytes.
+template <rs204_layout Layout>
+inline u64x2 block_remainder(const layout_tables &t, const uint8_t *block) {
+    return data_remainder<Layout>(t, block) ^ make_u64x2(load_le64(block + PACKET), load_le64(block + PACKET + 8));
+}
+
+}  // namespace
+}  // namespace rs204::detail
