@@ -6,10 +6,10 @@
 set -euo pipefail
 
 profile=${1:-test}
-packages=(g++ cmake make)
+packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 case "$profile" in
   run) ;;
-  test) packages+=(libgtest-dev libbenchmark-dev) ;;
+  test) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox) ;;
   *) echo "usage: $0 run|test" >&2; exit 1 ;;
 esac
 

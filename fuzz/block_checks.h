@@ -1,0 +1,86 @@
+// What the engine's fuzz targets check about one decoding, shared by them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "ReedSolomon.h"
+#include "fuzz_check.h"
+#include "rs204.h"
+#include "rs204_implementations.hpp"
+
+namespace rs204_fuzz {
+
+constexpr std::size_t PACKET = RS204_PACKET_BYTES;
+constexpr std::size_t BLOCK = RS204_BLOCK_BYTES;
+constexpr rs204_layout LAYOUTS[] = {RS204_NATIVE, RS204_CONVENTIONAL};
+
+inline const char *layout_name(rs204_layout layout) { return layout == RS204_NATIVE ? "native" : "conventional"; }
+
+// A heap buffer of exactly `size` bytes, so that any access past its end faults under ASan.
+struct exact_buffer {
+    explicit exact_buffer(std::size_t size, const uint8_t *from = nullptr)
+        : bytes(std::make_unique<uint8_t[]>(size)) {
+        if (from) std::memcpy(bytes.get(), from, size);
+    }
+    uint8_t *get() const { return bytes.get(); }
+    std::unique_ptr<uint8_t[]> bytes;
+};
+
+inline int differing_bytes(const uint8_t *a, const uint8_t *b, std::size_t n) {
+    int count = 0;
+    for (std::size_t i = 0; i < n; i++) count += a[i] != b[i];
+    return count;
+}
+
+// Decodes `received` with one implementation in every way the engine offers (out of place, in
+// place, whole-block correction) and checks that the ways agree and that the status describes
+// the data: -1 leaves the data as received, otherwise the output is a codeword at exactly
+// `status` changed bytes from the block.  Returns the status; the decoded packet goes to `packet`.
+inline int decode_and_check(const rs204::implementation &impl, rs204_layout layout, const uint8_t *received,
+                            uint8_t *packet) {
+    const char *name = impl.name().data();
+    int8_t status = 0;
+    const exact_buffer block(BLOCK, received);
+    const std::size_t failed = impl.decode_many(layout, packet, block.get(), 1, &status);
+    FUZZ_REQUIRE(std::memcmp(block.get(), received, BLOCK) == 0, "%s/%s: decode wrote its input", name,
+                 layout_name(layout));
+    FUZZ_REQUIRE(status >= RS204_UNCORRECTABLE && status <= RS204_MAX_CORRECTIONS, "%s/%s: status %d", name,
+                 layout_name(layout), status);
+    FUZZ_REQUIRE(failed == (status < 0 ? 1u : 0u), "%s/%s: returned %zu for status %d", name, layout_name(layout),
+                 failed, status);
+
+    const exact_buffer corrected(BLOCK, received);
+    int8_t correct_status = 0;
+    impl.correct_many(layout, corrected.get(), 1, &correct_status);
+    FUZZ_REQUIRE(correct_status == status, "%s/%s: correct says %d, decode %d", name, layout_name(layout),
+                 correct_status, status);
+    FUZZ_REQUIRE(std::memcmp(corrected.get(), packet, PACKET) == 0, "%s/%s: correct and decode differ in data",
+                 name, layout_name(layout));
+
+    const exact_buffer in_place(BLOCK, received);
+    int8_t in_place_status = 0;
+    impl.decode_many(layout, in_place.get(), in_place.get(), 1, &in_place_status);
+    FUZZ_REQUIRE(in_place_status == status && std::memcmp(in_place.get(), packet, PACKET) == 0,
+                 "%s/%s: in-place decoding differs", name, layout_name(layout));
+
+    if (status < 0) {
+        FUZZ_REQUIRE(std::memcmp(packet, received, PACKET) == 0, "%s/%s: uncorrectable but data changed", name,
+                     layout_name(layout));
+        FUZZ_REQUIRE(std::memcmp(corrected.get(), received, BLOCK) == 0, "%s/%s: uncorrectable but block changed",
+                     name, layout_name(layout));
+    } else {
+        const exact_buffer reencoded(BLOCK);
+        impl.encode_many(layout, reencoded.get(), packet, 1);
+        FUZZ_REQUIRE(std::memcmp(reencoded.get(), corrected.get(), BLOCK) == 0,
+                     "%s/%s: corrected block is not the codeword of the decoded data", name, layout_name(layout));
+        FUZZ_REQUIRE(differing_bytes(reencoded.get(), received, BLOCK) == status,
+                     "%s/%s: status %d but the codeword is %d bytes away", name, layout_name(layout), status,
+                     differing_bytes(reencoded.get(), received, BLOCK));
+    }
+    return status;
+}
+
+}  // namespace rs204_fuzz

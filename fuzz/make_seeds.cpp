@@ -1,0 +1,72 @@
+// Writes the fuzz targets' seed corpora: codec blocks with 0, 1, 8, 9 and many changed bytes (a
+// mutator that changes a few bytes of these reaches every outcome of the decoder), and change
+// lists of every length.  Deterministic: the same files on every run.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ReedSolomon.h"
+
+namespace {
+
+constexpr int PACKET = 188;
+constexpr int BLOCK = 204;
+
+struct generator {
+    uint64_t state;
+    uint32_t next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state >> 33);
+    }
+    uint8_t byte() { return static_cast<uint8_t>(next()); }
+};
+
+bool write(const std::filesystem::path &file, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) std::fprintf(stderr, "make_seeds: cannot write %s\n", file.c_str());
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_ROOT\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path root(argv[1]);
+    std::filesystem::create_directories(root / "decode_block");
+    std::filesystem::create_directories(root / "correct_changes");
+    generator random{204188};
+    bool ok = true;
+
+    const int changed_bytes[] = {0, 1, 2, 8, 9, 17, 204};
+    for (const int changes : changed_bytes) {
+        std::vector<uint8_t> block(BLOCK);
+        std::vector<uint8_t> packet(PACKET);
+        for (auto &b : packet) b = random.byte();
+        rsenc_204(block.data(), packet.data());
+        for (int c = 0; c < changes; c++) block[(static_cast<unsigned>(c) * 61u) % BLOCK] ^= static_cast<uint8_t>(1 + random.next() % 255);
+        ok &= write(root / "decode_block" / ("codeword_" + std::to_string(changes) + "_changed"), block);
+    }
+    ok &= write(root / "decode_block" / "zero_block", std::vector<uint8_t>(BLOCK));
+    ok &= write(root / "decode_block" / "short_input", std::vector<uint8_t>{0x47, 0x1f, 0xff});
+
+    for (int changes = 0; changes <= 8; changes++) {
+        std::vector<uint8_t> input{static_cast<uint8_t>(changes)};
+        for (int c = 0; c < changes; c++) {
+            input.push_back(static_cast<uint8_t>(changes % 2 ? 188 + 2 * c : 23 * c)); /* parity and data */
+            input.push_back(static_cast<uint8_t>(1 + random.next() % 255));
+        }
+        for (int k = 0; k < PACKET; k++) input.push_back(random.byte());
+        ok &= write(root / "correct_changes" / ("changes_" + std::to_string(changes)), input);
+    }
+    ok &= write(root / "correct_changes" / "repeated_position",
+                std::vector<uint8_t>{3, 5, 0x10, 5, 0x10, 7, 0xff, 0x47});
+    return ok ? 0 : 1;
+}
