@@ -1,0 +1,80 @@
+// The C++ layer: spans of the wrong size, the outcome type, the implementation's name.
+// (Its own file: rs204.hpp's function rs204::implementation() and rs204_implementations.hpp's
+// class of the same name cannot be declared in one translation unit.)
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine_test_support.h"
+#include "rs204.hpp"
+
+namespace {
+
+using namespace engine_test;
+
+TEST(CppLayer, NamesTheImplementationAsTheCInterfaceDoes) {
+    EXPECT_EQ(rs204::implementation(), std::string_view(rs204_implementation()));
+}
+
+TEST(CppLayer, SpansAndOutcomes) {
+    using rs204::layout;
+    Packet packet{};
+    packet[0] = 0x47;
+    Block block{};
+    rs204::encode(layout::native, block, packet);
+    EXPECT_EQ(block, codec_encode(packet));
+    block[3] ^= 1;
+    block[200] ^= 2;
+
+    Packet out{};
+    const rs204::outcome decoded = rs204::decode(layout::native, out, block);
+    EXPECT_EQ(out, packet);
+    EXPECT_TRUE(decoded.corrected());
+    EXPECT_FALSE(decoded.clean());
+    EXPECT_FALSE(decoded.uncorrectable());
+    EXPECT_EQ(decoded.corrections(), 2);
+    EXPECT_EQ(decoded, rs204::outcome(2));
+
+    EXPECT_EQ(rs204::correct(layout::native, block), rs204::outcome(2));
+    EXPECT_EQ(block, codec_encode(packet));
+    const rs204::outcome clean = rs204::correct(layout::native, block);
+    EXPECT_TRUE(clean.clean());
+    EXPECT_EQ(clean.corrections(), 0);
+
+    Block bad = block;
+    for (size_t i = 0; i < 40; i++) bad[5 * i] ^= 0x11;
+    const rs204::outcome refused = rs204::correct(layout::native, bad);
+    ASSERT_TRUE(refused.uncorrectable()) << "40 changes in this pattern are not correctable";
+    EXPECT_EQ(refused.status(), RS204_UNCORRECTABLE);
+    EXPECT_EQ(refused.corrections(), 0);
+    EXPECT_FALSE(refused.corrected());
+}
+
+TEST(CppLayer, BatchesRefuseSizesThatAreNotWholeBlocksAndTouchNothing) {
+    using rs204::layout;
+    std::vector<uint8_t> packets(3 * 188, 0x11);
+    std::vector<uint8_t> blocks(3 * 204, 0x22);
+    std::vector<int8_t> status(3, 99);
+    const std::vector<uint8_t> blocks_before = blocks;
+    const std::vector<uint8_t> packets_before = packets;
+    const auto bytes = [](std::vector<uint8_t> &v, size_t size) { return std::span<uint8_t>(v.data(), size); };
+
+    EXPECT_THROW(rs204::encode_many(layout::native, blocks, bytes(packets, 3 * 188 - 1)), std::length_error);
+    EXPECT_THROW(rs204::encode_many(layout::native, bytes(blocks, 2 * 204), packets), std::length_error);
+    EXPECT_THROW(rs204::decode_many(layout::native, packets, bytes(blocks, 3 * 204 + 1)), std::length_error);
+    EXPECT_THROW(rs204::decode_many(layout::native, bytes(packets, 4 * 188 - 188 - 1), blocks), std::length_error);
+    EXPECT_THROW(rs204::decode_many(layout::native, packets, blocks, std::span<int8_t>(status.data(), 2)),
+                 std::length_error);
+    EXPECT_TRUE(blocks == blocks_before);
+    EXPECT_TRUE(packets == packets_before);
+    EXPECT_EQ(status, std::vector<int8_t>(3, 99));
+
+    rs204::encode_many(layout::conventional, blocks, packets);
+    EXPECT_EQ(rs204::decode_many(layout::conventional, packets, blocks, status), 0u);
+    EXPECT_EQ(status, std::vector<int8_t>(3, 0));
+    EXPECT_TRUE(packets == packets_before);
+    EXPECT_EQ(rs204::decode_many(layout::conventional, packets, blocks), 0u);
+    EXPECT_EQ(rs204::decode_many(layout::conventional, {}, std::span<const uint8_t>{}), 0u);
+}
+
+}  // namespace
