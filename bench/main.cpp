@@ -1,0 +1,278 @@
+// rs204_bench: the codec, every engine implementation this CPU runs and memcpy over the same
+// bytes, in one run.  Each line gives data bytes/s (188 per block), ns per block and the speed
+// relative to the codec on the same case; a table of all of them follows at the end.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ReedSolomon.h"
+#include "rs204.h"
+#include "rs204_implementations.hpp"
+
+namespace {
+
+constexpr size_t packet_bytes = 188;
+constexpr size_t block_bytes = 204;
+constexpr size_t batch_blocks = 4096;      // one batch call, about 0.8 MB of blocks
+constexpr size_t big_batch_blocks = 65536;  // split among threads, about 13 MB
+
+enum class workload { encode, clean, one_error, four_errors, eight_errors, uncorrectable };
+constexpr workload all_workloads[] = {workload::encode,      workload::clean,        workload::one_error,
+                                      workload::four_errors, workload::eight_errors, workload::uncorrectable};
+
+const char *name_of(workload w) {
+    switch (w) {
+        case workload::encode: return "encode";
+        case workload::clean: return "decode_clean";
+        case workload::one_error: return "decode_1_error";
+        case workload::four_errors: return "decode_4_errors";
+        case workload::eight_errors: return "decode_8_errors";
+        case workload::uncorrectable: return "decode_uncorrectable";
+    }
+    return "";
+}
+
+int changed_bytes(workload w) {
+    switch (w) {
+        case workload::one_error: return 1;
+        case workload::four_errors: return 4;
+        case workload::eight_errors: return 8;
+        default: return 0;
+    }
+}
+
+const rs204::implementation &portable() { return rs204::all_implementations()[0]; }
+
+// big_batch_blocks packets and their native blocks as each workload receives them.  The
+// uncorrectable blocks carry the codec driver's damage (0..127 overwrites at random positions)
+// and are kept only when the portable implementation finds them uncorrectable.
+struct inputs {
+    std::vector<uint8_t> packets;
+    std::vector<uint8_t> blocks;
+};
+
+const inputs &inputs_for(workload w) {
+    static const std::map<workload, inputs> all = [] {
+        std::map<workload, inputs> m;
+        std::mt19937 rng(204);
+        std::vector<uint8_t> scratch(packet_bytes);
+        std::vector<size_t> positions(block_bytes);
+        for (workload each : all_workloads) {
+            inputs &in = m[each];
+            in.packets.resize(big_batch_blocks * packet_bytes);
+            in.blocks.resize(big_batch_blocks * block_bytes);
+            for (size_t i = 0; i < big_batch_blocks; i++) {
+                uint8_t *block = &in.blocks[i * block_bytes];
+                do {
+                    for (size_t k = 0; k < packet_bytes; k++) in.packets[i * packet_bytes + k] = static_cast<uint8_t>(rng());
+                    portable().encode_many(RS204_NATIVE, block, &in.packets[i * packet_bytes], 1);
+                    if (each == workload::uncorrectable) {
+                        for (unsigned n = rng() % 128; n > 0; n--) block[rng() % block_bytes] = static_cast<uint8_t>(rng());
+                    } else {
+                        for (size_t p = 0; p < block_bytes; p++) positions[p] = p;
+                        std::shuffle(positions.begin(), positions.end(), rng);
+                        for (int e = 0; e < changed_bytes(each); e++)
+                            block[positions[static_cast<size_t>(e)]] ^= static_cast<uint8_t>(1 + rng() % 255);
+                    }
+                } while (each == workload::uncorrectable &&
+                         portable().decode_many(RS204_NATIVE, scratch.data(), block, 1, nullptr) != 1);
+            }
+        }
+        return m;
+    }();
+    return all.at(w);
+}
+
+// Which codec figure each benchmark is compared with.
+std::map<std::string, std::string> &case_of() {
+    static std::map<std::string, std::string> m;
+    return m;
+}
+
+void count_blocks(benchmark::State &state, size_t blocks_per_iteration) {
+    const auto blocks = static_cast<int64_t>(blocks_per_iteration) * static_cast<int64_t>(state.iterations());
+    state.SetBytesProcessed(blocks * static_cast<int64_t>(packet_bytes));
+    state.counters["blocks"] = benchmark::Counter(static_cast<double>(blocks));
+}
+
+void codec_benchmark(benchmark::State &state, workload w) {
+    const inputs &in = inputs_for(w);
+    std::vector<uint8_t> out(block_bytes);
+    size_t i = 0;
+    for (auto _ : state) {
+        if (w == workload::encode)
+            rsenc_204(out.data(), &in.packets[i * packet_bytes]);
+        else
+            rsdec_204(out.data(), &in.blocks[i * block_bytes]);
+        benchmark::DoNotOptimize(out.data());
+        if (++i == batch_blocks) i = 0;
+    }
+    count_blocks(state, 1);
+}
+
+void memcpy_benchmark(benchmark::State &state, bool encode_shape, size_t batch) {
+    const inputs &in = inputs_for(workload::clean);
+    const size_t bytes = batch * (encode_shape ? packet_bytes : block_bytes);
+    const uint8_t *source = encode_shape ? in.packets.data() : in.blocks.data();
+    std::vector<uint8_t> out(batch_blocks * block_bytes);
+    size_t at = 0;
+    for (auto _ : state) {
+        std::memcpy(out.data() + at, source + at, bytes);
+        benchmark::DoNotOptimize(out.data());
+        at += bytes;
+        if (at + bytes > out.size()) at = 0;
+    }
+    count_blocks(state, batch);
+}
+
+// One call of `batch` blocks per iteration, walking through the first batch_blocks blocks.
+void engine_benchmark(benchmark::State &state, const rs204::implementation *impl, workload w, size_t batch) {
+    const inputs &in = inputs_for(w);
+    std::vector<uint8_t> out(batch_blocks * block_bytes);
+    std::vector<int8_t> status(batch_blocks);
+    size_t at = 0;
+    for (auto _ : state) {
+        if (w == workload::encode)
+            impl->encode_many(RS204_NATIVE, &out[at * block_bytes], &in.packets[at * packet_bytes], batch);
+        else
+            impl->decode_many(RS204_NATIVE, &out[at * packet_bytes], &in.blocks[at * block_bytes], batch, &status[at]);
+        benchmark::DoNotOptimize(out.data());
+        at += batch;
+        if (at + batch > batch_blocks) at = 0;
+    }
+    count_blocks(state, batch);
+}
+
+// Threads share one big batch: thread t decodes the t-th slice of it on each iteration.
+void threaded_benchmark(benchmark::State &state, const rs204::implementation *impl, workload w) {
+    const inputs &in = inputs_for(w);
+    const auto threads = static_cast<size_t>(state.threads());
+    const auto t = static_cast<size_t>(state.thread_index());
+    const size_t first = big_batch_blocks * t / threads;
+    const size_t count = big_batch_blocks * (t + 1) / threads - first;
+    std::vector<uint8_t> out(count * packet_bytes);
+    std::vector<int8_t> status(count);
+    for (auto _ : state) {
+        impl->decode_many(RS204_NATIVE, out.data(), &in.blocks[first * block_bytes], count, status.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    count_blocks(state, count);
+}
+
+std::string fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+std::string ratio_text(double ratio) { return ratio > 0 ? fixed(ratio) : "n/a"; }
+
+struct figures {
+    std::string name;
+    double data_gb_per_s;
+    double ns_per_block;
+    double vs_codec;
+};
+
+// The console report with ns per block (wall time over all blocks of all threads) and the ratio
+// to the codec in each line's label; keeps every line's figures for the table printed at the end.
+// GB/s here are 10^9 data bytes per second; Google Benchmark's own bytes_per_second uses 2^30.
+class reporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        std::vector<Run> annotated = runs;
+        for (Run &run : annotated) {
+            const auto blocks = run.counters.find("blocks");
+            if (run.error_occurred || blocks == run.counters.end() || blocks->second.value <= 0) continue;
+            const double ns = run.real_accumulated_time * 1e9 / blocks->second.value;
+            const std::string &name = run.run_name.function_name;
+            const std::string &key = case_of()[name];
+            if (name.rfind("codec/", 0) == 0) codec_ns_[key] = ns;
+            const auto codec = codec_ns_.find(key);
+            const double ratio = codec == codec_ns_.end() ? 0.0 : codec->second / ns;  // 0: codec not run
+            const std::string label = "ns/block=" + fixed(ns) + " x_codec=" + ratio_text(ratio);
+            run.report_label = label;
+            run.counters.erase(blocks);
+            const double gb_per_s = packet_bytes / ns;  // bytes per ns = GB/s
+            table_.push_back({run.benchmark_name(), gb_per_s, ns, ratio});
+        }
+        ConsoleReporter::ReportRuns(annotated);
+    }
+
+    void print_table() const {
+        std::printf("\n| benchmark | data GB/s | ns/block | x codec |\n|---|---:|---:|---:|\n");
+        for (const figures &f : table_)
+            std::printf("| %s | %.3f | %s | %s |\n", f.name.c_str(), f.data_gb_per_s, fixed(f.ns_per_block).c_str(),
+                        ratio_text(f.vs_codec).c_str());
+    }
+
+  private:
+    std::map<std::string, double> codec_ns_;
+    std::vector<figures> table_;
+};
+
+template <class F>
+benchmark::internal::Benchmark *add(const std::string &name, const std::string &codec_case, F &&f) {
+    case_of()[name] = codec_case;
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<F>(f));
+}
+
+void register_all() {
+    // The codec first: every later line is compared with its figures.
+    for (workload w : all_workloads)
+        add(std::string("codec/") + name_of(w), name_of(w), [w](benchmark::State &s) { codec_benchmark(s, w); });
+    for (size_t batch : {size_t{1}, batch_blocks}) {
+        for (bool encode_shape : {true, false})
+            add(std::string("memcpy/") + (encode_shape ? "encode" : "decode") + "/batch:" + std::to_string(batch),
+                encode_shape ? "encode" : "decode_clean",
+                [=](benchmark::State &s) { memcpy_benchmark(s, encode_shape, batch); });
+    }
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (const rs204::implementation &impl : rs204::all_implementations()) {
+        if (!impl.runs_here()) continue;
+        const std::string prefix(impl.name());
+        for (workload w : all_workloads) {
+            for (size_t batch : {size_t{1}, batch_blocks})
+                add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(batch), name_of(w),
+                    [&impl, w, batch](benchmark::State &s) { engine_benchmark(s, &impl, w, batch); });
+        }
+        for (workload w : {workload::clean, workload::eight_errors}) {
+            auto *b = add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(big_batch_blocks), name_of(w),
+                          [&impl, w](benchmark::State &s) { threaded_benchmark(s, &impl, w); });
+            b->UseRealTime()->Threads(1);
+            if (cores >= 2) b->Threads(2);
+            if (cores > 2) b->Threads(static_cast<int>(cores));
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // 0.3 s per benchmark keeps a whole run well under two minutes; the flag still overrides it.
+    std::vector<char *> args(argv, argv + argc);
+    std::string default_min_time = "--benchmark_min_time=0.3";
+    if (std::none_of(args.begin(), args.end(),
+                     [](const char *a) { return std::strncmp(a, "--benchmark_min_time", 20) == 0; }))
+        args.insert(args.begin() + 1, default_min_time.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    argc = count;
+    argv = args.data();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::printf("engine in use by the C interface: %s\n", rs204_implementation());
+    register_all();
+    inputs_for(workload::clean);  // built before any timing
+    reporter r;
+    benchmark::RunSpecifiedBenchmarks(&r);
+    r.print_table();
+    benchmark::Shutdown();
+    return 0;
+}
