@@ -133,6 +133,7 @@ Block block_with_syndromes(rs204_layout layout, const Packet &data, const Syndro
         }
     }
     for (size_t j = 0; j < parity_bytes; j++) block[188 + j] = m[j][parity_bytes];
+    if (syndromes(layout, block) != wanted) throw std::logic_error("block_with_syndromes: elimination failed");
     return block;
 }
 

@@ -205,10 +205,10 @@ TYPED_TEST(EngineImplementation, KnownVectorsGiveTheCodecsBlocksAndTheConvention
             if (layout == RS204_NATIVE) {
                 EXPECT_EQ(blocks[i], codec_encode(packets[i]));
                 EXPECT_EQ(d.data[i], codec_decode(blocks[i]));
-            } else {
-                EXPECT_EQ(data_of(blocks[i]), packets[i]);
-                EXPECT_TRUE(is_codeword(layout, blocks[i]));
             }
+            // Both from the definition; for the native layout this also checks the definition.
+            EXPECT_EQ(data_of(blocks[i]), packets[i]);
+            EXPECT_TRUE(is_codeword(layout, blocks[i]));
             EXPECT_EQ(d.data[i], packets[i]);
             EXPECT_EQ(d.status[i], 0);
             EXPECT_EQ(d.corrected[i], blocks[i]);
