@@ -68,5 +68,34 @@ int main(int argc, char **argv) {
     }
     ok &= write(root / "correct_changes" / "repeated_position",
                 std::vector<uint8_t>{3, 5, 0x10, 5, 0x10, 7, 0xff, 0x47});
+
+    // Record reader scripts: a header byte, then reads (control byte, data bytes); see
+    // fuzz_record_reader.cpp.
+    std::filesystem::create_directories(root / "record_reader");
+    struct script {
+        const char *name;
+        uint8_t header;
+        std::vector<int> reads;  // > 0: a chunk of that many data bytes; otherwise the control byte -c
+    };
+    const script scripts[] = {
+        {"two_packets_in_odd_chunks", 0, {200, 176}},
+        {"blocks_byte_by_byte_then_big", 1 | 2, {1, 1, 1, 0, 201, 204, 252}},
+        {"retries_between_chunks", 4, {100, 0, -255, 88, -255, 188}},
+        {"error_mid_record", 1, {204, 100, -254, 50}},
+        {"source_returns_too_much", 0, {150, -253}},
+        {"trailing_partial_record", 6, {188, 188, 37}},
+    };
+    for (const script &sc : scripts) {
+        std::vector<uint8_t> input{sc.header};
+        for (const int r : sc.reads) {
+            if (r <= 0) {
+                input.push_back(static_cast<uint8_t>(-r));
+                continue;
+            }
+            input.push_back(static_cast<uint8_t>(r));
+            for (int k = 0; k < r; k++) input.push_back(random.byte());
+        }
+        ok &= write(root / "record_reader" / sc.name, input);
+    }
     return ok ? 0 : 1;
 }
