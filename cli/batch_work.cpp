@@ -1,0 +1,61 @@
+#include "batch_work.h"
+
+#include <cstring>
+#include <vector>
+
+namespace rs204::cli {
+
+namespace {
+
+constexpr std::size_t packet_size = RS204_PACKET_BYTES;
+constexpr std::size_t block_size = RS204_BLOCK_BYTES;
+
+std::vector<std::int8_t> &status_buffer(std::size_t n) {
+    thread_local std::vector<std::int8_t> status;
+    status.resize(n);
+    return status;
+}
+
+}  // namespace
+
+void encode_batch(rs204_layout layout, std::span<const std::uint8_t> packets, std::span<std::uint8_t> blocks,
+                  std::size_t n) {
+    rs204_encode_many(layout, blocks.data(), packets.data(), n);
+}
+
+void decode_batch(const decode_options &options, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
+                  std::size_t n, tally &counts) {
+    std::vector<std::int8_t> &status = status_buffer(n);
+    std::size_t out_size = packet_size;
+    if (options.keep_parity) {
+        out_size = block_size;
+        std::memcpy(out.data(), blocks.data(), n * block_size);
+        for (std::size_t i = 0; i < n; ++i)
+            status[i] = static_cast<std::int8_t>(rs204_correct(options.layout, out.data() + i * block_size));
+    } else {
+        rs204_decode_many(options.layout, out.data(), blocks.data(), n, status.data());
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        counts.count_status(status[i]);
+        std::uint8_t *record = out.data() + i * out_size;
+        if (options.mark_tei && status[i] < 0 && record[0] == sync_byte) {
+            record[1] = static_cast<std::uint8_t>(record[1] | transport_error_indicator);
+            ++counts.marked;
+        }
+    }
+}
+
+void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts) {
+    std::vector<std::int8_t> &status = status_buffer(n);
+    rs204_decode_many(layout, blocks.data(), blocks.data(), n, status.data());
+    for (std::size_t i = 0; i < n; ++i) counts.count_status(status[i]);
+}
+
+void corrupt_batch(const channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
+                   std::size_t n, std::uint64_t first, tally &counts) {
+    std::memcpy(out.data(), blocks.data(), n * block_size);
+    for (std::size_t i = 0; i < n; ++i)
+        counts.injected.add(corrupt_block(config, first + i, std::span<std::uint8_t, 204>(out.data() + i * block_size, 204)));
+}
+
+}  // namespace rs204::cli

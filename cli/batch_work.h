@@ -1,0 +1,39 @@
+// What each command does to one batch of records, through the engine's public interface only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "channel.h"
+#include "rs204.h"
+#include "tally.h"
+
+namespace rs204::cli {
+
+inline constexpr std::uint8_t sync_byte = 0x47;
+inline constexpr std::uint8_t transport_error_indicator = 0x80;  // in byte 1 of a packet
+
+struct decode_options {
+    rs204_layout layout = RS204_NATIVE;
+    bool keep_parity = false;  // write corrected 204-byte blocks instead of the 188 data bytes
+    bool mark_tei = false;     // flag uncorrectable packets that start with the sync byte
+};
+
+// packets (n * 188) -> blocks (n * 204)
+void encode_batch(rs204_layout layout, std::span<const std::uint8_t> packets, std::span<std::uint8_t> blocks,
+                  std::size_t n);
+
+// blocks (n * 204) -> out (n * 188, or n * 204 with keep_parity); counts every outcome.
+void decode_batch(const decode_options &options, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
+                  std::size_t n, tally &counts);
+
+// Decodes in place and only counts.
+void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts);
+
+// Copies blocks to out and changes bytes of each as the channel says; first is the stream number of
+// the first block.
+void corrupt_batch(const channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
+                   std::size_t n, std::uint64_t first, tally &counts);
+
+}  // namespace rs204::cli

@@ -1,0 +1,57 @@
+// The test channel of `rs204 corrupt` and `rs204 curve`: byte errors in 204-byte blocks.
+//
+// Every block draws from its own generator, seeded from (seed, block number), so the result
+// depends only on the seed and the input, never on threads or batch boundaries.  An injected error
+// replaces a byte with a different value (the original XOR a random non-zero byte), so a byte
+// error rate p changes each byte with probability exactly p.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace rs204::cli {
+
+// splitmix64: small, fast, and good enough for test channels.
+class random_bits {
+  public:
+    explicit random_bits(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next();
+    std::uint64_t below(std::uint64_t bound);  // uniform in 0 .. bound - 1, bound > 0
+    double unit();                             // uniform in [0, 1)
+
+  private:
+    std::uint64_t state_;
+};
+
+// The generator of block number `block` under `seed`.
+random_bits block_random(std::uint64_t seed, std::uint64_t block);
+
+struct channel_config {
+    enum class mode { rate, per_block } kind = mode::rate;
+    double rate = 0;            // mode::rate: the byte error rate, 0 .. 1
+    std::size_t per_block = 0;  // mode::per_block: bytes changed in each block, 0 .. 204
+    std::size_t burst = 1;      // errors come in runs of this many consecutive bytes
+    std::uint64_t seed = 0;
+};
+
+struct injection {
+    std::uint64_t bytes = 0;   // bytes changed
+    std::uint64_t runs = 0;    // runs of consecutive changed bytes started
+    std::uint64_t blocks = 0;  // blocks with at least one changed byte
+    void add(const injection &other) {
+        bytes += other.bytes;
+        runs += other.runs;
+        blocks += other.blocks;
+    }
+};
+
+// Changes bytes of one 204-byte block, number `index` in the stream.
+//   rate:      each byte starts a run with probability rate / burst; a run covers burst bytes,
+//              cut at the block's end; overlapping runs merge (so the realised rate is slightly
+//              below rate for long bursts, and is reported).
+//   per_block: exactly per_block bytes change, in ceil(per_block / burst) runs that do not overlap
+//              (the last one shorter), placed uniformly at random.
+injection corrupt_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, 204> block);
+
+}  // namespace rs204::cli

@@ -1,0 +1,118 @@
+#include "curve.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "channel.h"
+#include "error_statistics.h"
+
+namespace rs204::cli {
+
+namespace {
+
+constexpr std::size_t packet_size = RS204_PACKET_BYTES;
+constexpr std::size_t block_size = RS204_BLOCK_BYTES;
+constexpr std::size_t chunk = 1024;
+constexpr std::uint64_t data_stream = 0x5EED0DA7A0000000ULL;  // keeps data and channel draws apart
+
+}  // namespace
+
+curve_point measure_curve_point(rs204_layout layout, double rate, std::uint64_t blocks, std::uint64_t seed,
+                                std::size_t threads) {
+    curve_point total;
+    total.rate = rate;
+    total.blocks = blocks;
+    total.theory = block_failure_probability(rate);
+
+    const channel_config channel{channel_config::mode::rate, rate, 0, 1, seed};
+    const std::uint64_t chunks = (blocks + chunk - 1) / chunk;
+    std::atomic<std::uint64_t> next_chunk{0};
+    std::mutex merge;
+
+    const auto work = [&] {
+        std::vector<std::uint8_t> packets(chunk * packet_size), blocks_buffer(chunk * block_size);
+        std::vector<std::int8_t> status(chunk);
+        std::vector<std::uint8_t> beyond(chunk);
+        curve_point mine;
+        for (std::uint64_t c; (c = next_chunk.fetch_add(1)) < chunks;) {
+            const std::uint64_t first = c * chunk;
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, blocks - first));
+            for (std::size_t i = 0; i < n; ++i) {
+                random_bits data = block_random(seed ^ data_stream, first + i);
+                for (std::size_t b = 0; b < packet_size; b += 8) {
+                    const std::uint64_t word = data.next();
+                    std::memcpy(&packets[i * packet_size + b], &word, std::min<std::size_t>(8, packet_size - b));
+                }
+            }
+            rs204_encode_many(layout, blocks_buffer.data(), packets.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const injection injected = corrupt_block(
+                    channel, first + i, std::span<std::uint8_t, 204>(blocks_buffer.data() + i * block_size, 204));
+                beyond[i] = injected.bytes > static_cast<std::uint64_t>(correctable);
+            }
+            rs204_decode_many(layout, blocks_buffer.data(), blocks_buffer.data(), n, status.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool same = std::memcmp(&blocks_buffer[i * packet_size], &packets[i * packet_size], packet_size) == 0;
+                mine.beyond_capacity += beyond[i];
+                if (status[i] < 0)
+                    ++mine.uncorrectable;
+                else if (!same)
+                    ++mine.miscorrected;
+                if (!beyond[i] && (status[i] < 0 || !same)) ++mine.wrong_decodings;
+            }
+        }
+        std::lock_guard lock(merge);
+        total.beyond_capacity += mine.beyond_capacity;
+        total.uncorrectable += mine.uncorrectable;
+        total.miscorrected += mine.miscorrected;
+        total.wrong_decodings += mine.wrong_decodings;
+    };
+
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < std::max<std::size_t>(threads, 1); ++t) pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool) t.join();
+    return total;
+}
+
+std::vector<double> log_spaced(double from, double to, std::size_t points) {
+    std::vector<double> rates;
+    if (points == 1) return {from};
+    for (std::size_t i = 0; i < points; ++i)
+        rates.push_back(from * std::pow(to / from, static_cast<double>(i) / static_cast<double>(points - 1)));
+    return rates;
+}
+
+interval wilson_interval(std::uint64_t hits, std::uint64_t trials) {
+    if (trials == 0) return {0, 1};
+    const double z = 1.959963984540054, n = static_cast<double>(trials);
+    const double f = static_cast<double>(hits) / n;
+    const double centre = (f + z * z / (2 * n)) / (1 + z * z / n);
+    const double half = z / (1 + z * z / n) * std::sqrt(f * (1 - f) / n + z * z / (4 * n * n));
+    return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
+void write_curve_csv_header(std::ostream &out) {
+    out << "byte_error_rate,blocks,theory,failed_fraction,failed_low95,failed_high95,"
+           "uncorrectable_fraction,miscorrected_fraction,beyond_capacity_fraction,"
+           "uncorrectable,miscorrected,beyond_capacity,wrong_decodings\n";
+}
+
+void write_curve_csv_row(std::ostream &out, const curve_point &point) {
+    const double n = static_cast<double>(point.blocks);
+    const interval failed = wilson_interval(point.failed(), point.blocks);
+    out << std::setprecision(6) << point.rate << ',' << point.blocks << ',' << std::setprecision(8)
+        << static_cast<double>(point.theory) << ',' << static_cast<double>(point.failed()) / n << ','
+        << failed.low << ',' << failed.high << ',' << static_cast<double>(point.uncorrectable) / n << ','
+        << static_cast<double>(point.miscorrected) / n << ',' << static_cast<double>(point.beyond_capacity) / n
+        << ',' << point.uncorrectable << ',' << point.miscorrected << ',' << point.beyond_capacity << ','
+        << point.wrong_decodings << '\n';
+}
+
+}  // namespace rs204::cli

@@ -1,0 +1,155 @@
+#include "pipeline.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace rs204::cli {
+
+namespace {
+
+struct batch {
+    std::vector<std::uint8_t> in, out;
+    std::size_t records = 0;
+    std::uint64_t sequence = 0, first_record = 0;
+    tally counts;
+};
+
+// Everything the threads share; owned jointly so that an abandoned reader never outlives it.
+struct shared_state {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<batch> batches;
+    std::vector<batch *> free;
+    std::deque<batch *> work;
+    std::vector<batch *> done;  // by sequence modulo the number of batches
+    std::uint64_t batches_read = 0;
+    bool input_finished = false;
+    bool stop = false;
+    bool reader_returned = false;
+};
+
+}  // namespace
+
+pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader, const process_function &process,
+                             const write_function &write, const progress_function &progress) {
+    const std::size_t workers = shape.workers == 0 ? 1 : shape.workers;
+    const std::size_t count = shape.batches != 0 ? shape.batches : 2 * workers + 2;
+    const std::size_t per_batch = shape.records_per_batch == 0 ? 1 : shape.records_per_batch;
+
+    auto state = std::make_shared<shared_state>();
+    state->batches.resize(count);
+    state->done.assign(count, nullptr);
+    for (batch &b : state->batches) {
+        b.in.resize(per_batch * reader.record_bytes());
+        b.out.resize(per_batch * shape.output_record_bytes);
+        state->free.push_back(&b);
+    }
+
+    std::thread reading([state, &reader] {
+        std::uint64_t first_record = 0;
+        for (;;) {
+            batch *b;
+            {
+                std::unique_lock lock(state->mutex);
+                state->changed.wait(lock, [&] { return state->stop || !state->free.empty(); });
+                if (state->stop) break;
+                b = state->free.back();
+                state->free.pop_back();
+            }
+            const record_reader::result got = reader.next(b->in);
+            std::lock_guard lock(state->mutex);
+            if (got.records != 0) {
+                b->records = got.records;
+                b->first_record = first_record;
+                b->sequence = state->batches_read++;
+                first_record += got.records;
+                state->work.push_back(b);
+            } else {
+                state->free.push_back(b);
+            }
+            if (got.after != record_reader::state::more) {
+                state->input_finished = true;
+                break;
+            }
+            state->changed.notify_all();
+        }
+        std::lock_guard lock(state->mutex);
+        state->reader_returned = true;
+        state->changed.notify_all();
+    });
+
+    std::vector<std::thread> pool;
+    for (std::size_t i = 0; i < workers; ++i) {
+        pool.emplace_back([state, &process, count, record = reader.record_bytes(), out_record = shape.output_record_bytes] {
+            for (;;) {
+                batch *b;
+                {
+                    std::unique_lock lock(state->mutex);
+                    state->changed.wait(lock, [&] {
+                        return state->stop || !state->work.empty() || state->input_finished;
+                    });
+                    if (state->stop || state->work.empty()) return;
+                    b = state->work.front();
+                    state->work.pop_front();
+                }
+                b->counts = tally{};
+                b->counts.records = b->records;
+                process(std::span(b->in.data(), b->records * record), std::span(b->out.data(), b->records * out_record),
+                        b->records, b->first_record, b->counts);
+                std::lock_guard lock(state->mutex);
+                state->done[b->sequence % count] = b;
+                state->changed.notify_all();
+            }
+        });
+    }
+
+    pipeline_result result;
+    for (std::uint64_t next = 0;; ++next) {
+        batch *b;
+        {
+            std::unique_lock lock(state->mutex);
+            state->changed.wait(lock, [&] {
+                return state->done[next % count] != nullptr || (state->input_finished && next == state->batches_read);
+            });
+            b = state->done[next % count];
+            if (b == nullptr) break;
+            state->done[next % count] = nullptr;
+        }
+        const std::size_t bytes = b->records * shape.output_record_bytes;
+        if (bytes != 0 && write) result.write_error = write(b->out.data(), bytes);
+        if (result.write_error != 0) break;
+        result.bytes_out += bytes;
+        result.totals.add(b->counts);
+        {
+            std::lock_guard lock(state->mutex);
+            state->free.push_back(b);
+            state->changed.notify_all();
+        }
+        if (progress) progress(result.totals);
+    }
+
+    {
+        std::lock_guard lock(state->mutex);
+        state->stop = true;
+        state->changed.notify_all();
+    }
+    for (std::thread &t : pool) t.join();
+    bool reader_returned;
+    {
+        std::lock_guard lock(state->mutex);
+        reader_returned = state->reader_returned || state->input_finished;
+    }
+    if (reader_returned || result.write_error == 0) {
+        reading.join();
+    } else {
+        reading.detach();
+        result.reader_abandoned = true;
+    }
+    return result;
+}
+
+}  // namespace rs204::cli

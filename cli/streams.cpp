@@ -1,0 +1,88 @@
+#include "streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace rs204::cli {
+
+namespace {
+
+bool standard(const std::string &path) { return path.empty() || path == "-"; }
+
+std::string reason(int error) { return std::strerror(error); }
+
+}  // namespace
+
+stream &stream::operator=(stream &&other) noexcept {
+    if (this != &other) {
+        if (owned_ && fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        name_ = std::move(other.name_);
+        owned_ = other.owned_;
+        other.fd_ = -1;
+        other.owned_ = false;
+    }
+    return *this;
+}
+
+stream::~stream() {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+int stream::close() {
+    if (!owned_ || fd_ < 0) return 0;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    owned_ = false;
+    return result == 0 ? 0 : errno;
+}
+
+bool stream::is_terminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
+
+stream open_input(const std::string &path) {
+    if (standard(path)) return stream(STDIN_FILENO, "-", false);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw usage_error("cannot open '" + path + "': " + reason(errno));
+    stream opened(fd, path, true);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw usage_error("cannot examine '" + path + "': " + reason(errno));
+    if (S_ISDIR(info.st_mode)) throw usage_error("cannot read '" + path + "': " + reason(EISDIR));
+    return opened;
+}
+
+stream open_output(const std::string &path, const stream &input) {
+    if (standard(path)) {
+        if (::isatty(STDOUT_FILENO) == 1)
+            throw usage_error("refusing to write binary output to a terminal; redirect it or name an output file");
+        return stream(STDOUT_FILENO, "-", false);
+    }
+    struct stat in_info {}, out_info {};
+    if (::fstat(input.fd(), &in_info) == 0 && S_ISREG(in_info.st_mode) && ::stat(path.c_str(), &out_info) == 0 &&
+        in_info.st_dev == out_info.st_dev && in_info.st_ino == out_info.st_ino)
+        throw usage_error("'" + path + "' is the input file; writing it would destroy the input");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw usage_error("cannot open '" + path + "' for writing: " + reason(errno));
+    stream opened(fd, path, true);
+    if (opened.is_terminal())
+        throw usage_error("refusing to write binary output to a terminal ('" + path + "')");
+    return opened;
+}
+
+int write_all(int fd, const std::uint8_t *bytes, std::size_t length) {
+    while (length != 0) {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+}  // namespace rs204::cli

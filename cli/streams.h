@@ -1,0 +1,49 @@
+// Opening the tool's input and output, and writing to them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace rs204::cli {
+
+// An error meant for the user: the message says what failed and why.
+class usage_error : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file descriptor opened for the tool, closed on destruction unless it is stdin/stdout.
+class stream {
+  public:
+    stream() = default;
+    stream(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
+    stream(stream &&other) noexcept { *this = std::move(other); }
+    stream &operator=(stream &&other) noexcept;
+    stream(const stream &) = delete;
+    stream &operator=(const stream &) = delete;
+    ~stream();
+
+    int fd() const { return fd_; }
+    const std::string &name() const { return name_; }  // as the user gave it, "-" for stdin/stdout
+    bool is_terminal() const;
+    int close();  // closes an owned descriptor now; returns 0 or the errno (for example a full disk)
+
+  private:
+    int fd_ = -1;
+    std::string name_;
+    bool owned_ = false;
+};
+
+// "-" or "" is stdin.  Refuses what cannot be opened and directories.
+stream open_input(const std::string &path);
+
+// "-" or "" is stdout.  Refuses a terminal and the input file itself (which truncating would
+// destroy); creates or truncates a file only after these checks.
+stream open_output(const std::string &path, const stream &input);
+
+// Writes every byte, retrying short writes and interrupted calls; returns 0 or the errno.
+int write_all(int fd, const std::uint8_t *bytes, std::size_t length);
+
+}  // namespace rs204::cli

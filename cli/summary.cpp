@@ -1,0 +1,140 @@
+#include "summary.h"
+
+#include <cstdio>
+
+#include "error_statistics.h"
+
+namespace rs204::cli {
+
+namespace {
+
+bool decodes(command what) { return what == command::decode || what == command::check; }
+
+double throughput(const run_report &report) {
+    return report.seconds > 0 ? static_cast<double>(report.bytes_in) / 1e6 / report.seconds : 0;
+}
+
+std::string format(const char *pattern, auto... values) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return buffer;
+}
+
+std::optional<double> injected_rate(const run_report &report) {
+    if (report.totals.records == 0) return std::nullopt;
+    return static_cast<double>(report.totals.injected.bytes) / (static_cast<double>(report.totals.records) * 204.0);
+}
+
+}  // namespace
+
+int run_report::status() const {
+    if (!error.empty() || partial) return exit_error;
+    return totals.uncorrectable != 0 ? exit_uncorrectable : exit_ok;
+}
+
+const char *command_name(command what) {
+    switch (what) {
+    case command::encode: return "encode";
+    case command::decode: return "decode";
+    case command::check: return "check";
+    case command::corrupt: return "corrupt";
+    }
+    return "?";
+}
+
+const char *record_name(command what) { return what == command::encode ? "packets" : "blocks"; }
+
+nlohmann::ordered_json summary_json(const run_report &report) {
+    nlohmann::ordered_json j;
+    const tally &t = report.totals;
+    j["command"] = command_name(report.what);
+    j["layout"] = report.layout;
+    j["implementation"] = report.implementation;
+    j["threads"] = report.threads;
+    j["input"] = report.input;
+    j["output"] = report.output.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.output);
+    j[record_name(report.what)] = t.records;
+    if (decodes(report.what)) {
+        j["clean"] = t.by_corrections[0];
+        j["corrected"] = t.corrected();
+        nlohmann::ordered_json by_count;
+        for (std::size_t k = 1; k < t.by_corrections.size(); ++k) by_count[std::to_string(k)] = t.by_corrections[k];
+        j["corrected_by_count"] = by_count;
+        j["uncorrectable"] = t.uncorrectable;
+        j["bytes_corrected"] = t.bytes_corrected();
+        const std::optional<double> rate = estimate_byte_error_rate(t.by_corrections, t.uncorrectable);
+        j["estimated_byte_error_rate"] = rate ? nlohmann::ordered_json(*rate) : nlohmann::ordered_json(nullptr);
+        if (report.mark_tei) j["marked"] = t.marked;
+    }
+    if (report.channel) {
+        const channel_config &c = *report.channel;
+        nlohmann::ordered_json injected;
+        injected["seed"] = c.seed;
+        if (c.kind == channel_config::mode::rate)
+            injected["rate"] = c.rate;
+        else
+            injected["per_block"] = c.per_block;
+        injected["burst"] = c.burst;
+        injected["bytes"] = t.injected.bytes;
+        injected["runs"] = t.injected.runs;
+        injected["blocks"] = t.injected.blocks;
+        const std::optional<double> rate = injected_rate(report);
+        injected["byte_error_rate"] = rate ? nlohmann::ordered_json(*rate) : nlohmann::ordered_json(nullptr);
+        j["injected"] = injected;
+    }
+    j["bytes_in"] = report.bytes_in;
+    j["bytes_out"] = report.bytes_out;
+    j["seconds"] = report.seconds;
+    j["throughput_mb_per_s"] = throughput(report);
+    if (report.partial)
+        j["partial"] = {{"offset", report.partial->offset}, {"length", report.partial->length}};
+    else
+        j["partial"] = nullptr;
+    j["error"] = report.error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.error);
+    j["exit_status"] = report.status();
+    return j;
+}
+
+std::string summary_text(const run_report &report) {
+    const tally &t = report.totals;
+    std::string text = format("rs204 %s (%s layout, %s, %zu threads)\n", command_name(report.what),
+                              report.layout.c_str(), report.implementation.c_str(), report.threads);
+    const auto line = [&](const char *label, std::uint64_t value, const std::string &more = {}) {
+        text += format("  %-22s %14llu", label, static_cast<unsigned long long>(value)) + more + "\n";
+    };
+    line(record_name(report.what), t.records);
+    if (decodes(report.what)) {
+        line("clean", t.by_corrections[0]);
+        std::string by_count;
+        for (std::size_t k = 1; k < t.by_corrections.size(); ++k)
+            if (t.by_corrections[k] != 0)
+                by_count += format(" %zu:%llu", k, static_cast<unsigned long long>(t.by_corrections[k]));
+        line("corrected", t.corrected(), by_count.empty() ? "" : "   by bytes corrected" + by_count);
+        line("uncorrectable", t.uncorrectable);
+        if (report.mark_tei) line("marked (error indicator)", t.marked);
+        line("bytes corrected", t.bytes_corrected());
+        const std::optional<double> rate = estimate_byte_error_rate(t.by_corrections, t.uncorrectable);
+        text += "  estimated byte error rate " +
+                (rate ? format("%10.3e", *rate)
+                      : std::string(t.records == 0 ? "     (none)" : "  unknown: every block uncorrectable")) +
+                "\n";
+    }
+    if (report.channel) {
+        const channel_config &c = *report.channel;
+        const std::string how = c.kind == channel_config::mode::rate
+                                    ? format("at byte error rate %g", c.rate)
+                                    : format("%zu per block", c.per_block);
+        text += format("  injected %llu bytes in %llu runs into %llu blocks, ",
+                       static_cast<unsigned long long>(t.injected.bytes),
+                       static_cast<unsigned long long>(t.injected.runs),
+                       static_cast<unsigned long long>(t.injected.blocks)) +
+                how + format(", bursts of %zu, seed %llu", c.burst, static_cast<unsigned long long>(c.seed));
+        if (const std::optional<double> rate = injected_rate(report)) text += format(" (realised rate %.3e)", *rate);
+        text += "\n";
+    }
+    text += format("  %.1f MB/s (%llu bytes in %.3f s)\n", throughput(report),
+                   static_cast<unsigned long long>(report.bytes_in), report.seconds);
+    return text;
+}
+
+}  // namespace rs204::cli
