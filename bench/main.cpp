@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "ReedSolomon.h"
@@ -186,6 +187,8 @@ struct figures {
 // GB/s here are 10^9 data bytes per second; Google Benchmark's own bytes_per_second uses 2^30.
 class reporter : public benchmark::ConsoleReporter {
   public:
+    reporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override {
         std::vector<Run> annotated = runs;
         for (Run &run : annotated) {

@@ -9,4 +9,4 @@ build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRS204_X86_KERNELS=ON -DRS204_BUILD_BENCH=ON \
   -DRS204_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target rs204_bench >/dev/null
-"$build/bench/rs204_bench" --benchmark_color=false "$@"
+"$build/bench/rs204_bench" "$@"
