@@ -22,6 +22,20 @@ namespace {
 
 constexpr std::size_t GROUP = 4;
 
+// Remainders of count <= GROUP packets (Received false) or received blocks (true).
+template <rs204_layout Layout, bool Received>
+inline void remainders_of(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
+    if (count == GROUP) {
+        if constexpr (Received) block_remainders<Layout, GROUP>(t, sources, r);
+        else data_remainders<Layout, GROUP>(t, sources, r);
+        return;
+    }
+    for (std::size_t b = 0; b < count; b++) {
+        if constexpr (Received) block_remainders<Layout, 1>(t, sources + b, r + b);
+        else data_remainders<Layout, 1>(t, sources + b, r + b);
+    }
+}
+
 template <rs204_layout Layout>
 void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
     const bool downwards = blocks == packets;
@@ -30,7 +44,9 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
         const std::size_t count = n - done < GROUP ? n - done : GROUP;
         const std::size_t first = downwards ? n - done - count : done;
         u64x2 r[GROUP];
-        for (std::size_t b = 0; b < count; b++) r[b] = data_remainder<Layout>(t, packets + (first + b) * PACKET);
+        const uint8_t *sources[GROUP];
+        for (std::size_t b = 0; b < GROUP; b++) sources[b] = packets + (first + (b < count ? b : 0)) * PACKET;
+        remainders_of<Layout, false>(t, sources, r, count);
         for (std::size_t k = 0; k < count; k++) {
             const std::size_t b = downwards ? count - 1 - k : k;
             const uint8_t *packet = packets + (first + b) * PACKET;
@@ -51,7 +67,9 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
     for (std::size_t first = 0; first < n; first += GROUP) {
         const std::size_t count = n - first < GROUP ? n - first : GROUP;
         u64x2 r[GROUP];
-        for (std::size_t b = 0; b < count; b++) r[b] = block_remainder<Layout>(t, blocks + (first + b) * BLOCK);
+        const uint8_t *sources[GROUP];
+        for (std::size_t b = 0; b < GROUP; b++) sources[b] = blocks + (first + (b < count ? b : 0)) * BLOCK;
+        remainders_of<Layout, true>(t, sources, r, count);
         for (std::size_t b = 0; b < count; b++) {
             const uint8_t *in = blocks + (first + b) * BLOCK;
             int result = 0;

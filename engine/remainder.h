@@ -48,29 +48,32 @@ inline u64x2 fold(const uint64_t (*table)[256][2], uint64_t lo, uint64_t hi) {
     return a ^ b;
 }
 
-// The 16-byte register after the data part of a block (188 bytes at data).
-template <rs204_layout Layout>
-inline u64x2 data_remainder(const layout_tables &t, const uint8_t *data) {
-    u64x2 r = make_u64x2(0, 0);
-    if constexpr (Layout == RS204_NATIVE) {
-        for (unsigned chunk = 0; chunk < 11; chunk++) {
-            const uint8_t *p = data + 172 - 16 * chunk;
-            r = fold(t.step, r[0] ^ load_le64(p), r[1] ^ load_le64(p + 8));
+// The 16-byte registers after the data parts of N blocks (188 bytes at data[b], b < N), the N
+// Horner chains interleaved chunk by chunk so that their look-ups overlap.
+template <rs204_layout Layout, std::size_t N>
+inline void data_remainders(const layout_tables &t, const uint8_t *const *data, u64x2 *r) {
+    for (std::size_t b = 0; b < N; b++) r[b] = make_u64x2(0, 0);
+    for (unsigned chunk = 0; chunk < 11; chunk++) {
+        const unsigned offset = Layout == RS204_NATIVE ? 172 - 16 * chunk : 16 * chunk;
+        for (std::size_t b = 0; b < N; b++) {
+            const uint8_t *p = data[b] + offset;
+            r[b] = fold(t.step, r[b][0] ^ load_le64(p), r[b][1] ^ load_le64(p + 8));
         }
-        return fold(t.last, r[0] ^ (uint64_t{load_le32(data)} << 32), r[1] ^ load_le64(data + 4));
-    } else {
-        for (unsigned chunk = 0; chunk < 11; chunk++) {
-            const uint8_t *p = data + 16 * chunk;
-            r = fold(t.step, r[0] ^ load_le64(p), r[1] ^ load_le64(p + 8));
-        }
-        return fold(t.last, r[0] ^ load_le64(data + 176), r[1] ^ load_le32(data + 184));
+    }
+    for (std::size_t b = 0; b < N; b++) {
+        if constexpr (Layout == RS204_NATIVE)
+            r[b] = fold(t.last, r[b][0] ^ (uint64_t{load_le32(data[b])} << 32), r[b][1] ^ load_le64(data[b] + 4));
+        else
+            r[b] = fold(t.last, r[b][0] ^ load_le64(data[b] + 176), r[b][1] ^ load_le32(data[b] + 184));
     }
 }
 
-// The received block's remainder: its data's remainder plus its parity bytes.
-template <rs204_layout Layout>
-inline u64x2 block_remainder(const layout_tables &t, const uint8_t *block) {
-    return data_remainder<Layout>(t, block) ^ make_u64x2(load_le64(block + PACKET), load_le64(block + PACKET + 8));
+// The same for N received blocks, plus their parity bytes: zero exactly for the clean ones.
+template <rs204_layout Layout, std::size_t N>
+inline void block_remainders(const layout_tables &t, const uint8_t *const *blocks, u64x2 *r) {
+    data_remainders<Layout, N>(t, blocks, r);
+    for (std::size_t b = 0; b < N; b++)
+        r[b] ^= make_u64x2(load_le64(blocks[b] + PACKET), load_le64(blocks[b] + PACKET + 8));
 }
 
 }  // namespace
