@@ -59,9 +59,9 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
     }
 }
 
-template <rs204_layout Layout, typename FindRoots>
+template <rs204_layout Layout, typename Policy>
 std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, std::size_t n, int8_t *status,
-                       bool whole_block, FindRoots find_roots) {
+                       bool whole_block) {
     std::size_t uncorrectable = 0;
     const std::size_t out_stride = whole_block ? BLOCK : PACKET;
     for (std::size_t first = 0; first < n; first += GROUP) {
@@ -77,7 +77,7 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
             c.count = 0;
             if ((r[b][0] | r[b][1]) != 0) {
                 const uint64_t rem[2] = {r[b][0], r[b][1]};
-                result = decode_dirty(t, rem, c, find_roots);
+                result = decode_dirty<Policy>(t, rem, c);
             }
             write_result(out + (first + b) * out_stride, in, result, c, whole_block);
             uncorrectable += result < 0;
@@ -87,8 +87,8 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
     return uncorrectable;
 }
 
-// The two entry points of a kernel_set, for an implementation's root search.
-template <typename FindRoots>
+// The two entry points of a kernel_set, for an implementation's dirty-block policy.
+template <typename Policy>
 struct runs_with {
     static void encode_many(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
         if (t.layout == RS204_NATIVE)
@@ -99,8 +99,8 @@ struct runs_with {
     static std::size_t decode_many(const layout_tables &t, uint8_t *out, const uint8_t *blocks, std::size_t n,
                                    int8_t *status, bool whole_block) {
         return t.layout == RS204_NATIVE
-                   ? decode_run<RS204_NATIVE>(t, out, blocks, n, status, whole_block, FindRoots{})
-                   : decode_run<RS204_CONVENTIONAL>(t, out, blocks, n, status, whole_block, FindRoots{});
+                   ? decode_run<RS204_NATIVE, Policy>(t, out, blocks, n, status, whole_block)
+                   : decode_run<RS204_CONVENTIONAL, Policy>(t, out, blocks, n, status, whole_block);
     }
 };
 

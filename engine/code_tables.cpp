@@ -117,6 +117,7 @@ void build(layout_tables &t, rs204_layout layout) {
             byte = static_cast<int>(203 - p);
         }
         t.byte_of_position[p] = static_cast<int16_t>(byte);
+        t.lane_of_position[p] = byte >= 0 ? static_cast<uint8_t>(lane) : NO_LANE;
         if (byte >= 0) t.position_of_lane[lane++] = static_cast<uint8_t>(p);
     }
     for (; lane < CHIEN_LANES; lane++) t.position_of_lane[lane] = t.position_of_lane[0];

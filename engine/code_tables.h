@@ -13,6 +13,7 @@ constexpr std::size_t BLOCK = RS204_BLOCK_BYTES;     // 204
 constexpr std::size_t PARITY = RS204_PARITY_BYTES;   // 16
 constexpr int MAX_ERRORS = RS204_MAX_CORRECTIONS;    // 8
 constexpr std::size_t CHIEN_LANES = 224;             // 204 transmitted positions, padded to 7 x 32
+constexpr uint8_t NO_LANE = 255;
 
 // The remainder register: 16 bytes, register byte r in bits 8 (r % 8) of word r / 8.  Its bytes are
 // in the order of the parity bytes in a block, so for both layouts the remainder of a received
@@ -34,6 +35,7 @@ struct layout_tables {
     // chien_log[j - 1][t]: the logarithm of chien_power[j - 1][t].
     alignas(64) uint8_t chien_log[MAX_ERRORS][CHIEN_LANES];
     uint8_t position_of_lane[CHIEN_LANES];
+    uint8_t lane_of_position[255];  // NO_LANE for the zero positions
     // Block byte of each codeword position, -1 for the zero positions that are never sent.
     int16_t byte_of_position[255];
     unsigned first_root;  // 1 (native: alpha^1..alpha^16) or 0 (conventional: alpha^0..alpha^15)

@@ -1,6 +1,7 @@
 // Decoding a block whose remainder is not zero: syndromes, Berlekamp-Massey, root search over the
 // transmitted positions, Forney's error values.  Each implementation includes this header and
-// compiles its own copy (internal linkage, its own target flags), passing its own root search.
+// compiles its own copy (internal linkage, its own target flags), passing its own locator and root
+// search as a policy (see decode_dirty).
 //
 // Outcome rules, the same as the reference decoder's:
 //   * the locator's register length L (not its degree) above 8: uncorrectable;
@@ -24,6 +25,7 @@ namespace {
 struct located_errors {
     int count;
     uint8_t position[MAX_ERRORS];  // codeword positions
+    uint8_t lane[MAX_ERRORS];      // their root-search lanes (layout_tables::position_of_lane)
 };
 
 struct corrections {
@@ -110,32 +112,45 @@ inline bool splits_into_distinct_roots(const uint8_t sigma[17], int length) {
     return true;
 }
 
-// Forney: e = X^(1-f) Omega(X^-1) / sigma'(X^-1), Omega(x) = S(x) sigma(x) mod x^L,
-// S(x) = sum of S_(f+i) x^i.  Returns false when a denominator vanishes (not for a sigma with L
-// distinct roots, which is the only kind that reaches here).
-inline bool error_values(const layout_tables &t, const uint8_t s[16], const uint8_t sigma[17], int length,
-                         const located_errors &roots, corrections &out) {
-    unsigned log_omega[MAX_ERRORS], log_sigma[MAX_ERRORS + 1];
-    for (int j = 0; j <= length; j++) log_sigma[j] = gf.log_or_far[sigma[j]];
+// Omega(x) = S(x) sigma(x) mod x^L, S(x) = sum of S_(f+i) x^i, as logarithms.
+inline void evaluator_of(const uint8_t s[16], const uint8_t sigma[17], int length, unsigned log_omega[MAX_ERRORS]) {
     for (int i = 0; i < length; i++) {
         uint8_t acc = 0;
-        for (int j = 0; j <= i; j++) acc ^= gf_mul_logs(gf.log_or_far[s[j]], log_sigma[i - j]);
+        for (int j = 0; j <= i; j++) acc ^= gf_mul_logs(gf.log_or_far[s[j]], gf.log_or_far[sigma[i - j]]);
         log_omega[i] = gf.log_or_far[acc];
     }
+}
+
+// The portable locator: Berlekamp-Massey, then the evaluator.
+struct scalar_locator {
+    static int locate(const uint8_t s[16], uint8_t sigma[17], unsigned log_omega[MAX_ERRORS]) {
+        const int length = berlekamp_massey(s, sigma);
+        if (length <= MAX_ERRORS) evaluator_of(s, sigma, length, log_omega);
+        return length;
+    }
+};
+
+// Forney: e = X^(1-f) Omega(X^-1) / sigma'(X^-1).  The powers X^-i come from the layout's root-
+// search tables at the root's lane.  Returns false when a denominator vanishes (not for a sigma
+// with L distinct roots, which is the only kind that reaches here).
+inline bool error_values(const layout_tables &t, const uint8_t sigma[17], const unsigned log_omega[MAX_ERRORS],
+                         int length, const located_errors &roots, corrections &out) {
+    unsigned log_sigma[MAX_ERRORS + 2];
+    for (int j = 0; j <= length; j++) log_sigma[j] = gf.log_or_far[sigma[j]];
+    log_sigma[length + 1] = LOG_OF_ZERO;
     out.count = 0;
     for (int n = 0; n < roots.count; n++) {
-        const unsigned p = roots.position[n];
-        const unsigned inverse_log = (255 - p) % 255;  // log of X^-1
-        uint8_t numerator = 0, denominator = 0;
-        unsigned power = 0;  // log of X^-i, reduced
-        for (int i = 0; i < length; i++) {
-            numerator ^= gf_mul_logs(log_omega[i], power);
-            if (i % 2 == 0) denominator ^= gf_mul_logs(log_sigma[i + 1], power);
-            power += inverse_log;
-            power -= power >= 255 ? 255 : 0;
+        const unsigned lane = roots.lane[n];
+        uint8_t numerator = gf_mul_logs(log_omega[0], 0);
+        uint8_t denominator = gf_mul_logs(log_sigma[1], 0);
+        for (int i = 1; i < length; i++) {
+            const unsigned log_power = t.chien_log[i - 1][lane];  // log of X^-i
+            numerator ^= gf_mul_logs(log_omega[i], log_power);
+            if (i % 2 == 0) denominator ^= gf_mul_logs(log_sigma[i + 1], log_power);
         }
         if (denominator == 0) return false;
         if (numerator == 0) continue;
+        const unsigned p = roots.position[n];
         // X^(1-f): 1 for f = 1, X = alpha^p for f = 0.
         const unsigned x_power = t.first_root == 0 ? p : 0;
         const unsigned value_log = (unsigned{gf.log[numerator]} + 255u - gf.log[denominator] + x_power) % 255;
@@ -146,19 +161,21 @@ inline bool error_values(const layout_tables &t, const uint8_t s[16], const uint
     return true;
 }
 
-// The whole dirty-block decoding.  FindRoots(t, sigma, L, located_errors&) fills the roots among
-// the transmitted positions (it may stop at L).  Returns the number of corrections or -1.
-template <typename FindRoots>
-inline int decode_dirty(const layout_tables &t, const uint64_t rem[2], corrections &out, const FindRoots &find_roots) {
+// The whole dirty-block decoding.  Policy::locate(s, sigma, log_omega) returns the register length
+// L with sigma and, when L <= 8, Omega; Policy::find_roots(t, sigma, L, roots) fills the roots
+// among the transmitted positions (it may stop at L).  Returns the number of corrections or -1.
+template <typename Policy>
+inline int decode_dirty(const layout_tables &t, const uint64_t rem[2], corrections &out) {
     uint8_t s[16];
     syndromes_of_remainder(t, rem, s);
     uint8_t sigma[17];
-    const int length = berlekamp_massey(s, sigma);
+    unsigned log_omega[MAX_ERRORS];
+    const int length = Policy::locate(s, sigma, log_omega);
     if (length > MAX_ERRORS) return -1;
     located_errors roots;
-    find_roots(t, sigma, length, roots);
+    Policy::find_roots(t, sigma, length, roots);
     if (roots.count != length) return -1;
-    if (!error_values(t, s, sigma, length, roots, out)) return -1;
+    if (!error_values(t, sigma, log_omega, length, roots, out)) return -1;
     return out.count;
 }
 

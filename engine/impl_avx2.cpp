@@ -18,8 +18,8 @@ inline __m256i broadcast_table(const std::array<uint8_t, 16> &table) {
 
 // sigma(alpha^-p) = 1 + sum of sigma_j alpha^(-j p) for the transmitted positions p, 32 lanes a
 // step (lanes 204..223 repeat position 0's and are masked off); stops at the L-th root.
-struct avx2_root_search {
-    void operator()(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) const {
+struct avx2_policy : scalar_locator {
+    static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
         roots.count = 0;
         __m256i low_table[MAX_ERRORS], high_table[MAX_ERRORS];
         for (int j = 0; j < length; j++) {
@@ -43,14 +43,15 @@ struct avx2_root_search {
             while (zero_lanes) {
                 const unsigned lane = first + static_cast<unsigned>(__builtin_ctz(zero_lanes));
                 zero_lanes &= zero_lanes - 1;
-                roots.position[roots.count++] = t.position_of_lane[lane];
+                roots.position[roots.count] = t.position_of_lane[lane];
+                roots.lane[roots.count++] = static_cast<uint8_t>(lane);
                 if (roots.count == length) return;  // sigma has no more roots than L
             }
         }
     }
 };
 
-using avx2_runs = runs_with<avx2_root_search>;
+using avx2_runs = runs_with<avx2_policy>;
 const kernel_set avx2 = {"avx2", avx2_runs::encode_many, avx2_runs::decode_many};
 
 }  // namespace

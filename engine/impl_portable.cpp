@@ -17,7 +17,8 @@ void search_lanes(const layout_tables &t, const uint8_t sigma[17], located_error
         uint8_t sum = 1;
         for (std::size_t j = 0; j < L; j++) sum ^= gf_mul_logs(log_sigma[j], t.chien_log[j][lane]);
         if (sum == 0) {
-            roots.position[roots.count++] = t.position_of_lane[lane];
+            roots.position[roots.count] = t.position_of_lane[lane];
+            roots.lane[roots.count++] = static_cast<uint8_t>(lane);
             if (roots.count == static_cast<int>(L)) return;
         }
     }
@@ -26,12 +27,16 @@ void search_lanes(const layout_tables &t, const uint8_t sigma[17], located_error
 // The roots of sigma among the transmitted positions.  L = 1 has its root in closed form
 // (sigma_1 X^-1 = 1, so p = log sigma_1); otherwise a sigma that does not split into L distinct
 // factors is turned away before the search.
-struct portable_root_search {
-    void operator()(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) const {
+struct portable_policy : scalar_locator {
+    static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
         roots.count = 0;
         if (length == 1) {
             const unsigned p = gf.log[sigma[1]];
-            if (sigma[1] != 0 && t.byte_of_position[p] >= 0) roots.position[roots.count++] = static_cast<uint8_t>(p);
+            if (sigma[1] != 0 && t.lane_of_position[p] != NO_LANE) {
+                roots.position[0] = static_cast<uint8_t>(p);
+                roots.lane[0] = t.lane_of_position[p];
+                roots.count = 1;
+            }
             return;
         }
         if (!splits_into_distinct_roots(sigma, length)) return;
@@ -47,7 +52,7 @@ struct portable_root_search {
     }
 };
 
-using portable_runs = runs_with<portable_root_search>;
+using portable_runs = runs_with<portable_policy>;
 const kernel_set portable = {"portable", portable_runs::encode_many, portable_runs::decode_many};
 
 }  // namespace

@@ -71,6 +71,7 @@ inline std::size_t decode_many(layout l, std::span<std::uint8_t> packets, std::s
                              status.empty() ? nullptr : status.data());
 }
 
-inline std::string_view implementation() { return rs204_implementation(); }
+// The name of the implementation chosen for this process, as rs204_implementation().
+inline std::string_view implementation_name() { return rs204_implementation(); }
 
 }  // namespace rs204

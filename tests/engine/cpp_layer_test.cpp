@@ -1,6 +1,4 @@
 // The C++ layer: spans of the wrong size, the outcome type, the implementation's name.
-// (Its own file: rs204.hpp's function rs204::implementation() and rs204_implementations.hpp's
-// class of the same name cannot be declared in one translation unit.)
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,7 +11,7 @@ namespace {
 using namespace engine_test;
 
 TEST(CppLayer, NamesTheImplementationAsTheCInterfaceDoes) {
-    EXPECT_EQ(rs204::implementation(), std::string_view(rs204_implementation()));
+    EXPECT_EQ(rs204::implementation_name(), std::string_view(rs204_implementation()));
 }
 
 TEST(CppLayer, SpansAndOutcomes) {
