@@ -64,8 +64,9 @@ bool write_json(const std::string &target, const nlohmann::ordered_json &json) {
     if (target.empty()) return true;
     const std::string text = json.dump(2) + "\n";
     if (target == "-") {
-        if (write_all(STDOUT_FILENO, reinterpret_cast<const std::uint8_t *>(text.data()), text.size()) == 0) return true;
-        if (errno != EPIPE) print_error(std::string("cannot write the JSON summary to stdout: ") + std::strerror(errno));
+        const int error = write_all(STDOUT_FILENO, reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
+        if (error == 0) return true;
+        if (error != EPIPE) print_error(std::string("cannot write the JSON summary to stdout: ") + std::strerror(error));
         return false;
     }
     std::ofstream file(target, std::ios::binary | std::ios::trunc);
@@ -175,9 +176,11 @@ int run_stream_command(command what, const options &o) {
 
     const clock_type::time_point start = clock_type::now();
     progress_line progress(!o.quiet && ::isatty(STDERR_FILENO) == 1, what, start);
-    record_reader reader(in_record, fd_reader(in.fd()));
+    cancellable_reader source(in.fd());
+    record_reader reader(in_record, source.source());
     const pipeline_result result = run_pipeline(
-        shape, reader, process, write, [&](const tally &totals) { progress.update(totals, in_record); });
+        shape, reader, process, write, [&](const tally &totals) { progress.update(totals, in_record); },
+        [&] { source.cancel(); });
     progress.clear();
 
     report.totals = result.totals;
@@ -189,18 +192,10 @@ int run_stream_command(command what, const options &o) {
         report.error = result.write_error == EPIPE
                            ? "output closed (broken pipe)"
                            : "cannot write '" + out.name() + "': " + std::strerror(result.write_error);
-        int status = exit_error;
-        if (result.write_error == EPIPE) {
-            // A closed pipe downstream is a normal way to stop a stream tool: no message.
-            if (o.json != "-") write_json(o.json, summary_json(report));
-        } else {
-            status = finish(true);
-        }
-        if (result.reader_abandoned) {
-            std::fflush(stderr);
-            ::_exit(status);  // the reader thread is blocked in a read that may never return
-        }
-        return status;
+        if (result.write_error != EPIPE) return finish(true);
+        // A closed pipe downstream is a normal way to stop a stream tool: no message.
+        if (o.json != "-") write_json(o.json, summary_json(report));
+        return exit_error;
     }
 
     if (reader.current() == record_reader::state::error) {

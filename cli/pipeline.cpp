@@ -18,7 +18,7 @@ struct batch {
     tally counts;
 };
 
-// Everything the threads share; owned jointly so that an abandoned reader never outlives it.
+// Everything the threads share.
 struct shared_state {
     std::mutex mutex;
     std::condition_variable changed;
@@ -29,13 +29,13 @@ struct shared_state {
     std::uint64_t batches_read = 0;
     bool input_finished = false;
     bool stop = false;
-    bool reader_returned = false;
 };
 
 }  // namespace
 
 pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader, const process_function &process,
-                             const write_function &write, const progress_function &progress) {
+                             const write_function &write, const progress_function &progress,
+                             const cancel_function &cancel_read) {
     const std::size_t workers = shape.workers == 0 ? 1 : shape.workers;
     const std::size_t count = shape.batches != 0 ? shape.batches : 2 * workers + 2;
     const std::size_t per_batch = shape.records_per_batch == 0 ? 1 : shape.records_per_batch;
@@ -78,7 +78,7 @@ pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader,
             state->changed.notify_all();
         }
         std::lock_guard lock(state->mutex);
-        state->reader_returned = true;
+        state->input_finished = true;
         state->changed.notify_all();
     });
 
@@ -137,18 +137,9 @@ pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader,
         state->stop = true;
         state->changed.notify_all();
     }
+    if (result.write_error != 0 && cancel_read) cancel_read();
     for (std::thread &t : pool) t.join();
-    bool reader_returned;
-    {
-        std::lock_guard lock(state->mutex);
-        reader_returned = state->reader_returned || state->input_finished;
-    }
-    if (reader_returned || result.write_error == 0) {
-        reading.join();
-    } else {
-        reading.detach();
-        result.reader_abandoned = true;
-    }
+    reading.join();
     return result;
 }
 

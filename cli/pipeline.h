@@ -30,16 +30,18 @@ using process_function = std::function<void(std::span<std::uint8_t> in, std::spa
 using write_function = std::function<int(const std::uint8_t *bytes, std::size_t length)>;
 // Called by the writing thread after each batch written, with the totals so far.
 using progress_function = std::function<void(const tally &totals)>;
+// Called once when writing fails, to make a read that may be waiting for input return at once
+// (see cancellable_reader); may be empty for sources that never wait.
+using cancel_function = std::function<void()>;
 
 struct pipeline_result {
     tally totals;             // of the records written (all records read, unless writing failed)
     std::uint64_t bytes_out = 0;
     int write_error = 0;      // errno of the failed write, 0 if none
-    bool reader_abandoned = false;  // writing failed while the reader was blocked in a read: the
-                                    // reader thread still runs, so the process must end at once
 };
 
 pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader, const process_function &process,
-                             const write_function &write, const progress_function &progress = {});
+                             const write_function &write, const progress_function &progress = {},
+                             const cancel_function &cancel_read = {});
 
 }  // namespace rs204::cli

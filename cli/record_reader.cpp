@@ -1,7 +1,5 @@
 #include "record_reader.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -53,13 +51,6 @@ record_reader::result record_reader::next(std::span<std::uint8_t> out) {
         if (static_cast<std::size_t>(got) < asked && filled >= record_bytes_) break;
     }
     return finish(state::more);
-}
-
-read_function fd_reader(int fd) {
-    return [fd](std::uint8_t *buffer, std::size_t capacity) -> std::ptrdiff_t {
-        const ssize_t got = ::read(fd, buffer, capacity);
-        return got < 0 ? -errno : got;
-    };
 }
 
 }  // namespace rs204::cli

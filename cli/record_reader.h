@@ -64,7 +64,4 @@ class record_reader {
     state state_ = state::more;
 };
 
-// A read_function over a file descriptor.
-read_function fd_reader(int fd);
-
 }  // namespace rs204::cli

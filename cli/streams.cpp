@@ -1,6 +1,7 @@
 #include "streams.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +45,7 @@ int stream::close() {
 bool stream::is_terminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
 
 stream open_input(const std::string &path) {
-    if (standard(path)) return stream(STDIN_FILENO, "-", false);
+    if (standard(path)) return stream(STDIN_FILENO, "standard input", false);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw usage_error("cannot open '" + path + "': " + reason(errno));
     stream opened(fd, path, true);
@@ -58,7 +59,7 @@ stream open_output(const std::string &path, const stream &input) {
     if (standard(path)) {
         if (::isatty(STDOUT_FILENO) == 1)
             throw usage_error("refusing to write binary output to a terminal; redirect it or name an output file");
-        return stream(STDOUT_FILENO, "-", false);
+        return stream(STDOUT_FILENO, "standard output", false);
     }
     struct stat in_info {}, out_info {};
     if (::fstat(input.fd(), &in_info) == 0 && S_ISREG(in_info.st_mode) && ::stat(path.c_str(), &out_info) == 0 &&
@@ -70,6 +71,31 @@ stream open_output(const std::string &path, const stream &input) {
     if (opened.is_terminal())
         throw usage_error("refusing to write binary output to a terminal ('" + path + "')");
     return opened;
+}
+
+cancellable_reader::cancellable_reader(int fd) : fd_(fd) {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) throw usage_error(std::string("cannot create a pipe: ") + reason(errno));
+}
+
+cancellable_reader::~cancellable_reader() {
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+}
+
+void cancellable_reader::cancel() {
+    const char byte = 0;
+    while (::write(wake_[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+read_function cancellable_reader::source() {
+    return [this](std::uint8_t *buffer, std::size_t capacity) -> std::ptrdiff_t {
+        pollfd waiting[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(waiting, 2, -1) < 0) return -errno;
+        if (waiting[1].revents != 0) return -ECANCELED;
+        const ssize_t got = ::read(fd_, buffer, capacity);
+        return got < 0 ? -errno : got;
+    };
 }
 
 int write_all(int fd, const std::uint8_t *bytes, std::size_t length) {

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "record_reader.h"
+
 namespace rs204::cli {
 
 // An error meant for the user: the message says what failed and why.
@@ -26,7 +28,7 @@ class stream {
     ~stream();
 
     int fd() const { return fd_; }
-    const std::string &name() const { return name_; }  // as the user gave it, "-" for stdin/stdout
+    const std::string &name() const { return name_; }  // for messages: the path, or "standard input"/"standard output"
     bool is_terminal() const;
     int close();  // closes an owned descriptor now; returns 0 or the errno (for example a full disk)
 
@@ -42,6 +44,23 @@ stream open_input(const std::string &path);
 // "-" or "" is stdout.  Refuses a terminal and the input file itself (which truncating would
 // destroy); creates or truncates a file only after these checks.
 stream open_output(const std::string &path, const stream &input);
+
+// Reads a descriptor for a record_reader; cancel(), from any thread, makes a read that waits for
+// input (an idle pipe or terminal) return -ECANCELED at once, and every later one too.
+class cancellable_reader {
+  public:
+    explicit cancellable_reader(int fd);
+    cancellable_reader(const cancellable_reader &) = delete;
+    cancellable_reader &operator=(const cancellable_reader &) = delete;
+    ~cancellable_reader();
+
+    read_function source();
+    void cancel();
+
+  private:
+    int fd_;
+    int wake_[2] = {-1, -1};
+};
 
 // Writes every byte, retrying short writes and interrupted calls; returns 0 or the errno.
 int write_all(int fd, const std::uint8_t *bytes, std::size_t length);

@@ -1,0 +1,95 @@
+// Decoding a batch: outcomes, --keep-parity and --mark-tei, on both layouts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "batch_work.h"
+#include "channel.h"
+
+namespace {
+
+using namespace rs204::cli;
+
+constexpr std::size_t P = RS204_PACKET_BYTES, B = RS204_BLOCK_BYTES;
+
+struct stream_of_blocks {
+    std::vector<std::uint8_t> packets, sent, received;
+    std::vector<std::size_t> changes;  // bytes changed in each block
+};
+
+// Packets starting with the sync byte (but packet 3), encoded; block i gets changes[i] changed
+// bytes at positions 2, 5, 8, ..., and block 5 also loses its sync byte: blocks 4, 5 and 7 are
+// beyond correction, and 4 and 7 still start with the sync byte.
+stream_of_blocks make_stream(rs204_layout layout) {
+    stream_of_blocks s;
+    s.changes = {0, 1, 8, 0, 12, 20, 3, 30};
+    const std::size_t n = s.changes.size();
+    s.packets.resize(n * P);
+    for (std::size_t i = 0; i < s.packets.size(); ++i) s.packets[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    for (std::size_t i = 0; i < n; ++i) {
+        s.packets[i * P] = i == 3 ? 0x12 : sync_byte;
+        s.packets[i * P + 1] = 0x01;  // indicator clear
+    }
+    s.sent.resize(n * B);
+    encode_batch(layout, s.packets, s.sent, n);
+    s.received = s.sent;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < s.changes[i]; ++k) s.received[i * B + 2 + 3 * k] ^= 0x5A;
+    s.received[5 * B] = 0x00;
+    return s;
+}
+
+class decode_batch_layouts : public testing::TestWithParam<rs204_layout> {};
+
+TEST_P(decode_batch_layouts, corrects_counts_and_marks_only_uncorrectable_packets_with_a_sync_byte) {
+    const rs204_layout layout = GetParam();
+    const stream_of_blocks s = make_stream(layout);
+    const std::size_t n = s.changes.size();
+    for (const bool mark : {false, true}) {
+        std::vector<std::uint8_t> out(n * P);
+        tally counts;
+        decode_batch({layout, false, mark}, s.received, out, n, counts);
+        EXPECT_EQ(counts.uncorrectable, 3u);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t *got = &out[i * P];
+            const bool beyond = s.changes[i] > 8;
+            if (!beyond) {
+                EXPECT_EQ(std::memcmp(got, &s.packets[i * P], P), 0) << "block " << i;
+                continue;
+            }
+            // Uncorrectable: the data as received, with the indicator set when marking and synced.
+            const std::uint8_t *as_received = &s.received[i * B];
+            const bool marked = mark && as_received[0] == sync_byte;
+            EXPECT_EQ(got[1], marked ? (as_received[1] | transport_error_indicator) : as_received[1]) << "block " << i;
+            EXPECT_EQ(std::memcmp(got + 2, as_received + 2, P - 2), 0) << "block " << i;
+            EXPECT_EQ(got[0], as_received[0]);
+        }
+        EXPECT_EQ(counts.marked, mark ? 2u : 0u);
+    }
+}
+
+TEST_P(decode_batch_layouts, keep_parity_gives_back_the_sent_blocks_and_check_counts_the_same) {
+    const rs204_layout layout = GetParam();
+    const stream_of_blocks s = make_stream(layout);
+    const std::size_t n = s.changes.size();
+    std::vector<std::uint8_t> out(n * B);
+    tally kept, checked, decoded;
+    decode_batch({layout, true, false}, s.received, out, n, kept);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t *expected = s.changes[i] > 8 ? &s.received[i * B] : &s.sent[i * B];
+        EXPECT_EQ(std::memcmp(&out[i * B], expected, B), 0) << "block " << i;
+    }
+    std::vector<std::uint8_t> in_place = s.received, packets(n * P);
+    check_batch(layout, in_place, n, checked);
+    decode_batch({layout, false, false}, s.received, packets, n, decoded);
+    EXPECT_EQ(kept.by_corrections, checked.by_corrections);
+    EXPECT_EQ(kept.uncorrectable, checked.uncorrectable);
+    EXPECT_EQ(decoded.by_corrections, checked.by_corrections);
+    EXPECT_EQ(checked.by_corrections[0], 2u);  // blocks 0 and 3
+    EXPECT_EQ(checked.corrected() + checked.by_corrections[0] + checked.uncorrectable, n);
+}
+
+INSTANTIATE_TEST_SUITE_P(layouts, decode_batch_layouts, testing::Values(RS204_NATIVE, RS204_CONVENTIONAL));
+
+}  // namespace

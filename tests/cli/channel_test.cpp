@@ -1,0 +1,134 @@
+// The test channel: exact counts, runs, reproducibility whatever the batching, and its rate.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "batch_work.h"
+#include "channel.h"
+
+namespace {
+
+using namespace rs204::cli;
+
+using block = std::array<std::uint8_t, 204>;
+
+block pattern(std::uint64_t i) {
+    block b;
+    for (std::size_t k = 0; k < b.size(); ++k) b[k] = static_cast<std::uint8_t>(i * 31 + k);
+    return b;
+}
+
+// The lengths of the maximal runs of changed bytes.
+std::vector<std::size_t> changed_runs(const block &before, const block &after) {
+    std::vector<std::size_t> runs;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        if (before[k] == after[k]) continue;
+        if (k == 0 || before[k - 1] == after[k - 1]) runs.push_back(0);
+        ++runs.back();
+    }
+    return runs;
+}
+
+struct per_block_case {
+    std::size_t bytes, burst;
+};
+
+class channel_per_block : public testing::TestWithParam<per_block_case> {};
+
+TEST_P(channel_per_block, changes_exactly_that_many_bytes_in_runs_of_the_burst_length) {
+    const auto [bytes, burst] = GetParam();
+    const channel_config config{channel_config::mode::per_block, 0, bytes, burst, 99};
+    std::array<std::size_t, 204> hits{};
+    for (std::uint64_t i = 0; i < 3000; ++i) {
+        const block before = pattern(i);
+        block after = before;
+        const injection injected = corrupt_block(config, i, after);
+        const std::vector<std::size_t> runs = changed_runs(before, after);
+        std::size_t changed = 0;
+        for (std::size_t length : runs) {
+            changed += length;
+            // Runs may touch and merge, but a maximal run is made of whole runs and at most one short one.
+            EXPECT_TRUE(length % burst == 0 || length % burst == bytes % burst) << length;
+        }
+        ASSERT_EQ(changed, bytes);
+        ASSERT_EQ(injected.bytes, bytes);
+        ASSERT_EQ(injected.runs, (bytes + burst - 1) / burst);
+        ASSERT_EQ(injected.blocks, bytes == 0 ? 0u : 1u);
+        for (std::size_t k = 0; k < 204; ++k) hits[k] += before[k] != after[k];
+    }
+    if (bytes != 0 && bytes != 204) {  // every position is reached
+        for (std::size_t k = 0; k < 204; ++k) EXPECT_GT(hits[k], 0u) << "position " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, channel_per_block,
+                         testing::Values(per_block_case{0, 1}, per_block_case{1, 1}, per_block_case{8, 1},
+                                         per_block_case{9, 1}, per_block_case{204, 1}, per_block_case{10, 4},
+                                         per_block_case{12, 12}, per_block_case{100, 7}, per_block_case{204, 50}));
+
+TEST(channel, rate_mode_changes_each_byte_with_the_given_probability) {
+    // 40000 blocks at p = 0.01: 81600 changes expected, standard deviation about 284.  In runs of 5
+    // started with probability 0.002 a byte k changes with probability 1 - 0.998^min(5, k + 1):
+    // 80479 expected, standard deviation about 640.
+    for (const std::size_t burst : {std::size_t{1}, std::size_t{5}}) {
+        const channel_config config{channel_config::mode::rate, 0.01, 0, burst, 1234};
+        injection total;
+        std::array<std::uint64_t, 204> per_position{};
+        for (std::uint64_t i = 0; i < 40000; ++i) {
+            const block before = pattern(i);
+            block after = before;
+            const injection injected = corrupt_block(config, i, after);
+            std::uint64_t changed = 0;
+            for (std::size_t k = 0; k < 204; ++k)
+                if (before[k] != after[k]) ++changed, ++per_position[k];
+            ASSERT_EQ(changed, injected.bytes);
+            total.add(injected);
+        }
+        const double expected = burst == 1 ? 81600 : 80479;
+        EXPECT_NEAR(static_cast<double>(total.bytes), expected, burst == 1 ? 1200 : 2500) << "burst " << burst;
+        if (burst == 1) {
+            EXPECT_EQ(total.runs, total.bytes);
+            EXPECT_GT(per_position[0], 250u);  // neither end of the block is starved
+            EXPECT_GT(per_position[203], 250u);
+        }
+    }
+    block b = pattern(0);
+    EXPECT_EQ(corrupt_block({channel_config::mode::rate, 0, 0, 1, 5}, 0, b).bytes, 0u);
+    EXPECT_EQ(corrupt_block({channel_config::mode::rate, 1, 0, 1, 5}, 0, b).bytes, 204u);
+}
+
+TEST(channel, depends_only_on_seed_and_block_number_not_on_batching) {
+    const std::size_t n = 500;
+    std::vector<std::uint8_t> blocks(n * 204);
+    for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<std::uint8_t>(i);
+    const channel_config config{channel_config::mode::rate, 0.05, 0, 3, 77};
+    std::vector<std::uint8_t> whole(blocks.size()), pieces(blocks.size());
+    tally one, split;
+    corrupt_batch(config, blocks, whole, n, 0, one);
+    for (std::size_t first = 0; first < n;) {
+        const std::size_t count = std::min<std::size_t>(n - first, 1 + first % 13);
+        corrupt_batch(config, std::span(blocks).subspan(first * 204, count * 204),
+                      std::span(pieces).subspan(first * 204, count * 204), count, first, split);
+        first += count;
+    }
+    EXPECT_EQ(whole, pieces);
+    EXPECT_EQ(one.injected.bytes, split.injected.bytes);
+    std::vector<std::uint8_t> other(blocks.size());
+    tally ignored;
+    corrupt_batch({channel_config::mode::rate, 0.05, 0, 3, 78}, blocks, other, n, 0, ignored);
+    EXPECT_NE(whole, other);
+}
+
+TEST(random_bits, below_stays_in_range_and_reaches_every_value) {
+    random_bits random(3);
+    std::array<int, 255> seen{};
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t v = random.below(255);
+        ASSERT_LT(v, 255u);
+        ++seen[v];
+    }
+    for (int count : seen) EXPECT_GT(count, 250);  // 392 expected
+}
+
+}  // namespace
