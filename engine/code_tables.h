@@ -30,10 +30,11 @@ struct layout_tables {
     // syndrome[r][v][i]: v alpha^((first_root + i) c(r)), register byte r's share of S_(first_root+i).
     alignas(64) uint8_t syndrome[PARITY][256][PARITY];
     // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204..223 repeat
-    // lane 0 and are ignored); chien_power[j - 1][t] = alpha^(-j p) for that position p.
-    alignas(64) uint8_t chien_power[MAX_ERRORS][CHIEN_LANES];
-    // chien_log[j - 1][t]: the logarithm of chien_power[j - 1][t].
+    // lane 0 and are ignored).  chien_log[j - 1][t] is the logarithm of alpha^(-j p) for that
+    // position p; chien_low and chien_high are the low and high nibbles of alpha^(-j p) itself.
     alignas(64) uint8_t chien_log[MAX_ERRORS][CHIEN_LANES];
+    alignas(64) uint8_t chien_low[MAX_ERRORS][CHIEN_LANES];
+    alignas(64) uint8_t chien_high[MAX_ERRORS][CHIEN_LANES];
     uint8_t position_of_lane[CHIEN_LANES];
     uint8_t lane_of_position[255];  // NO_LANE for the zero positions
     // Block byte of each codeword position, -1 for the zero positions that are never sent.
