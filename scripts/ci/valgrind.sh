@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The codec's driver and a short job of the rs204 tool under valgrind memcheck: no errors, no leaks.
+source "$(dirname "$0")/common.sh"
+dir=build-rel-valgrind
+configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS204_BUILD_TESTS=OFF
+build "$dir"
+memcheck=(valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect)
+
+step "driver"
+"${memcheck[@]}" "$dir/driver/rs204_driver"
+
+tool="$dir/cli/rs204"
+if [ ! -x "$tool" ]; then
+  echo "valgrind: SKIPPED the tool job only: $tool was not built (the tool is not in this tree yet)" >&2
+  exit 0
+fi
+step "tool: encode, change 4 bytes per block, decode 2000 packets, with 2 threads"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+head -c $((188 * 2000)) /dev/urandom >"$work/packets"
+"${memcheck[@]}" "$tool" encode "$work/packets" "$work/blocks" --threads 2 --quiet
+"${memcheck[@]}" "$tool" corrupt "$work/blocks" "$work/changed" --per-block 4 --seed 1 --quiet
+"${memcheck[@]}" "$tool" decode "$work/changed" "$work/decoded" --threads 2 --quiet
+cmp "$work/packets" "$work/decoded"
