@@ -1,8 +1,9 @@
 // Encoding and decoding runs of blocks, shared by every implementation (internal linkage, each
 // compiled with its implementation's target flags; the root search is the implementation's own).
 //
-// Remainders are taken GROUP blocks at a time: one block's Horner chain is a sequence of dependent
-// table look-ups, and independent chains side by side keep the look-ups in flight.
+// Remainders are taken a group of blocks at a time, as the implementation's policy says: one
+// block's Horner chain is a sequence of dependent table look-ups, and independent chains side by
+// side keep the look-ups in flight.
 //
 // In place: a run of blocks written over its own packets (blocks == packets) overwrites, with block
 // i, only packets i and above, so encoding goes from the last group down and writes a group's
@@ -20,33 +21,41 @@
 namespace rs204::detail {
 namespace {
 
-constexpr std::size_t GROUP = 4;
-
-// Remainders of count <= GROUP packets (Received false) or received blocks (true).
+// Remainders of count packets (Received false) or received blocks (true), four chains at a time.
 template <rs204_layout Layout, bool Received>
-inline void remainders_of(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
-    if (count == GROUP) {
-        if constexpr (Received) block_remainders<Layout, GROUP>(t, sources, r);
-        else data_remainders<Layout, GROUP>(t, sources, r);
-        return;
+inline void grouped_remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
+    std::size_t b = 0;
+    for (; b + 4 <= count; b += 4) {
+        if constexpr (Received) block_remainders<Layout, 4>(t, sources + b, r + b);
+        else data_remainders<Layout, 4>(t, sources + b, r + b);
     }
-    for (std::size_t b = 0; b < count; b++) {
+    for (; b < count; b++) {
         if constexpr (Received) block_remainders<Layout, 1>(t, sources + b, r + b);
         else data_remainders<Layout, 1>(t, sources + b, r + b);
     }
 }
 
-template <rs204_layout Layout>
+// The remainder part of a policy: how many blocks a group holds and how their remainders are taken.
+struct grouped_remainder_policy {
+    static constexpr std::size_t group = 4;
+    template <rs204_layout Layout, bool Received>
+    static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
+        grouped_remainders<Layout, Received>(t, sources, r, count);
+    }
+};
+
+template <rs204_layout Layout, typename Policy>
 void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
+    constexpr std::size_t group = Policy::group;
     const bool downwards = blocks == packets;
     std::size_t done = 0;
     while (done < n) {
-        const std::size_t count = n - done < GROUP ? n - done : GROUP;
+        const std::size_t count = n - done < group ? n - done : group;
         const std::size_t first = downwards ? n - done - count : done;
-        u64x2 r[GROUP];
-        const uint8_t *sources[GROUP];
-        for (std::size_t b = 0; b < GROUP; b++) sources[b] = packets + (first + (b < count ? b : 0)) * PACKET;
-        remainders_of<Layout, false>(t, sources, r, count);
+        u64x2 r[group];
+        const uint8_t *sources[group];
+        for (std::size_t b = 0; b < count; b++) sources[b] = packets + (first + b) * PACKET;
+        Policy::template remainders<Layout, false>(t, sources, r, count);
         for (std::size_t k = 0; k < count; k++) {
             const std::size_t b = downwards ? count - 1 - k : k;
             const uint8_t *packet = packets + (first + b) * PACKET;
@@ -62,14 +71,15 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
 template <rs204_layout Layout, typename Policy>
 std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, std::size_t n, int8_t *status,
                        bool whole_block) {
+    constexpr std::size_t group = Policy::group;
     std::size_t uncorrectable = 0;
     const std::size_t out_stride = whole_block ? BLOCK : PACKET;
-    for (std::size_t first = 0; first < n; first += GROUP) {
-        const std::size_t count = n - first < GROUP ? n - first : GROUP;
-        u64x2 r[GROUP];
-        const uint8_t *sources[GROUP];
-        for (std::size_t b = 0; b < GROUP; b++) sources[b] = blocks + (first + (b < count ? b : 0)) * BLOCK;
-        remainders_of<Layout, true>(t, sources, r, count);
+    for (std::size_t first = 0; first < n; first += group) {
+        const std::size_t count = n - first < group ? n - first : group;
+        u64x2 r[group];
+        const uint8_t *sources[group];
+        for (std::size_t b = 0; b < count; b++) sources[b] = blocks + (first + b) * BLOCK;
+        Policy::template remainders<Layout, true>(t, sources, r, count);
         for (std::size_t b = 0; b < count; b++) {
             const uint8_t *in = blocks + (first + b) * BLOCK;
             int result = 0;
@@ -92,9 +102,9 @@ template <typename Policy>
 struct runs_with {
     static void encode_many(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
         if (t.layout == RS204_NATIVE)
-            encode_run<RS204_NATIVE>(t, blocks, packets, n);
+            encode_run<RS204_NATIVE, Policy>(t, blocks, packets, n);
         else
-            encode_run<RS204_CONVENTIONAL>(t, blocks, packets, n);
+            encode_run<RS204_CONVENTIONAL, Policy>(t, blocks, packets, n);
     }
     static std::size_t decode_many(const layout_tables &t, uint8_t *out, const uint8_t *blocks, std::size_t n,
                                    int8_t *status, bool whole_block) {

@@ -85,7 +85,7 @@ struct vector_locator {
 
 // sigma(alpha^-p) = 1 + sum of sigma_j alpha^(-j p) for the transmitted positions p, 32 lanes a
 // step (lanes 204..223 repeat position 0's and are masked off); stops at the L-th root.
-struct avx2_policy : vector_locator {
+struct avx2_policy : vector_locator, grouped_remainder_policy {
     static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
         roots.count = 0;
         __m256i low_table[MAX_ERRORS], high_table[MAX_ERRORS];

@@ -27,7 +27,7 @@ void search_lanes(const layout_tables &t, const uint8_t sigma[17], located_error
 // The roots of sigma among the transmitted positions.  L = 1 has its root in closed form
 // (sigma_1 X^-1 = 1, so p = log sigma_1); otherwise a sigma that does not split into L distinct
 // factors is turned away before the search.
-struct portable_policy : scalar_locator {
+struct portable_policy : scalar_locator, grouped_remainder_policy {
     static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
         roots.count = 0;
         if (length == 1) {

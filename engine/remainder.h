@@ -5,10 +5,11 @@
 // The 16-byte register is a GNU vector of two 64-bit words, so that each table entry is XORed in
 // with one 16-byte operation where the target has one (SSE2 on every x86-64) and with two 64-bit
 // ones elsewhere; no intrinsics.  A table entry is found from the register byte r's value v at
-// byte offset 16 v within table[r]: ((w >> (8 i - 4)) & 0xFF0) takes byte i of word w already
-// multiplied by 16.
+// byte offset 16 v within table[r]: (w rotated right by 8 i - 4) & 0xFF0 takes byte i of word w
+// already multiplied by 16.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,7 +34,8 @@ inline u64x2 entry(const uint64_t (*table)[2], uint64_t offset) {
 }
 
 inline uint64_t byte_offset(uint64_t word, unsigned i) {
-    return (i == 0 ? word << 4 : word >> (8 * i - 4)) & 0xFF0;
+    // A rotation (one non-destructive instruction where the target has one) rather than a shift.
+    return std::rotr(word, static_cast<int>((8 * i + 60) % 64)) & 0xFF0;
 }
 
 // (R + C) x^k mod g for the 16 register bytes (lo, hi), through one table set.
