@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The tool on bad inputs and outputs: each gets a clear message and exit status 1 (never a silent
+# success), and whatever whole blocks came before the fault are still processed.
+# Usage: bad_inputs.sh RS204 STREAM_INSPECT WORK_DIR
+RS204=$1 INSPECT=$2 WORK=$3
+source "$(dirname "$0")/common.sh"
+
+random_bytes 188 2 > packets.bin                # 204 whole packets
+"$RS204" encode -q packets.bin blocks.bin       # 204 blocks
+rm -f out.bin
+
+# Missing input, a directory, an unwritable output: nothing is created or overwritten.
+"$RS204" decode missing.bin out.bin 2> err.txt; expect_status 1 $? "missing input"
+expect_in err.txt "cannot open 'missing.bin': No such file or directory" "missing input"
+[ -e out.bin ] && fail "missing input: the output was created"
+mkdir -p a_directory
+"$RS204" check a_directory 2> err.txt; expect_status 1 $? "directory as input"
+expect_in err.txt "Is a directory" "directory as input"
+"$RS204" encode packets.bin no/such/dir/out.bin 2> err.txt; expect_status 1 $? "unwritable output"
+expect_in err.txt "cannot open 'no/such/dir/out.bin' for writing" "unwritable output"
+cp blocks.bin same.bin
+"$RS204" decode same.bin same.bin 2> err.txt; expect_status 1 $? "output is the input"
+expect_in err.txt "is the input file" "output is the input"
+expect_same blocks.bin same.bin "output is the input: input kept"
+
+# A trailing partial block or packet: reported with offset and length, the whole ones written.
+{ cat blocks.bin; head -c 17 packets.bin; } > partial.bin
+"$RS204" decode --json partial.json partial.bin out.bin 2> err.txt; expect_status 1 $? "partial block"
+expect_in err.txt "partial block: 17 bytes at offset $((204 * 204))" "partial block"
+expect_same packets.bin out.bin "partial block: whole blocks decoded"
+expect_json partial.json partial.offset $((204 * 204))
+expect_json partial.json partial.length 17
+expect_json partial.json blocks 204
+expect_json partial.json exit_status 1
+head -c 1000 packets.bin | "$RS204" encode -q > out.bin 2> err.txt; expect_status 1 $? "partial packet"
+expect_in err.txt "partial packet: 60 bytes at offset 940" "partial packet"
+[ "$(stat -c %s out.bin)" -eq $((5 * 204)) ] || fail "partial packet: the 5 whole packets were not written"
+head -c 100 blocks.bin | "$RS204" check -q 2> err.txt; expect_status 1 $? "only a partial block"
+expect_in err.txt "100 bytes at offset 0" "only a partial block"
+
+# A full disk.
+"$RS204" encode packets.bin /dev/full 2> err.txt; expect_status 1 $? "/dev/full"
+expect_in err.txt "cannot write '/dev/full': No space left on device" "/dev/full"
+"$RS204" decode -q blocks.bin > /dev/full 2> err.txt; expect_status 1 $? "stdout on /dev/full"
+expect_in err.txt "No space left on device" "stdout on /dev/full"
+
+# A closed pipe downstream: quiet, non-zero, also on endless input.
+head -c $((204 * 5000)) /dev/zero > zeros.bin
+"$RS204" decode zeros.bin 2> err.txt | head -c 1 > /dev/null; expect_status 1 "${PIPESTATUS[0]}" "closed pipe"
+[ -s err.txt ] && { fail "closed pipe: not quiet:"; cat err.txt >&2; }
+cat /dev/zero | "$RS204" encode 2> err.txt | head -c 100000 > /dev/null
+expect_status 1 "${PIPESTATUS[1]}" "closed pipe on endless input"
+[ -s err.txt ] && fail "closed pipe on endless input: not quiet"
+
+# Binary output to a terminal is refused (script gives the tool a terminal as stdout).
+if command -v script > /dev/null; then
+  script -qec "'$RS204' encode packets.bin" /dev/null > tty.txt 2>&1; expect_status 1 $? "terminal output"
+  expect_in tty.txt "refusing to write binary output to a terminal" "terminal output"
+else
+  fail "script (util-linux) is missing: the terminal check cannot run"
+fi
+
+# Bad command lines.
+for args in "" "frobnicate" "decode --layout sideways blocks.bin out.bin" "check --threads 0 blocks.bin" \
+            "corrupt blocks.bin out.bin" "corrupt --rate 2 blocks.bin out.bin" \
+            "corrupt --rate 0.1 --per-block 3 blocks.bin out.bin" "decode blocks.bin out.bin extra" \
+            "decode --json - blocks.bin" "curve --points 0"; do
+  # shellcheck disable=SC2086
+  "$RS204" $args > /dev/null 2> err.txt; expect_status 1 $? "rs204 $args"
+  [ -s err.txt ] || fail "rs204 $args: no message"
+done
+"$RS204" --help > help.txt; expect_status 0 $? "--help"
+expect_in help.txt "decode" "--help"
+"$RS204" corrupt --help > help.txt; expect_status 0 $? "corrupt --help"
+expect_in help.txt "--per-block" "corrupt --help"
+"$RS204" --version > version.txt; expect_status 0 $? "--version"
+expect_in version.txt "rs204 " "--version"
+
+finish

@@ -1,0 +1,30 @@
+# Shared by the tool's shell tests: sourced with RS204, INSPECT and WORK set.
+set -uo pipefail
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+expect_status() {  # expect_status WANT GOT WHAT
+  [ "$2" -eq "$1" ] || fail "$3: exit status $2, expected $1"
+}
+expect_same() {  # expect_same FILE FILE WHAT
+  cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"
+}
+expect_in() {  # expect_in FILE TEXT WHAT
+  grep -qF -- "$2" "$1" || { fail "$3: '$2' not in $1:"; sed 's/^/    /' "$1" >&2; }
+}
+json() { "$INSPECT" json "$1" "$2"; }
+expect_json() {  # expect_json FILE PATH VALUE
+  local got
+  got=$(json "$1" "$2") || { fail "$1 has no $2"; return; }
+  [ "$got" = "$3" ] || fail "$1: $2 is $got, expected $3"
+}
+finish() {
+  if [ "$failures" -ne 0 ]; then echo "$failures failures" >&2; exit 1; fi
+  echo "all checks passed"
+}
+# N random 204-byte blocks (or as many bytes seen as packets), reproducible from SEED.
+random_bytes() {  # random_bytes BLOCKS SEED
+  head -c $((204 * $1)) /dev/zero | "$RS204" corrupt -q --rate 1 --seed "$2"
+}
+mkdir -p "$WORK"
+cd "$WORK" || exit 1

@@ -1,0 +1,90 @@
+// Helper of the tool's shell tests.
+//   stream_inspect json FILE PATH          prints the JSON value at PATH (keys joined by '.')
+//   stream_inspect tei ORIGINAL PLAIN MARKED
+//       ORIGINAL: 188-byte packets as sent; PLAIN: them decoded without --mark-tei; MARKED: with it.
+//       Checks that MARKED differs from PLAIN only by indicator bits set on packets that start with
+//       the sync byte and were not restored (differ from ORIGINAL), and that every such packet is
+//       marked; prints "packets N unrestored U marked M".  Exit 1 on any violation.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::vector<unsigned char> slurp(const char *path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(std::string("cannot open ") + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int json_value(const char *path, const std::string &keys) {
+    std::ifstream in(path);
+    nlohmann::json value = nlohmann::json::parse(in);
+    std::stringstream parts(keys);
+    for (std::string key; std::getline(parts, key, '.');) {
+        if (!value.contains(key)) {
+            std::cerr << "no " << keys << " in " << path << "\n";
+            return 1;
+        }
+        value = value[key];
+    }
+    std::cout << (value.is_string() ? value.get<std::string>() : value.dump()) << "\n";
+    return 0;
+}
+
+int tei(const char *original_path, const char *plain_path, const char *marked_path) {
+    const auto original = slurp(original_path), plain = slurp(plain_path), marked = slurp(marked_path);
+    if (original.size() % 188 != 0 || plain.size() != original.size() || marked.size() != original.size()) {
+        std::cerr << "sizes differ or are not whole packets\n";
+        return 1;
+    }
+    std::size_t unrestored = 0, marked_count = 0, faults = 0;
+    for (std::size_t at = 0; at < original.size(); at += 188) {
+        const std::size_t index = at / 188;
+        if (original[at] != 0x47 || (original[at + 1] & 0x80) != 0) {
+            std::cerr << "original packet " << index << " is not a clean transport packet\n";
+            return 1;
+        }
+        const bool restored = std::equal(original.begin() + static_cast<long>(at), original.begin() + static_cast<long>(at + 188),
+                                         plain.begin() + static_cast<long>(at));
+        const bool synced = plain[at] == 0x47;
+        const bool flagged = marked[at] == 0x47 && (marked[at + 1] & 0x80) != 0;
+        unrestored += !restored;
+        marked_count += flagged;
+        std::vector<unsigned char> expected(plain.begin() + static_cast<long>(at), plain.begin() + static_cast<long>(at + 188));
+        if (!restored && synced) expected[1] = static_cast<unsigned char>(expected[1] | 0x80);
+        if (!std::equal(expected.begin(), expected.end(), marked.begin() + static_cast<long>(at))) {
+            std::cerr << "packet " << index << (restored ? " (restored)" : " (not restored)")
+                      << (synced ? "" : " without sync") << " is not marked as it should be\n";
+            ++faults;
+        }
+        if (flagged && restored) {
+            std::cerr << "packet " << index << " carries the indicator but was restored\n";
+            ++faults;
+        }
+    }
+    std::cout << "packets " << original.size() / 188 << " unrestored " << unrestored << " marked " << marked_count
+              << "\n";
+    return faults == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        const std::string what = argc > 1 ? argv[1] : "";
+        if (what == "json" && argc == 4) return json_value(argv[2], argv[3]);
+        if (what == "tei" && argc == 5) return tei(argv[2], argv[3], argv[4]);
+    } catch (const std::exception &e) {
+        std::cerr << "stream_inspect: " << e.what() << "\n";
+        return 1;
+    }
+    std::cerr << "usage: stream_inspect json FILE PATH | tei ORIGINAL PLAIN MARKED\n";
+    return 1;
+}
