@@ -95,7 +95,7 @@ interval wilson_interval(std::uint64_t hits, std::uint64_t trials) {
     const double f = static_cast<double>(hits) / n;
     const double centre = (f + z * z / (2 * n)) / (1 + z * z / n);
     const double half = z / (1 + z * z / n) * std::sqrt(f * (1 - f) / n + z * z / (4 * n * n));
-    return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+    return {hits == 0 ? 0.0 : std::max(0.0, centre - half), hits == trials ? 1.0 : std::min(1.0, centre + half)};
 }
 
 void write_curve_csv_header(std::ostream &out) {

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Measures the tool's curve (blocks uncorrectable or miscorrected against byte error rate, next to
+# the theory) and draws it: docs/curve.csv and docs/curve.png.  Needs a built rs204 and gnuplot.
+# Usage: scripts/curve.sh [path/to/rs204]   (default build/cli/rs204)
+# Environment: BLOCKS per rate (default 2000000), POINTS (16), SEED (2024), THREADS (all cores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rs204=${1:-build/cli/rs204}
+blocks=${BLOCKS:-2000000} points=${POINTS:-16} seed=${SEED:-2024}
+[ -x "$rs204" ] || { echo "curve: no rs204 at $rs204; build it first" >&2; exit 1; }
+command -v gnuplot > /dev/null || { echo "curve: gnuplot is missing; run scripts/setup.sh test" >&2; exit 1; }
+
+mkdir -p docs
+"$rs204" curve --blocks "$blocks" --points "$points" --from 1e-3 --to 6e-2 --seed "$seed" \
+  ${THREADS:+--threads "$THREADS"} docs/curve.csv
+miscorrected=$(awk -F, 'NR > 1 { m += $11 } END { print m + 0 }' docs/curve.csv)
+if [ "$miscorrected" -eq 0 ]; then miscorrected_label="miscorrected: none seen"
+else miscorrected_label="miscorrected ($miscorrected blocks in all)"; fi
+gnuplot -e "csv='docs/curve.csv'; png='docs/curve.png'" \
+        -e "blocks_label='$blocks random blocks per rate, seed $seed'" \
+        -e "miscorrected_label='$miscorrected_label'" scripts/curve.gp
+echo "curve: wrote docs/curve.csv and docs/curve.png" >&2
