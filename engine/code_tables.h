@@ -27,6 +27,12 @@ struct layout_tables {
     // last[r][v]: v x^(16 + c(r) + extra) mod g(x) for the last, partial chunk of the data, where
     // extra accounts for the shortening (see code_tables.cpp).
     alignas(64) uint64_t last[PARITY][256][2];
+    // The same two maps as 16 x 16 matrices, for implementations that run many blocks side by side
+    // with byte shuffles: matrix_low[m][j][i] and matrix_high[m][j][i] are the nibble tables
+    // (field.h) of M[j][i], byte j of the entry for value 1 at register byte i, for m = 0 (step)
+    // and m = 1 (last); register byte j of the result is the sum over i of M[j][i] times byte i.
+    alignas(64) uint8_t matrix_low[2][PARITY][PARITY][16];
+    alignas(64) uint8_t matrix_high[2][PARITY][PARITY][16];
     // syndrome[r][v][i]: v alpha^((first_root + i) c(r)), register byte r's share of S_(first_root+i).
     alignas(64) uint8_t syndrome[PARITY][256][PARITY];
     // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204..223 repeat

@@ -83,9 +83,107 @@ struct vector_locator {
     }
 };
 
+// Transposes the 16 x 16 bytes of each 128-bit lane: afterwards x[k] holds, in each lane, byte k
+// of the 16 rows x[0..15] held before.  Four rounds of interleaving: bytes, then pairs, quads and
+// octets of rows.
+inline void transpose_lanes(__m256i x[16]) {
+    __m256i a[8][2], b[4][4], c[2][8];
+    for (int p = 0; p < 8; p++) {
+        a[p][0] = _mm256_unpacklo_epi8(x[2 * p], x[2 * p + 1]);
+        a[p][1] = _mm256_unpackhi_epi8(x[2 * p], x[2 * p + 1]);
+    }
+    for (int q = 0; q < 4; q++)
+        for (int h = 0; h < 2; h++) {
+            b[q][2 * h] = _mm256_unpacklo_epi16(a[2 * q][h], a[2 * q + 1][h]);
+            b[q][2 * h + 1] = _mm256_unpackhi_epi16(a[2 * q][h], a[2 * q + 1][h]);
+        }
+    for (int o = 0; o < 2; o++)
+        for (int g = 0; g < 4; g++) {
+            c[o][2 * g] = _mm256_unpacklo_epi32(b[2 * o][g], b[2 * o + 1][g]);
+            c[o][2 * g + 1] = _mm256_unpackhi_epi32(b[2 * o][g], b[2 * o + 1][g]);
+        }
+    for (int e = 0; e < 8; e++) {
+        x[2 * e] = _mm256_unpacklo_epi64(c[0][e], c[1][e]);
+        x[2 * e + 1] = _mm256_unpackhi_epi64(c[0][e], c[1][e]);
+    }
+}
+
+// The 16 register bytes of chunk k of a block's data, loaded in register order (remainder.h).
+template <rs204_layout Layout>
+inline __m128i chunk_of(const uint8_t *data, unsigned k) {
+    if constexpr (Layout == RS204_NATIVE)
+        return k < 11 ? load16(data + 172 - 16 * k) : _mm_slli_si128(load16(data), 4);
+    else
+        return k < 11 ? load16(data + 16 * k) : _mm_srli_si128(load16(data + 172), 4);
+}
+
+constexpr std::size_t WIDE = 32;
+
+// Remainders of 32 blocks side by side: byte i of the 32 registers sits in one 32-byte vector, and
+// a Horner step is the 16 x 16 matrix of the step (or last) map applied to 16 such vectors, every
+// product by a matrix entry two byte shuffles of the nibbles.  Blocks b and b + 16 share a row
+// before the transposition, in the two lanes.
+template <rs204_layout Layout, bool Received>
+void wide_remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i reg[16];
+    for (auto &v : reg) v = _mm256_setzero_si256();
+    for (unsigned k = 0; k < 12; k++) {
+        __m256i x[16];
+        for (int b = 0; b < 16; b++)
+            x[b] = _mm256_set_m128i(chunk_of<Layout>(sources[b + 16], k), chunk_of<Layout>(sources[b], k));
+        transpose_lanes(x);
+        __m256i low[16], high[16];
+        for (int i = 0; i < 16; i++) {
+            const __m256i v = _mm256_xor_si256(x[i], reg[i]);
+            low[i] = _mm256_and_si256(v, nibble);
+            high[i] = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        }
+        const unsigned m = k < 11 ? 0 : 1;
+        // Eight outputs at a time, so that their sums stay in registers while the inputs go by.
+        for (int half = 0; half < 16; half += 8) {
+            __m256i acc[8];
+            for (auto &a : acc) a = _mm256_setzero_si256();
+            for (int i = 0; i < 16; i++) {
+                for (int j = 0; j < 8; j++) {
+                    const __m256i lt = _mm256_broadcastsi128_si256(
+                        _mm_load_si128(reinterpret_cast<const __m128i *>(t.matrix_low[m][half + j][i])));
+                    const __m256i ht = _mm256_broadcastsi128_si256(
+                        _mm_load_si128(reinterpret_cast<const __m128i *>(t.matrix_high[m][half + j][i])));
+                    acc[j] = _mm256_xor_si256(
+                        acc[j], _mm256_xor_si256(_mm256_shuffle_epi8(lt, low[i]), _mm256_shuffle_epi8(ht, high[i])));
+                }
+            }
+            for (int j = 0; j < 8; j++) reg[half + j] = acc[j];
+        }
+    }
+    transpose_lanes(reg);
+    for (int b = 0; b < 16; b++) {
+        __m128i lo = _mm256_castsi256_si128(reg[b]), hi = _mm256_extracti128_si256(reg[b], 1);
+        if constexpr (Received) {
+            lo = _mm_xor_si128(lo, load16(sources[b] + PACKET));
+            hi = _mm_xor_si128(hi, load16(sources[b + 16] + PACKET));
+        }
+        r[b] = reinterpret_cast<u64x2>(lo);
+        r[b + 16] = reinterpret_cast<u64x2>(hi);
+    }
+}
+
+// Groups of 32 blocks go side by side; shorter runs take the four-chain path.
+struct wide_remainder_policy {
+    static constexpr std::size_t group = WIDE;
+    template <rs204_layout Layout, bool Received>
+    static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
+        if (count == WIDE)
+            wide_remainders<Layout, Received>(t, sources, r);
+        else
+            grouped_remainders<Layout, Received>(t, sources, r, count);
+    }
+};
+
 // sigma(alpha^-p) = 1 + sum of sigma_j alpha^(-j p) for the transmitted positions p, 32 lanes a
 // step (lanes 204..223 repeat position 0's and are masked off); stops at the L-th root.
-struct avx2_policy : vector_locator, grouped_remainder_policy {
+struct avx2_policy : vector_locator, wide_remainder_policy {
     static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
         roots.count = 0;
         __m256i low_table[MAX_ERRORS], high_table[MAX_ERRORS];
