@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,10 +17,11 @@ struct batch {
     tally counts;
 };
 
-// Everything the threads share.
+// Everything the threads share, under one mutex; each kind of waiter has its own condition so
+// that an event wakes only a thread that can act on it.
 struct shared_state {
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable freed, queued, finished;  // reader, workers, writer wait on these
     std::vector<batch> batches;
     std::vector<batch *> free;
     std::deque<batch *> work;
@@ -39,70 +39,67 @@ pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader,
     const std::size_t workers = shape.workers == 0 ? 1 : shape.workers;
     const std::size_t count = shape.batches != 0 ? shape.batches : 2 * workers + 2;
     const std::size_t per_batch = shape.records_per_batch == 0 ? 1 : shape.records_per_batch;
+    const std::size_t in_record = reader.record_bytes(), out_record = shape.output_record_bytes;
 
-    auto state = std::make_shared<shared_state>();
-    state->batches.resize(count);
-    state->done.assign(count, nullptr);
-    for (batch &b : state->batches) {
-        b.in.resize(per_batch * reader.record_bytes());
-        b.out.resize(per_batch * shape.output_record_bytes);
-        state->free.push_back(&b);
+    shared_state state;
+    state.batches.resize(count);
+    state.done.assign(count, nullptr);
+    for (batch &b : state.batches) {
+        b.in.resize(per_batch * in_record);
+        b.out.resize(per_batch * out_record);
+        state.free.push_back(&b);
     }
 
-    std::thread reading([state, &reader] {
+    std::thread reading([&state, &reader] {
         std::uint64_t first_record = 0;
         for (;;) {
             batch *b;
             {
-                std::unique_lock lock(state->mutex);
-                state->changed.wait(lock, [&] { return state->stop || !state->free.empty(); });
-                if (state->stop) break;
-                b = state->free.back();
-                state->free.pop_back();
+                std::unique_lock lock(state.mutex);
+                state.freed.wait(lock, [&] { return state.stop || !state.free.empty(); });
+                if (state.stop) break;
+                b = state.free.back();
+                state.free.pop_back();
             }
             const record_reader::result got = reader.next(b->in);
-            std::lock_guard lock(state->mutex);
+            std::lock_guard lock(state.mutex);
             if (got.records != 0) {
                 b->records = got.records;
                 b->first_record = first_record;
-                b->sequence = state->batches_read++;
+                b->sequence = state.batches_read++;
                 first_record += got.records;
-                state->work.push_back(b);
+                state.work.push_back(b);
+                state.queued.notify_one();
             } else {
-                state->free.push_back(b);
+                state.free.push_back(b);
             }
-            if (got.after != record_reader::state::more) {
-                state->input_finished = true;
-                break;
-            }
-            state->changed.notify_all();
+            if (got.after != record_reader::state::more) break;
         }
-        std::lock_guard lock(state->mutex);
-        state->input_finished = true;
-        state->changed.notify_all();
+        std::lock_guard lock(state.mutex);
+        state.input_finished = true;
+        state.queued.notify_all();
+        state.finished.notify_all();
     });
 
     std::vector<std::thread> pool;
     for (std::size_t i = 0; i < workers; ++i) {
-        pool.emplace_back([state, &process, count, record = reader.record_bytes(), out_record = shape.output_record_bytes] {
+        pool.emplace_back([&] {
             for (;;) {
                 batch *b;
                 {
-                    std::unique_lock lock(state->mutex);
-                    state->changed.wait(lock, [&] {
-                        return state->stop || !state->work.empty() || state->input_finished;
-                    });
-                    if (state->stop || state->work.empty()) return;
-                    b = state->work.front();
-                    state->work.pop_front();
+                    std::unique_lock lock(state.mutex);
+                    state.queued.wait(lock, [&] { return state.stop || !state.work.empty() || state.input_finished; });
+                    if (state.stop || state.work.empty()) return;
+                    b = state.work.front();
+                    state.work.pop_front();
                 }
                 b->counts = tally{};
                 b->counts.records = b->records;
-                process(std::span(b->in.data(), b->records * record), std::span(b->out.data(), b->records * out_record),
+                process(std::span(b->in.data(), b->records * in_record), std::span(b->out.data(), b->records * out_record),
                         b->records, b->first_record, b->counts);
-                std::lock_guard lock(state->mutex);
-                state->done[b->sequence % count] = b;
-                state->changed.notify_all();
+                std::lock_guard lock(state.mutex);
+                state.done[b->sequence % count] = b;
+                state.finished.notify_one();
             }
         });
     }
@@ -111,31 +108,32 @@ pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader,
     for (std::uint64_t next = 0;; ++next) {
         batch *b;
         {
-            std::unique_lock lock(state->mutex);
-            state->changed.wait(lock, [&] {
-                return state->done[next % count] != nullptr || (state->input_finished && next == state->batches_read);
+            std::unique_lock lock(state.mutex);
+            state.finished.wait(lock, [&] {
+                return state.done[next % count] != nullptr || (state.input_finished && next == state.batches_read);
             });
-            b = state->done[next % count];
+            b = state.done[next % count];
             if (b == nullptr) break;
-            state->done[next % count] = nullptr;
+            state.done[next % count] = nullptr;
         }
-        const std::size_t bytes = b->records * shape.output_record_bytes;
+        const std::size_t bytes = b->records * out_record;
         if (bytes != 0 && write) result.write_error = write(b->out.data(), bytes);
         if (result.write_error != 0) break;
         result.bytes_out += bytes;
         result.totals.add(b->counts);
         {
-            std::lock_guard lock(state->mutex);
-            state->free.push_back(b);
-            state->changed.notify_all();
+            std::lock_guard lock(state.mutex);
+            state.free.push_back(b);
+            state.freed.notify_one();
         }
         if (progress) progress(result.totals);
     }
 
     {
-        std::lock_guard lock(state->mutex);
-        state->stop = true;
-        state->changed.notify_all();
+        std::lock_guard lock(state.mutex);
+        state.stop = true;
+        state.freed.notify_all();
+        state.queued.notify_all();
     }
     if (result.write_error != 0 && cancel_read) cancel_read();
     for (std::thread &t : pool) t.join();

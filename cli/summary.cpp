@@ -111,7 +111,7 @@ std::string summary_text(const run_report &report) {
                 by_count += format(" %zu:%llu", k, static_cast<unsigned long long>(t.by_corrections[k]));
         line("corrected", t.corrected(), by_count.empty() ? "" : "   by bytes corrected" + by_count);
         line("uncorrectable", t.uncorrectable);
-        if (report.mark_tei) line("marked (error indicator)", t.marked);
+        if (report.mark_tei) line("marked (indicator set)", t.marked);
         line("bytes corrected", t.bytes_corrected());
         const std::optional<double> rate = estimate_byte_error_rate(t.by_corrections, t.uncorrectable);
         text += "  estimated byte error rate " +
