@@ -136,6 +136,7 @@ void build(layout_tables &t, rs204_layout layout) {
         for (unsigned l = 0; l < CHIEN_LANES; l++) {
             const unsigned log = (255 - (j * t.position_of_lane[l]) % 255) % 255;
             t.chien_log[j - 1][l] = static_cast<uint8_t>(log);
+            t.chien_power[j - 1][l] = gf_alpha(log);
             t.chien_low[j - 1][l] = gf_alpha(log) & 0x0F;
             t.chien_high[j - 1][l] = static_cast<uint8_t>(gf_alpha(log) >> 4);
         }

@@ -37,8 +37,10 @@ struct layout_tables {
     alignas(64) uint8_t syndrome[PARITY][256][PARITY];
     // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204..223 repeat
     // lane 0 and are ignored).  chien_log[j - 1][t] is the logarithm of alpha^(-j p) for that
-    // position p; chien_low and chien_high are the low and high nibbles of alpha^(-j p) itself.
+    // position p, chien_power[j - 1][t] the power itself, and chien_low and chien_high its low and
+    // high nibbles.
     alignas(64) uint8_t chien_log[MAX_ERRORS][CHIEN_LANES];
+    alignas(64) uint8_t chien_power[MAX_ERRORS][CHIEN_LANES];
     alignas(64) uint8_t chien_low[MAX_ERRORS][CHIEN_LANES];
     alignas(64) uint8_t chien_high[MAX_ERRORS][CHIEN_LANES];
     uint8_t position_of_lane[CHIEN_LANES];

@@ -87,31 +87,6 @@ inline int berlekamp_massey(const uint8_t s[16], uint8_t sigma[17]) {
     return length;
 }
 
-// Whether sigma (register length L, 2 <= L <= 8) is a product of L distinct linear factors: its
-// degree is L and it divides x^256 - x, the product of (x - a) over all of GF(2^8); that is,
-// x^256 = x modulo sigma, found by squaring x eight times.  Costs about L^2 products a squaring,
-// well under a root search, and turns most blocks with too many errors away before one.
-inline bool splits_into_distinct_roots(const uint8_t sigma[17], int length) {
-    if (sigma[length] == 0) return false;
-    // x^L = sum of m_i x^i (mod sigma), with m_i = sigma_i / sigma_L.
-    unsigned log_m[MAX_ERRORS];
-    for (int i = 0; i < length; i++) log_m[i] = gf.log_or_far[gf_div(sigma[i], sigma[length])];
-    uint8_t a[2 * MAX_ERRORS] = {0, 1};  // x, with L >= 2
-    for (int round = 0; round < 8; round++) {
-        uint8_t b[2 * MAX_ERRORS] = {};
-        for (int i = 0; i < length; i++) b[2 * i] = gf_mul_logs(gf.log_or_far[a[i]], gf.log_or_far[a[i]]);
-        for (int k = 2 * length - 2; k >= length; k--) {
-            const unsigned log_top = gf.log_or_far[b[k]];
-            b[k] = 0;
-            for (int i = 0; i < length; i++) b[k - length + i] ^= gf_mul_logs(log_top, log_m[i]);
-        }
-        std::memcpy(a, b, static_cast<std::size_t>(length));
-    }
-    for (int i = 0; i < length; i++)
-        if (a[i] != (i == 1 ? 1 : 0)) return false;
-    return true;
-}
-
 // Omega(x) = S(x) sigma(x) mod x^L, S(x) = sum of S_(f+i) x^i, as logarithms.
 inline void evaluator_of(const uint8_t s[16], const uint8_t sigma[17], int length, unsigned log_omega[MAX_ERRORS]) {
     for (int i = 0; i < length; i++) {

@@ -1,5 +1,7 @@
 // The portable implementation: no intrinsics.  Remainders and the clean-block test come from
-// batch.h; the root search here walks the transmitted positions with table products.
+// batch.h; the locator is the scalar Berlekamp-Massey of dirty_block.h; the root search here
+// first checks that the locator splits, then walks the transmitted positions.  Products with a
+// value that stays fixed for many terms go through rows of a full 256 x 256 product table.
 #include "batch.h"
 #include "dirty_block.h"
 #include "kernels.h"
@@ -7,20 +9,76 @@
 namespace rs204::detail {
 namespace {
 
+struct product_table {
+    uint8_t row[256][256];  // row[a][b] = a * b
+};
+
+const product_table &products() {
+    static const product_table *const table = [] {
+        static product_table storage;
+        for (unsigned a = 0; a < 256; a++)
+            for (unsigned b = 0; b < 256; b++)
+                storage.row[a][b] = gf_mul(static_cast<uint8_t>(a), static_cast<uint8_t>(b));
+        return &storage;
+    }();
+    return *table;
+}
+
+// Whether sigma (register length L, 2 <= L <= 8) is a product of L distinct linear factors: its
+// degree is L and it divides x^256 - x, the product of (x - a) over all of GF(2^8); that is,
+// x^256 = x modulo sigma, found by squaring x eight times.  A square is sum a_i^2 x^(2i), so with
+// the residues x^k mod sigma for k = L .. 2L - 2 at hand a squaring costs (L/2) L products.  It
+// turns most blocks with too many errors away before any root search.
+bool splits_into_distinct_roots(const uint8_t sigma[17], int length) {
+    if (sigma[length] == 0) return false;
+    const product_table &p = products();
+    // residue[k - L] = x^k mod sigma; x^L = sum of (sigma_i / sigma_L) x^i.
+    uint8_t residue[MAX_ERRORS - 1][MAX_ERRORS];
+    const uint8_t *by_lead = p.row[gf_div(1, sigma[length])];
+    for (int i = 0; i < length; i++) residue[0][i] = by_lead[sigma[i]];
+    for (int k = 1; k <= length - 2; k++) {
+        const uint8_t *by_top = p.row[residue[k - 1][length - 1]];
+        residue[k][0] = by_top[residue[0][0]];
+        for (int i = 1; i < length; i++) residue[k][i] = residue[k - 1][i - 1] ^ by_top[residue[0][i]];
+    }
+    uint8_t a[MAX_ERRORS] = {0, 1};  // x, with L >= 2
+    for (int round = 0; round < 8; round++) {
+        uint8_t b[MAX_ERRORS] = {};
+        for (int i = 0; 2 * i < length; i++) b[2 * i] = p.row[a[i]][a[i]];
+        for (int i = (length + 1) / 2; i < length; i++) {
+            const uint8_t *by_square = p.row[p.row[a[i]][a[i]]];
+            const uint8_t *power = residue[2 * i - length];
+            for (int j = 0; j < length; j++) b[j] ^= by_square[power[j]];
+        }
+        std::memcpy(a, b, sizeof a);
+    }
+    for (int i = 0; i < length; i++)
+        if (a[i] != (i == 1 ? 1 : 0)) return false;
+    return true;
+}
+
 // sigma(alpha^-p) for each transmitted position p, as 1 + sum of sigma_j alpha^(-j p) with the
-// powers' logarithms from the layout's tables; stops at the L-th root.
-template <std::size_t L>
-void search_lanes(const layout_tables &t, const uint8_t sigma[17], located_errors &roots) {
-    unsigned log_sigma[L];
-    for (std::size_t j = 0; j < L; j++) log_sigma[j] = gf.log_or_far[sigma[j + 1]];
+// powers from the layout's tables.  Each root X^-1 found is divided out, tau = sigma / (1 + X x)
+// (tau_j = sigma_j + X tau_(j-1)), so later positions are tested against a shorter polynomial;
+// the search stops at the L-th root.
+void search_lanes(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
+    const product_table &p = products();
+    uint8_t poly[MAX_ERRORS + 1];
+    std::memcpy(poly, sigma, sizeof poly);
+    int degree = length;
+    const uint8_t *by_coefficient[MAX_ERRORS];
+    for (int j = 0; j < degree; j++) by_coefficient[j] = p.row[poly[j + 1]];
     for (unsigned lane = 0; lane < BLOCK; lane++) {
         uint8_t sum = 1;
-        for (std::size_t j = 0; j < L; j++) sum ^= gf_mul_logs(log_sigma[j], t.chien_log[j][lane]);
-        if (sum == 0) {
-            roots.position[roots.count] = t.position_of_lane[lane];
-            roots.lane[roots.count++] = static_cast<uint8_t>(lane);
-            if (roots.count == static_cast<int>(L)) return;
-        }
+        for (int j = 0; j < degree; j++) sum ^= by_coefficient[j][t.chien_power[j][lane]];
+        if (sum != 0) continue;
+        roots.position[roots.count] = t.position_of_lane[lane];
+        roots.lane[roots.count++] = static_cast<uint8_t>(lane);
+        if (roots.count == length) return;
+        const uint8_t *by_x = p.row[gf_alpha(t.position_of_lane[lane])];  // X = alpha^p
+        for (int j = 1; j < degree; j++) poly[j] ^= by_x[poly[j - 1]];
+        degree--;
+        for (int j = 0; j < degree; j++) by_coefficient[j] = p.row[poly[j + 1]];
     }
 }
 
@@ -40,15 +98,7 @@ struct portable_policy : scalar_locator, grouped_remainder_policy {
             return;
         }
         if (!splits_into_distinct_roots(sigma, length)) return;
-        switch (length) {
-            case 2: return search_lanes<2>(t, sigma, roots);
-            case 3: return search_lanes<3>(t, sigma, roots);
-            case 4: return search_lanes<4>(t, sigma, roots);
-            case 5: return search_lanes<5>(t, sigma, roots);
-            case 6: return search_lanes<6>(t, sigma, roots);
-            case 7: return search_lanes<7>(t, sigma, roots);
-            default: return search_lanes<8>(t, sigma, roots);
-        }
+        search_lanes(t, sigma, length, roots);
     }
 };
 
