@@ -8,7 +8,12 @@ string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(found "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
-    list(APPEND found "${CMAKE_MATCH_1}")
+    # 32-bit x86 position-independent code carries the compiler's own hidden helpers that load
+    # the program counter; they are not part of the library's interface.
+    set(name "${CMAKE_MATCH_1}")
+    if(NOT name MATCHES "^__x86\\.get_pc_thunk\\.")
+      list(APPEND found "${name}")
+    endif()
   endif()
 endforeach()
 list(SORT found)
