@@ -1,6 +1,6 @@
 // Helper of the tool's shell tests.
-//   stream_inspect json FILE PATH          prints the JSON value at PATH (keys joined by '.')
-//   stream_inspect tei ORIGINAL PLAIN MARKED
+//   stream_probe json FILE PATH          prints the JSON value at PATH (keys joined by '.')
+//   stream_probe tei ORIGINAL PLAIN MARKED
 //       ORIGINAL: 188-byte packets as sent; PLAIN: them decoded without --mark-tei; MARKED: with it.
 //       Checks that MARKED differs from PLAIN only by indicator bits set on packets that start with
 //       the sync byte and were not restored (differ from ORIGINAL), and that every such packet is
@@ -82,9 +82,9 @@ int main(int argc, char **argv) {
         if (what == "json" && argc == 4) return json_value(argv[2], argv[3]);
         if (what == "tei" && argc == 5) return tei(argv[2], argv[3], argv[4]);
     } catch (const std::exception &e) {
-        std::cerr << "stream_inspect: " << e.what() << "\n";
+        std::cerr << "stream_probe: " << e.what() << "\n";
         return 1;
     }
-    std::cerr << "usage: stream_inspect json FILE PATH | tei ORIGINAL PLAIN MARKED\n";
+    std::cerr << "usage: stream_probe json FILE PATH | tei ORIGINAL PLAIN MARKED\n";
     return 1;
 }
