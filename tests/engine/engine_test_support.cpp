@@ -12,45 +12,10 @@ namespace {
 constexpr int parity_bytes = 16;
 }
 
-Block codec_encode(const Packet &packet) {
-    Block block{};
-    rsenc_204(block.data(), packet.data());
-    return block;
-}
-
-Packet codec_decode(const Block &block) {
-    Packet packet{};
-    rsdec_204(packet.data(), block.data());
-    return packet;
-}
-
-Packet data_of(const Block &block) {
-    Packet packet{};
-    std::copy_n(block.begin(), packet.size(), packet.begin());
-    return packet;
-}
-
-uint8_t gf_mul(uint8_t a, uint8_t b) {
-    unsigned product = 0;
-    unsigned x = a;
-    for (unsigned y = b; y != 0; y >>= 1) {
-        if (y & 1) product ^= x;
-        x <<= 1;
-        if (x & 0x100) x ^= 0x11D;
-    }
-    return static_cast<uint8_t>(product);
-}
-
 uint8_t gf_inverse(uint8_t a) {
     for (unsigned b = 1; b < 256; b++)
         if (gf_mul(a, static_cast<uint8_t>(b)) == 1) return static_cast<uint8_t>(b);
     throw std::domain_error("zero has no inverse");
-}
-
-uint8_t alpha_power(int exponent) {
-    uint8_t value = 1;
-    for (int i = 0; i < ((exponent % 255) + 255) % 255; i++) value = gf_mul(value, 2);
-    return value;
 }
 
 // Native: parity byte 188+j at x^j, data byte k at x^(67+k).  Conventional: byte b at x^(203-b).
@@ -68,15 +33,7 @@ std::vector<int> zero_positions(rs204_layout layout) {
 }
 
 std::array<uint8_t, 17> generator(rs204_layout layout) {
-    std::array<uint8_t, 17> poly{};
-    poly[0] = 1;
-    for (int r = 0; r < parity_bytes; r++) {
-        const uint8_t root = alpha_power(first_root(layout) + r);
-        for (size_t i = static_cast<size_t>(r) + 1; i > 0; i--)
-            poly[i] = static_cast<uint8_t>(poly[i - 1] ^ gf_mul(poly[i], root));
-        poly[0] = gf_mul(poly[0], root);
-    }
-    return poly;
+    return rs204_test::product_of_roots(first_root(layout), parity_bytes);
 }
 
 Syndromes syndromes_of_errors(rs204_layout layout, const std::vector<int> &positions,
@@ -141,21 +98,6 @@ int count_differences(const Block &a, const Block &b) {
     int count = 0;
     for (size_t i = 0; i < a.size(); i++) count += a[i] != b[i];
     return count;
-}
-
-Packet random_packet(std::mt19937 &rng) {
-    Packet packet{};
-    for (auto &byte : packet) byte = static_cast<uint8_t>(rng());
-    return packet;
-}
-
-void corrupt_distinct(Block &block, int count, std::mt19937 &rng) {
-    std::array<size_t, 204> positions{};
-    std::iota(positions.begin(), positions.end(), size_t{0});
-    for (size_t i = 0; i < static_cast<size_t>(count); i++) {
-        std::swap(positions[i], positions[i + rng() % (positions.size() - i)]);
-        block[positions[i]] = static_cast<uint8_t>(block[positions[i]] ^ (1 + rng() % 255));
-    }
 }
 
 void corrupt_like_driver(Block &block, std::mt19937 &rng) {

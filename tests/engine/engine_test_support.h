@@ -8,22 +8,22 @@
 #include <vector>
 
 #include "rs204.h"
+#include "test_support.h"
 
 namespace engine_test {
 
-using Packet = std::array<uint8_t, 188>;
-using Block = std::array<uint8_t, 204>;
+using rs204_test::alpha_power;
+using rs204_test::Block;
+using rs204_test::codec_decode;
+using rs204_test::codec_encode;
+using rs204_test::corrupt_distinct;
+using rs204_test::data_of;
+using rs204_test::gf_mul;
+using rs204_test::Packet;
+using rs204_test::random_packet;
 using Syndromes = std::array<uint8_t, 16>;
 
-// The reference codec.
-Block codec_encode(const Packet &packet);
-Packet codec_decode(const Block &block);
-Packet data_of(const Block &block);
-
-// GF(2^8) modulo x^8 + x^4 + x^3 + x^2 + 1, by shift and add.
-uint8_t gf_mul(uint8_t a, uint8_t b);
 uint8_t gf_inverse(uint8_t a);
-uint8_t alpha_power(int exponent);
 
 // Where a layout puts block byte b in the 255-symbol word (the exponent of x), and which roots
 // its generator has: alpha^first_root .. alpha^(first_root + 15).
@@ -46,9 +46,6 @@ Syndromes syndromes_of_errors(rs204_layout layout, const std::vector<int> &posit
 
 int count_differences(const Block &a, const Block &b);
 
-Packet random_packet(std::mt19937 &rng);
-// Changes exactly `count` distinct bytes of the block to other values.
-void corrupt_distinct(Block &block, int count, std::mt19937 &rng);
 // The codec driver's damage: 0..127 overwrites at random positions (which may repeat) with
 // random values (which may equal the old ones).
 void corrupt_like_driver(Block &block, std::mt19937 &rng);
