@@ -117,59 +117,73 @@ inline __m128i chunk_of(const uint8_t *data, unsigned k) {
         return k < 11 ? load16(data + 16 * k) : _mm_srli_si128(load16(data + 172), 4);
 }
 
-constexpr std::size_t WIDE = 32;
+// Remainders of SETS x 32 blocks side by side.  In a set, byte i of 32 registers sits in one
+// 32-byte vector (blocks b and b + 16 of the set share a row before the transposition, in the two
+// lanes), and a Horner step is the 16 x 16 matrix of the step (or last) map applied to 16 such
+// vectors, every product by a matrix entry two byte shuffles of the nibbles.  The sets share each
+// pair of nibble tables loaded.
+constexpr std::size_t SETS = 2;
+constexpr std::size_t WIDE = 32 * SETS;
 
-// Remainders of 32 blocks side by side: byte i of the 32 registers sits in one 32-byte vector, and
-// a Horner step is the 16 x 16 matrix of the step (or last) map applied to 16 such vectors, every
-// product by a matrix entry two byte shuffles of the nibbles.  Blocks b and b + 16 share a row
-// before the transposition, in the two lanes.
 template <rs204_layout Layout, bool Received>
 void wide_remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    __m256i reg[16];
-    for (auto &v : reg) v = _mm256_setzero_si256();
+    __m256i reg[SETS][16];
+    for (auto &set : reg)
+        for (auto &v : set) v = _mm256_setzero_si256();
+    __m256i low[SETS][16], high[SETS][16];
     for (unsigned k = 0; k < 12; k++) {
-        __m256i x[16];
-        for (int b = 0; b < 16; b++)
-            x[b] = _mm256_set_m128i(chunk_of<Layout>(sources[b + 16], k), chunk_of<Layout>(sources[b], k));
-        transpose_lanes(x);
-        __m256i low[16], high[16];
-        for (int i = 0; i < 16; i++) {
-            const __m256i v = _mm256_xor_si256(x[i], reg[i]);
-            low[i] = _mm256_and_si256(v, nibble);
-            high[i] = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        for (std::size_t g = 0; g < SETS; g++) {
+            const uint8_t *const *set = sources + 32 * g;
+            __m256i x[16];
+            for (int b = 0; b < 16; b++)
+                x[b] = _mm256_set_m128i(chunk_of<Layout>(set[b + 16], k), chunk_of<Layout>(set[b], k));
+            transpose_lanes(x);
+            for (int i = 0; i < 16; i++) {
+                const __m256i v = _mm256_xor_si256(x[i], reg[g][i]);
+                low[g][i] = _mm256_and_si256(v, nibble);
+                high[g][i] = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+            }
         }
         const unsigned m = k < 11 ? 0 : 1;
-        // Eight outputs at a time, so that their sums stay in registers while the inputs go by.
-        for (int half = 0; half < 16; half += 8) {
-            __m256i acc[8];
-            for (auto &a : acc) a = _mm256_setzero_si256();
+        // OUTPUTS outputs of each set at a time, so that their sums stay in registers.
+        constexpr int OUTPUTS = 8 / SETS;
+        for (int first = 0; first < 16; first += OUTPUTS) {
+            __m256i acc[SETS][OUTPUTS];
+            for (auto &set : acc)
+                for (auto &a : set) a = _mm256_setzero_si256();
             for (int i = 0; i < 16; i++) {
-                for (int j = 0; j < 8; j++) {
+                for (int j = 0; j < OUTPUTS; j++) {
                     const __m256i lt = _mm256_broadcastsi128_si256(
-                        _mm_load_si128(reinterpret_cast<const __m128i *>(t.matrix_low[m][half + j][i])));
+                        _mm_load_si128(reinterpret_cast<const __m128i *>(t.matrix_low[m][first + j][i])));
                     const __m256i ht = _mm256_broadcastsi128_si256(
-                        _mm_load_si128(reinterpret_cast<const __m128i *>(t.matrix_high[m][half + j][i])));
-                    acc[j] = _mm256_xor_si256(
-                        acc[j], _mm256_xor_si256(_mm256_shuffle_epi8(lt, low[i]), _mm256_shuffle_epi8(ht, high[i])));
+                        _mm_load_si128(reinterpret_cast<const __m128i *>(t.matrix_high[m][first + j][i])));
+                    for (std::size_t g = 0; g < SETS; g++)
+                        acc[g][j] = _mm256_xor_si256(acc[g][j], _mm256_xor_si256(_mm256_shuffle_epi8(lt, low[g][i]),
+                                                                                 _mm256_shuffle_epi8(ht, high[g][i])));
                 }
             }
-            for (int j = 0; j < 8; j++) reg[half + j] = acc[j];
+            for (std::size_t g = 0; g < SETS; g++)
+                for (int j = 0; j < OUTPUTS; j++) reg[g][first + j] = acc[g][j];
         }
     }
-    transpose_lanes(reg);
-    for (int b = 0; b < 16; b++) {
-        __m128i lo = _mm256_castsi256_si128(reg[b]), hi = _mm256_extracti128_si256(reg[b], 1);
-        if constexpr (Received) {
-            lo = _mm_xor_si128(lo, load16(sources[b] + PACKET));
-            hi = _mm_xor_si128(hi, load16(sources[b + 16] + PACKET));
+    for (std::size_t g = 0; g < SETS; g++) {
+        transpose_lanes(reg[g]);
+        const uint8_t *const *set = sources + 32 * g;
+        u64x2 *out = r + 32 * g;
+        for (int b = 0; b < 16; b++) {
+            __m128i lo = _mm256_castsi256_si128(reg[g][b]), hi = _mm256_extracti128_si256(reg[g][b], 1);
+            if constexpr (Received) {
+                lo = _mm_xor_si128(lo, load16(set[b] + PACKET));
+                hi = _mm_xor_si128(hi, load16(set[b + 16] + PACKET));
+            }
+            out[b] = reinterpret_cast<u64x2>(lo);
+            out[b + 16] = reinterpret_cast<u64x2>(hi);
         }
-        r[b] = reinterpret_cast<u64x2>(lo);
-        r[b + 16] = reinterpret_cast<u64x2>(hi);
     }
 }
 
-// Groups of 32 blocks go side by side; shorter runs take the four-chain path.
+// Groups of WIDE blocks go side by side; shorter runs take the four-chain path.
 struct wide_remainder_policy {
     static constexpr std::size_t group = WIDE;
     template <rs204_layout Layout, bool Received>
