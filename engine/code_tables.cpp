@@ -102,6 +102,7 @@ void build(layout_tables &t, rs204_layout layout) {
         const unsigned c = coefficient_of_register_byte(layout, r);
         fill_scaled(t.step[r], powers[16 + c], layout);
         fill_scaled(t.last[r], powers[static_cast<unsigned>(16 + static_cast<int>(c) + extra)], layout);
+        fill_scaled(t.jump[r], powers[static_cast<unsigned>(96 + static_cast<int>(c) + extra)], layout);
         for (unsigned v = 0; v < 256; v++)
             for (unsigned i = 0; i < 16; i++)
                 t.syndrome[r][v][i] = gf_mul(static_cast<uint8_t>(v), gf_alpha((t.first_root + i) * c));

@@ -27,6 +27,9 @@ struct layout_tables {
     // last[r][v]: v x^(16 + c(r) + extra) mod g(x) for the last, partial chunk of the data, where
     // extra accounts for the shortening (see code_tables.cpp).
     alignas(64) uint64_t last[PARITY][256][2];
+    // jump[r][v]: v x^(96 + c(r) + extra) mod g(x), the last map after five more steps: it lets the
+    // upper six chunks of a single block run as a Horner chain of their own beside the lower ones.
+    alignas(64) uint64_t jump[PARITY][256][2];
     // The same two maps as 16 x 16 matrices, for implementations that run many blocks side by side
     // with byte shuffles: matrix_low[m][j][i] and matrix_high[m][j][i] are the nibble tables
     // (field.h) of M[j][i], byte j of the entry for value 1 at register byte i, for m = 0 (step)

@@ -50,10 +50,36 @@ inline u64x2 fold(const uint64_t (*table)[256][2], uint64_t lo, uint64_t hi) {
     return a ^ b;
 }
 
+// One block's remainder as two Horner chains side by side, for a block on its own, whose single
+// chain would leave the look-ups waiting on each other: chunks 0..5 fold into A, and chunks 6..10
+// and the partial one into B as usual; the last map after five more steps is the jump map, so the
+// remainder is B + jump(A).
+template <rs204_layout Layout>
+inline u64x2 split_data_remainder(const layout_tables &t, const uint8_t *data) {
+    const auto offset = [](unsigned chunk) { return Layout == RS204_NATIVE ? 172 - 16 * chunk : 16 * chunk; };
+    u64x2 a = make_u64x2(0, 0), b = make_u64x2(0, 0);
+    for (unsigned chunk = 0; chunk < 5; chunk++) {
+        const uint8_t *p = data + offset(chunk), *q = data + offset(chunk + 6);
+        a = fold(t.step, a[0] ^ load_le64(p), a[1] ^ load_le64(p + 8));
+        b = fold(t.step, b[0] ^ load_le64(q), b[1] ^ load_le64(q + 8));
+    }
+    const uint8_t *p = data + offset(5);
+    a = fold(t.step, a[0] ^ load_le64(p), a[1] ^ load_le64(p + 8));
+    if constexpr (Layout == RS204_NATIVE)
+        b = fold(t.last, b[0] ^ (uint64_t{load_le32(data)} << 32), b[1] ^ load_le64(data + 4));
+    else
+        b = fold(t.last, b[0] ^ load_le64(data + 176), b[1] ^ load_le32(data + 184));
+    return b ^ fold(t.jump, a[0], a[1]);
+}
+
 // The 16-byte registers after the data parts of N blocks (188 bytes at data[b], b < N), the N
 // Horner chains interleaved chunk by chunk so that their look-ups overlap.
 template <rs204_layout Layout, std::size_t N>
 inline void data_remainders(const layout_tables &t, const uint8_t *const *data, u64x2 *r) {
+    if constexpr (N == 1) {
+        r[0] = split_data_remainder<Layout>(t, data[0]);
+        return;
+    }
     for (std::size_t b = 0; b < N; b++) r[b] = make_u64x2(0, 0);
     for (unsigned chunk = 0; chunk < 11; chunk++) {
         const unsigned offset = Layout == RS204_NATIVE ? 172 - 16 * chunk : 16 * chunk;
