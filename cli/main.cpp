@@ -105,6 +105,17 @@ class progress_line {
     bool shown_ = false;
 };
 
+// Runs that succeed but look like a mistake: empty input, or blocks none of which decodes, which is
+// what blocks of the other layout (or not protected at all) give.
+std::string advice_on(command what, const std::string &layout, const tally &totals) {
+    if (totals.records == 0) return "the input is empty: no " + std::string(record_name(what)) + " were processed";
+    const bool decodes = what == command::decode || what == command::check;
+    if (decodes && totals.records >= 8 && totals.uncorrectable == totals.records)
+        return "no block could be decoded: are these 204-byte blocks of the " + layout + " layout? (--layout " +
+               (layout == "native" ? "conventional" : "native") + " reads the other one)";
+    return "";
+}
+
 int run_stream_command(command what, const options &o) {
     const rs204_layout layout = layout_of(o.layout);
     run_report report;
@@ -119,6 +130,7 @@ int run_stream_command(command what, const options &o) {
     const auto finish = [&](bool print_summary) {
         if (print_summary && !o.quiet) std::fputs(summary_text(report).c_str(), stderr);
         if (!report.error.empty()) print_error(report.error);
+        if (!report.warning.empty()) print_error(report.warning);
         const bool json_written = write_json(o.json, summary_json(report));
         return json_written ? report.status() : static_cast<int>(exit_error);
     };
@@ -211,6 +223,7 @@ int run_stream_command(command what, const options &o) {
     }
     if (const int close_error = out.close(); close_error != 0 && report.error.empty())
         report.error = "cannot write '" + out.name() + "': " + std::strerror(close_error);
+    if (report.error.empty()) report.warning = advice_on(what, o.layout, result.totals);
     return finish(true);
 }
 

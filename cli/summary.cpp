@@ -91,6 +91,7 @@ nlohmann::ordered_json summary_json(const run_report &report) {
     else
         j["partial"] = nullptr;
     j["error"] = report.error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.error);
+    j["warning"] = report.warning.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.warning);
     j["exit_status"] = report.status();
     return j;
 }

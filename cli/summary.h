@@ -30,6 +30,7 @@ struct run_report {
     double seconds = 0;
     std::optional<partial_record> partial;
     std::string error;  // empty when the run succeeded
+    std::string warning;  // advice on a run that succeeded but looks like a mistake, else empty
 
     // 1 on any error, else 2 when some block was uncorrectable, else 0.
     int status() const;

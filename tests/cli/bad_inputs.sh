@@ -38,6 +38,24 @@ expect_in err.txt "partial packet: 60 bytes at offset 940" "partial packet"
 head -c 100 blocks.bin | "$RS204" check -q 2> err.txt; expect_status 1 $? "only a partial block"
 expect_in err.txt "100 bytes at offset 0" "only a partial block"
 
+# Empty input: nothing to do, said so, status 0 and an empty output.
+: > empty.bin
+"$RS204" decode empty.bin out.bin 2> err.txt; expect_status 0 $? "empty input"
+expect_in err.txt "the input is empty" "empty input"
+[ ! -s out.bin ] || fail "empty input: output not empty"
+
+# Blocks of the other layout: none decodes; their data bytes pass through as received, status 2,
+# and the tool points at --layout.
+"$RS204" decode --layout conventional --json wrong.json blocks.bin out.bin 2> err.txt
+expect_status 2 $? "wrong layout"
+expect_in err.txt "--layout native reads the other one" "wrong layout"
+expect_json wrong.json uncorrectable 204
+expect_same packets.bin out.bin "wrong layout: data bytes as received"
+
+# An input that fails while it is read.
+"$RS204" check /proc/self/mem 2> err.txt; expect_status 1 $? "unreadable input"
+expect_in err.txt "cannot read '/proc/self/mem' at offset 0" "unreadable input"
+
 # A full disk.
 "$RS204" encode packets.bin /dev/full 2> err.txt; expect_status 1 $? "/dev/full"
 expect_in err.txt "cannot write '/dev/full': No space left on device" "/dev/full"
