@@ -41,8 +41,17 @@ bool splits_into_distinct_roots(const uint8_t sigma[17], int length) {
         residue[k][0] = by_top[residue[0][0]];
         for (int i = 1; i < length; i++) residue[k][i] = residue[k - 1][i - 1] ^ by_top[residue[0][i]];
     }
-    uint8_t a[MAX_ERRORS] = {0, 1};  // x, with L >= 2
-    for (int round = 0; round < 8; round++) {
+    // Start from x^e, e = 2^s the largest power of two up to 2L - 2, which needs no squaring: it is
+    // x^e itself below x^L and a residue from there on.
+    int s = 0;
+    while ((2 << s) <= 2 * length - 2) s++;
+    const int e = 1 << s;
+    uint8_t a[MAX_ERRORS] = {};
+    if (e < length)
+        a[e] = 1;
+    else
+        std::memcpy(a, residue[e - length], static_cast<std::size_t>(length));
+    for (int round = s; round < 8; round++) {
         uint8_t b[MAX_ERRORS] = {};
         for (int i = 0; 2 * i < length; i++) b[2 * i] = p.row[a[i]][a[i]];
         for (int i = (length + 1) / 2; i < length; i++) {
