@@ -53,7 +53,7 @@ inline void syndromes_of_remainder(const layout_tables &t, const uint64_t rem[2]
 // zero sentinel, so no term is tested for zero.
 inline int berlekamp_massey(const uint8_t s[16], uint8_t sigma[17]) {
     unsigned log_s[16];
-    for (int i = 0; i < 16; i++) log_s[i] = gf.log_or_far[s[i]];
+    for (int i = 0; i < 16; i++) log_s[i] = gf.log[s[i]];
     // previous: the locator before the last length change, as logarithms, degree <= its length.
     unsigned log_previous[17] = {0};
     uint8_t c[2 * 17] = {1};  // sigma with room for a shifted term beyond x^16, which is dropped
@@ -61,16 +61,16 @@ inline int berlekamp_massey(const uint8_t s[16], uint8_t sigma[17]) {
     uint8_t previous_discrepancy = 1;
     for (int n = 0; n < 16; n++) {
         uint8_t d = s[n];
-        for (int i = 1; i <= length; i++) d ^= gf_mul_logs(gf.log_or_far[c[i]], log_s[n - i]);
+        for (int i = 1; i <= length; i++) d ^= gf_mul_logs(gf.log[c[i]], log_s[n - i]);
         if (d == 0) {
             shift++;
             continue;
         }
-        const unsigned log_scale = gf.log_or_far[gf_div(d, previous_discrepancy)];
+        const unsigned log_scale = gf.log[gf_div(d, previous_discrepancy)];
         const int top = previous_length + shift <= 16 ? previous_length : 16 - shift;
         if (2 * length <= n) {
             unsigned log_saved[17];
-            for (int i = 0; i <= length; i++) log_saved[i] = gf.log_or_far[c[i]];
+            for (int i = 0; i <= length; i++) log_saved[i] = gf.log[c[i]];
             for (int i = 0; i <= top; i++) c[i + shift] ^= gf_mul_logs(log_scale, log_previous[i]);
             previous_length = length;
             length = n + 1 - length;
@@ -91,8 +91,8 @@ inline int berlekamp_massey(const uint8_t s[16], uint8_t sigma[17]) {
 inline void evaluator_of(const uint8_t s[16], const uint8_t sigma[17], int length, unsigned log_omega[MAX_ERRORS]) {
     for (int i = 0; i < length; i++) {
         uint8_t acc = 0;
-        for (int j = 0; j <= i; j++) acc ^= gf_mul_logs(gf.log_or_far[s[j]], gf.log_or_far[sigma[i - j]]);
-        log_omega[i] = gf.log_or_far[acc];
+        for (int j = 0; j <= i; j++) acc ^= gf_mul_logs(gf.log[s[j]], gf.log[sigma[i - j]]);
+        log_omega[i] = gf.log[acc];
     }
 }
 
@@ -111,7 +111,7 @@ struct scalar_locator {
 inline bool error_values(const layout_tables &t, const uint8_t sigma[17], const unsigned log_omega[MAX_ERRORS],
                          int length, const located_errors &roots, corrections &out) {
     unsigned log_sigma[MAX_ERRORS + 2];
-    for (int j = 0; j <= length; j++) log_sigma[j] = gf.log_or_far[sigma[j]];
+    for (int j = 0; j <= length; j++) log_sigma[j] = gf.log[sigma[j]];
     log_sigma[length + 1] = LOG_OF_ZERO;
     out.count = 0;
     for (int n = 0; n < roots.count; n++) {
@@ -128,7 +128,7 @@ inline bool error_values(const layout_tables &t, const uint8_t sigma[17], const 
         const unsigned p = roots.position[n];
         // X^(1-f): 1 for f = 1, X = alpha^p for f = 0.
         const unsigned x_power = t.first_root == 0 ? p : 0;
-        const unsigned value_log = (unsigned{gf.log[numerator]} + 255u - gf.log[denominator] + x_power) % 255;
+        const unsigned value_log = (gf.log[numerator] + 255u - gf.log[denominator] + x_power) % 255;
         out.byte[out.count] = static_cast<uint8_t>(t.byte_of_position[p]);
         out.value[out.count] = gf.exp[value_log];
         out.count++;

@@ -1,11 +1,11 @@
 // GF(2^8) modulo x^8 + x^4 + x^3 + x^2 + 1 (0x11D), alpha = x = 2, as constant tables.
 //
-//   exp[e]      alpha^e for e = 0..511 (doubled, so a sum of two logarithms needs no reduction)
-//   log[v]      e with alpha^e = v for v = 1..255; log[0] is unused
+//   log[v]      e with alpha^e = v for v = 1..255, and LOG_OF_ZERO (512) for v = 0
+//   exp[i]      alpha^i for i = 0..509 (doubled, so a sum of two logarithms needs no reduction),
+//               and 0 from 510 on: exp[log[a] + log[b]] is a * b with no test for zero, since a
+//               zero factor puts the sum at 512 or above
 //   mul_lo[c]   c * n for n = 0..15       } c * v = mul_lo[c][v & 15] ^ mul_hi[c][v >> 4],
 //   mul_hi[c]   c * (16 n) for n = 0..15  } the nibble tables of byte-shuffle multiplication
-//   log_or_far[v], exp_or_zero[i]: log_or_far[0] = 512 and exp_or_zero[i] = 0 for i >= 510, so
-//               exp_or_zero[log_or_far[a] + log_or_far[b]] is a * b with no test for zero
 #pragma once
 
 #include <array>
@@ -13,16 +13,14 @@
 
 namespace rs204::detail {
 
+constexpr uint16_t LOG_OF_ZERO = 512;
+
 struct field_tables {
-    std::array<uint8_t, 512> exp{};
-    std::array<uint8_t, 256> log{};
+    std::array<uint8_t, 2 * LOG_OF_ZERO + 1> exp{};
+    std::array<uint16_t, 256> log{};
     alignas(16) std::array<std::array<uint8_t, 16>, 256> mul_lo{};
     alignas(16) std::array<std::array<uint8_t, 16>, 256> mul_hi{};
-    std::array<uint16_t, 256> log_or_far{};
-    std::array<uint8_t, 1025> exp_or_zero{};
 };
-
-constexpr uint16_t LOG_OF_ZERO = 512;
 
 constexpr uint8_t multiply_slow(uint8_t a, uint8_t b) {
     unsigned product = 0, x = a;
@@ -39,14 +37,10 @@ constexpr field_tables make_field_tables() {
     unsigned v = 1;
     for (unsigned e = 0; e < 255; e++) {
         f.exp[e] = f.exp[e + 255] = static_cast<uint8_t>(v);
-        f.log[v] = static_cast<uint8_t>(e);
+        f.log[v] = static_cast<uint16_t>(e);
         v = multiply_slow(static_cast<uint8_t>(v), 2);
     }
-    f.exp[510] = f.exp[0];
-    f.exp[511] = f.exp[1];
-    for (unsigned e = 0; e < 510; e++) f.exp_or_zero[e] = f.exp[e];
-    f.log_or_far[0] = LOG_OF_ZERO;
-    for (unsigned x = 1; x < 256; x++) f.log_or_far[x] = f.log[x];
+    f.log[0] = LOG_OF_ZERO;
     for (unsigned c = 0; c < 256; c++)
         for (unsigned n = 0; n < 16; n++) {
             f.mul_lo[c][n] = multiply_slow(static_cast<uint8_t>(c), static_cast<uint8_t>(n));
@@ -57,15 +51,11 @@ constexpr field_tables make_field_tables() {
 
 inline constexpr field_tables gf = make_field_tables();
 
-constexpr uint8_t gf_mul(uint8_t a, uint8_t b) {
-    return (a == 0 || b == 0) ? uint8_t{0} : gf.exp[unsigned{gf.log[a]} + gf.log[b]];
-}
-// Product of two values given as log_or_far logarithms (either may be LOG_OF_ZERO).
-constexpr uint8_t gf_mul_logs(unsigned log_a, unsigned log_b) { return gf.exp_or_zero[log_a + log_b]; }
-// a / b for b != 0.
-constexpr uint8_t gf_div(uint8_t a, uint8_t b) {
-    return a == 0 ? uint8_t{0} : gf.exp[unsigned{gf.log[a]} + 255u - gf.log[b]];
-}
+// Product of two values given as logarithms (either may be LOG_OF_ZERO).
+constexpr uint8_t gf_mul_logs(unsigned log_a, unsigned log_b) { return gf.exp[log_a + log_b]; }
+constexpr uint8_t gf_mul(uint8_t a, uint8_t b) { return gf_mul_logs(gf.log[a], gf.log[b]); }
+// a / b for b != 0 (a zero a puts the index at 513 or above, where exp is 0).
+constexpr uint8_t gf_div(uint8_t a, uint8_t b) { return gf.exp[unsigned{gf.log[a]} + 255u - gf.log[b]]; }
 // alpha^e for any e >= 0.
 constexpr uint8_t gf_alpha(unsigned e) { return gf.exp[e % 255]; }
 

@@ -78,7 +78,7 @@ struct vector_locator {
         sigma[16] = 0;
         alignas(16) uint8_t products[16];
         _mm_store_si128(reinterpret_cast<__m128i *>(products), p);
-        for (int i = 0; i < length; i++) log_omega[i] = gf.log_or_far[products[i]];
+        for (int i = 0; i < length; i++) log_omega[i] = gf.log[products[i]];
         return length;
     }
 };

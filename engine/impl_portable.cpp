@@ -98,8 +98,8 @@ struct portable_policy : scalar_locator, grouped_remainder_policy {
     static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
         roots.count = 0;
         if (length == 1) {
-            const unsigned p = gf.log[sigma[1]];
-            if (sigma[1] != 0 && t.lane_of_position[p] != NO_LANE) {
+            const unsigned p = gf.log[sigma[1]];  // LOG_OF_ZERO when sigma_1 is 0
+            if (p < 255 && t.lane_of_position[p] != NO_LANE) {
                 roots.position[0] = static_cast<uint8_t>(p);
                 roots.lane[0] = t.lane_of_position[p];
                 roots.count = 1;
