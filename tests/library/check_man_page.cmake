@@ -4,6 +4,7 @@ find_program(MAN man)
 if(NOT MAN)
   message(FATAL_ERROR "man is not installed (scripts/setup.sh test installs man-db)")
 endif()
+set(ENV{LC_ALL} C.UTF-8)  # a locale every Debian system has, so that man has nothing to say about it
 set(ENV{MANWIDTH} 80)
 set(ENV{MANPAGER} cat)
 execute_process(COMMAND ${MAN} --warnings=w -E UTF-8 -l ${PAGE}
