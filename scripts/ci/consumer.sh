@@ -64,10 +64,12 @@ dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || { echo "$deb: no dependency
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in usr/lib/librs204.so.0 usr/lib/librs204.so usr/lib/librs204.a usr/include/rs204/rs204.h \
             usr/include/rs204/rs204.hpp usr/lib/cmake/rs204/rs204Config.cmake usr/lib/pkgconfig/rs204.pc \
-            usr/bin/rs204 usr/share/man/man1/rs204.1; do
+            usr/bin/rs204 usr/share/man/man1/rs204.1.gz; do
   grep -qx "./$path" <<<"$contents" || { echo "$deb lacks /$path" >&2; exit 1; }
 done
 dpkg-deb -x "$deb" "$work/deb"
 consume deb -DCMAKE_PREFIX_PATH="$PWD/$work/deb/usr"
 pkg_config deb-pkg-config "$PWD/$work/deb/usr"
 "$work/deb/usr/bin/rs204" --version
+MANWIDTH=80 man -l "$work/deb/usr/share/man/man1/rs204.1.gz" | grep -q 'EXIT STATUS' ||
+  { echo "$deb: the man page does not render" >&2; exit 1; }
