@@ -2,8 +2,9 @@
 # The library as other projects use it, from the Release build of scripts/test.sh (reused when
 # it is there): installed into a prefix, tests/consumer/ built against it with find_package (a C
 # and a C++ round trip, shared and static, and once in a project without C++) and with pkg-config
-# (plain and --static, by the C compiler alone); once with add_subdirectory of the source tree;
-# and the Debian package from cpack -G DEB, checked and extracted, built against once more.
+# (plain and --static, by the C compiler alone), as is the README's C example; once with
+# add_subdirectory of the source tree; and the Debian package from cpack -G DEB, checked and
+# extracted, built against once more.
 source "$(dirname "$0")/common.sh"
 dir=build
 work=build-consumer
@@ -53,6 +54,11 @@ cmake --install "$dir" --prefix "$PWD/$work/prefix" >/dev/null
 consume find-package -DCMAKE_PREFIX_PATH="$PWD/$work/prefix"
 consume find-package-c-only -DCMAKE_PREFIX_PATH="$PWD/$work/prefix" -DCONSUMER_LANGUAGES=C
 pkg_config pkg-config "$PWD/$work/prefix"
+step "the README's C example"
+sed -n '/^## Using the library/,/^## /{/^    #include <stdio.h>/,/^    }/p}' README.md | sed 's/^    //' >"$work/readme_example.c"
+cc -std=c99 -Wall -Wextra -pedantic -Werror -I"$work/prefix/include" "$work/readme_example.c" \
+  -L"$work/prefix/lib" -lrs204 -o "$work/readme_example"
+LD_LIBRARY_PATH="$work/prefix/lib" "$work/readme_example"
 consume add-subdirectory -DRS204_SOURCE_DIR="$PWD"
 
 step "cpack -G DEB"
@@ -71,5 +77,5 @@ dpkg-deb -x "$deb" "$work/deb"
 consume deb -DCMAKE_PREFIX_PATH="$PWD/$work/deb/usr"
 pkg_config deb-pkg-config "$PWD/$work/deb/usr"
 "$work/deb/usr/bin/rs204" --version
-MANWIDTH=80 man -l "$work/deb/usr/share/man/man1/rs204.1.gz" | grep -q 'EXIT STATUS' ||
-  { echo "$deb: the man page does not render" >&2; exit 1; }
+page=$(MANWIDTH=80 man -l "$work/deb/usr/share/man/man1/rs204.1.gz")
+grep -q 'EXIT STATUS' <<<"$page" || { echo "$deb: the man page does not render" >&2; exit 1; }
