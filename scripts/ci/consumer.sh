@@ -24,7 +24,7 @@ consume() {
   cmake --build "$work/$name" -j "$JOBS" >"$work/$name/build.log" 2>&1 || { cat "$work/$name/build.log" >&2; return 1; }
   ctest --test-dir "$work/$name" --output-on-failure -V >"$work/$name/ctest.log" 2>&1 ||
     { cat "$work/$name/ctest.log" >&2; return 1; }
-  grep '^[0-9]*: roundtrip' "$work/$name/ctest.log" >&2
+  grep -E '^[0-9]+: (roundtrip|plugin)' "$work/$name/ctest.log" >&2
 }
 
 # pkg_config NAME PREFIX: the C round trip compiled and linked by the C compiler with pkg-config's
