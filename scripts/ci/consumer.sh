@@ -51,6 +51,10 @@ pkg_config() {
 
 step "install into $work/prefix"
 cmake --install "$dir" --prefix "$PWD/$work/prefix" >/dev/null
+if grep -rl "$PWD" "$work/prefix/lib/cmake" "$work/prefix/lib/pkgconfig" >&2; then
+  echo "an absolute path is baked into the files above" >&2
+  exit 1
+fi
 consume find-package -DCMAKE_PREFIX_PATH="$PWD/$work/prefix"
 consume find-package-c-only -DCMAKE_PREFIX_PATH="$PWD/$work/prefix" -DCONSUMER_LANGUAGES=C
 pkg_config pkg-config "$PWD/$work/prefix"
