@@ -1,6 +1,6 @@
 #include "channel.h"
 
-#include "rs204.h"
+#include "rs204/rs204.h"
 
 #include <algorithm>
 #include <array>

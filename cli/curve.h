@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "channel.h"
-#include "rs204.h"
+#include "rs204/rs204.h"
 
 namespace rs204::cli {
 

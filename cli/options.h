@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "rs204.h"
+#include "rs204/rs204.h"
 #include "summary.h"
 
 namespace rs204::cli {

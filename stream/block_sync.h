@@ -30,7 +30,7 @@
 #include <span>
 #include <vector>
 
-#include "rs204.h"
+#include "rs204/rs204.h"
 
 namespace rs204::stream {
 
