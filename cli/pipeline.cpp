@@ -61,6 +61,7 @@ pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &f
                 b = state.free.back();
                 state.free.pop_back();
             }
+            b->data = b->in.data();
             b->records = 0;
             b->runs.clear();
             b->events.clear();

@@ -17,6 +17,7 @@
 #include "interleaver.h"
 #include "interrupt.h"
 #include "layout_probe.h"
+#include "mapped_source.h"
 #include "pipeline.h"
 #include "progress.h"
 #include "record_reader.h"
@@ -29,7 +30,7 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 constexpr std::size_t packet_size = RS204_PACKET_BYTES, block_size = RS204_BLOCK_BYTES;
 constexpr std::size_t batch_bytes = 512 * 1024;  // read, processed and written at once
-constexpr std::size_t batches_at_most = 64;      // caps memory at about 64 MB whatever --threads says
+constexpr std::size_t batches_at_most = 48;      // caps memory at about 60 MB whatever --threads says
 
 std::uint64_t fresh_seed() {
     std::random_device device;
@@ -211,10 +212,21 @@ int run_stream_command(command what, const options &o) {
     record_reader reader(in_record, source.source());
     aligned_source aligned({engine, o.lost_after, true}, source.source());
     const fill_function read_records = fill_from(reader);
+    // A regular file is read through a memory map, unless de-interleaving would write all of it.
+    const std::optional<std::uint64_t> input_size = regular_size(in);
+    const bool deinterleaving = o.interleave != 0 && what != command::encode && what != command::corrupt;
+    std::optional<mapped_source> mapped;
+    if (input_size && !deinterleaving) {
+        mapped.emplace(in.fd(), *input_size, in_record,
+                       report.resync ? std::optional<rs204::stream::sync_options>({engine, o.lost_after, true})
+                                     : std::nullopt);
+        if (!mapped->usable()) mapped.reset();
+    }
     using direction = rs204::stream::convolutional_interleaver::direction;
     rs204::stream::convolutional_interleaver deinterleaver(direction::deinterleave), interleaver(direction::interleave);
     std::size_t fill_to_drop = decoding || o.strip ? rs204::stream::interleave_latency : 0;
     const fill_function fill = [&](batch &b) {
+        if (mapped) return mapped->fill(b);
         if (report.resync) return aligned.fill(b);
         const bool more = read_records(b);
         if (o.interleave != 0 && what != command::encode && what != command::corrupt) {
@@ -233,7 +245,7 @@ int run_stream_command(command what, const options &o) {
     const bool keep_status = !o.log.empty();
     const process_function process = [&](batch &b) {
         const std::size_t n = b.records;
-        const std::span<std::uint8_t> in_bytes(b.in.data(), n * in_record), out_bytes(b.out.data(), n * out_record);
+        const std::span<std::uint8_t> in_bytes(b.data, n * in_record), out_bytes(b.out.data(), n * out_record);
         if (keep_status && b.status.size() < b.capacity_records) b.status.resize(b.capacity_records);
         const std::span<std::int8_t> status = keep_status ? std::span<std::int8_t>(b.status) : std::span<std::int8_t>();
         switch (what) {
@@ -283,16 +295,19 @@ int run_stream_command(command what, const options &o) {
             if (what == command::encode && o.interleave != 0) interleaver.process(bytes, bytes);
             if (const int error = write_all(out.fd(), bytes.data(), bytes.size()); error != 0) return error;
         }
+        if (mapped) mapped->release(b);
         delivered.add(b.counts);
         log_stats_when_due(delivered);
         return 0;
     };
 
-    const std::optional<std::uint64_t> input_size = regular_size(in);
     progress_line progress(!o.quiet && ::isatty(STDERR_FILENO) == 1, what, start, input_size);
     pipeline_hooks hooks;
+    const auto bytes_read = [&] {
+        return mapped ? mapped->bytes_read() : report.resync ? aligned.bytes_read() : reader.bytes_consumed();
+    };
     hooks.progress = [&](const tally &totals) {
-        progress.update(totals, report.resync ? aligned.bytes_read() : totals.records * in_record);
+        progress.update(totals, mapped ? totals.records * in_record : bytes_read());
         log_stats_when_due(totals);
     };
     hooks.cancel_read = [&] { cancellable.cancel(); };
@@ -301,10 +316,10 @@ int run_stream_command(command what, const options &o) {
 
     report.totals = result.totals;
     report.bytes_out = result.bytes_out;
-    report.bytes_in = report.resync ? aligned.bytes_read() : reader.bytes_consumed();
-    report.bytes_skipped = report.resync ? aligned.bytes_skipped() : 0;
+    report.bytes_in = bytes_read();
+    report.bytes_skipped = mapped ? mapped->bytes_skipped() : report.resync ? aligned.bytes_skipped() : 0;
     report.signal = caught_signal();
-    const int read_error = report.resync ? aligned.error_code() : reader.error_code();
+    const int read_error = mapped ? 0 : report.resync ? aligned.error_code() : reader.error_code();
 
     if (result.write_error != 0) {
         truncate_regular(out, report.bytes_out);
@@ -330,7 +345,10 @@ int run_stream_command(command what, const options &o) {
     } else {
         std::optional<partial_record> partial;
         std::span<const std::uint8_t> leftover;
-        if (report.resync) {
+        if (mapped) {
+            partial = mapped->partial();
+            leftover = mapped->leftover();
+        } else if (report.resync) {
             if (aligned.partial()) partial = partial_record{aligned.partial()->offset, aligned.partial()->length};
             leftover = aligned.partial_bytes();
         } else {
@@ -339,7 +357,7 @@ int run_stream_command(command what, const options &o) {
         }
         if (partial) {
             report.partial = partial;
-            report.bytes_in += report.resync ? 0 : partial->length;
+            report.bytes_in += report.resync || mapped ? 0 : partial->length;
             std::string kept;
             if (o.keep_partial && what == command::decode) {
                 const std::size_t n = o.keep_parity ? leftover.size() : std::min(leftover.size(), packet_size);
