@@ -18,6 +18,12 @@ namespace {
 
 void print_error(const std::string &message) { std::fprintf(stderr, "rs204: %s\n", message.c_str()); }
 
+std::string format_rate(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4e", value);
+    return text;
+}
+
 nlohmann::ordered_json point_json(const curve_point &point) {
     const interval failed = wilson_interval(point.failed(), point.blocks);
     const double n = static_cast<double>(point.blocks);
@@ -93,7 +99,8 @@ int run_curve(const options &o) {
         inside += within;
         wrong += point.wrong_decodings;
         if (!o.quiet)
-            std::fprintf(stderr, "  %-10.3e %-12.4e %-12.4e [%.3e, %.3e]%s %llu/%llu\n", rate, theory,
+            std::fprintf(stderr, "  %-10.3e %-12s %-12.4e [%.3e, %.3e]%s %llu/%llu\n", rate,
+                         known ? format_rate(theory).c_str() : "n/a",
                          static_cast<double>(point.failed()) / static_cast<double>(point.blocks), failed.low,
                          failed.high, !known || within ? "  " : " *", static_cast<unsigned long long>(point.uncorrectable),
                          static_cast<unsigned long long>(point.miscorrected));
