@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "interrupt.h"
 
@@ -20,15 +21,15 @@ mapped_source::mapped_source(int fd, std::uint64_t size, std::size_t record_byte
                              const std::optional<rs204::stream::sync_options> &resync)
     : size_(size), record_bytes_(record_bytes) {
     if (resync) sync_.emplace(*resync);
-    if (size == 0) return;
-    void *map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (size == 0 || size > SIZE_MAX) return;  // (a 32-bit process reads larger files instead)
+    void *map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
     if (map == MAP_FAILED) return;
     map_ = static_cast<std::uint8_t *>(map);
-    ::madvise(map_, size_, MADV_SEQUENTIAL);
+    ::madvise(map_, static_cast<std::size_t>(size_), MADV_SEQUENTIAL);
 }
 
 mapped_source::~mapped_source() {
-    if (map_ != nullptr) ::munmap(map_, size_);
+    if (map_ != nullptr) ::munmap(map_, static_cast<std::size_t>(size_));
 }
 
 bool mapped_source::fill(batch &b) {

@@ -52,7 +52,9 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
             // resync), judged one byte each and delivered at once.
             std::uint64_t p = position_;
             if (!resync_) {
-                p += (end - p - (end_of_input ? 0 : 1)) / block_bytes * block_bytes;
+                // Every whole block (but the last byte, kept as for the cadence, until the end).
+                const std::uint64_t usable = end_of_input || end == p ? end - p : end - p - 1;
+                p += usable / block_bytes * block_bytes;
             } else {
                 while (end - p > block_bytes && *at(p) == sync_byte && *at(p + block_bytes) == sync_byte) p += block_bytes;
             }
