@@ -214,9 +214,9 @@ int run_stream_command(command what, const options &o) {
     const fill_function read_records = fill_from(reader);
     // A regular file is read through a memory map, unless de-interleaving would write all of it.
     const std::optional<std::uint64_t> input_size = regular_size(in);
-    const bool deinterleaving = o.interleave != 0 && what != command::encode && what != command::corrupt;
+    const bool interleaves_input = o.interleave != 0 && what != command::encode;
     std::optional<mapped_source> mapped;
-    if (input_size && !deinterleaving) {
+    if (input_size && !interleaves_input) {
         mapped.emplace(in.fd(), *input_size, in_record,
                        report.resync ? std::optional<rs204::stream::sync_options>({engine, o.lost_after, true})
                                      : std::nullopt);
@@ -224,10 +224,35 @@ int run_stream_command(command what, const options &o) {
     }
     using direction = rs204::stream::convolutional_interleaver::direction;
     rs204::stream::convolutional_interleaver deinterleaver(direction::deinterleave), interleaver(direction::interleave);
-    std::size_t fill_to_drop = decoding || o.strip ? rs204::stream::interleave_latency : 0;
+    constexpr std::size_t flush_blocks = rs204::stream::interleave_latency / block_size;
+    std::size_t fill_to_drop = rs204::stream::interleave_latency, out_to_drop = rs204::stream::interleave_latency;
+    bool flush_pending = false;
+    std::size_t flushed_blocks = 0;
+    const auto append_flush = [&](batch &b) {
+        interleaver.flush(std::span<std::uint8_t, rs204::stream::interleave_latency>(b.in.data() + b.records * block_size,
+                                                                                  rs204::stream::interleave_latency));
+        b.records += flush_blocks;
+        flushed_blocks = flush_blocks;
+    };
     const fill_function fill = [&](batch &b) {
         if (mapped) return mapped->fill(b);
         if (report.resync) return aligned.fill(b);
+        if (what == command::corrupt && o.interleave != 0) {
+            // The channel acts on the interleaved stream: interleave here, de-interleave when
+            // writing; the flush's 11 blocks bring the last blocks out whole.
+            if (flush_pending) {
+                flush_pending = false;
+                append_flush(b);
+                return false;
+            }
+            const bool more = read_records(b);
+            const std::span<std::uint8_t> bytes(b.in.data(), b.records * block_size);
+            interleaver.process(bytes, bytes);
+            if (more) return true;
+            if (b.capacity_records - b.records < flush_blocks) return flush_pending = true;
+            append_flush(b);
+            return false;
+        }
         const bool more = read_records(b);
         if (o.interleave != 0 && what != command::encode && what != command::corrupt) {
             const std::span<std::uint8_t> bytes(b.in.data(), b.records * block_size);
@@ -291,8 +316,14 @@ int run_stream_command(command what, const options &o) {
             if (const int error = log.flush(); error != 0 && log_error == 0) log_error = error;
         }
         if (out_record != 0) {
-            const std::span<std::uint8_t> bytes(b.out.data(), b.records * out_record);
+            std::span<std::uint8_t> bytes(b.out.data(), b.records * out_record);
             if (what == command::encode && o.interleave != 0) interleaver.process(bytes, bytes);
+            if (what == command::corrupt && o.interleave != 0) {
+                deinterleaver.process(bytes, bytes);
+                const std::size_t drop = std::min(out_to_drop, bytes.size());
+                bytes = bytes.subspan(drop);
+                out_to_drop -= drop;
+            }
             if (const int error = write_all(out.fd(), bytes.data(), bytes.size()); error != 0) return error;
         }
         if (mapped) mapped->release(b);
@@ -316,6 +347,11 @@ int run_stream_command(command what, const options &o) {
 
     report.totals = result.totals;
     report.bytes_out = result.bytes_out;
+    if (what == command::corrupt && o.interleave != 0) {
+        // The padding that flushed the interleaver is not input, and the fill it pushed out not output.
+        report.totals.records -= std::min<std::uint64_t>(report.totals.records, flushed_blocks);
+        report.bytes_out -= std::min<std::uint64_t>(report.bytes_out, rs204::stream::interleave_latency - out_to_drop);
+    }
     report.bytes_in = bytes_read();
     report.bytes_skipped = mapped ? mapped->bytes_skipped() : report.resync ? aligned.bytes_skipped() : 0;
     report.signal = caught_signal();
