@@ -14,7 +14,7 @@
 #include "batch_work.h"
 #include "block_log.h"
 #include "commands.h"
-#include "interleaver.h"
+#include "interleaving.h"
 #include "interrupt.h"
 #include "layout_probe.h"
 #include "mapped_source.h"
@@ -171,32 +171,19 @@ int run_stream_command(command what, const options &o) {
 
     // A look at the first blocks: packets where blocks belong, the layout, trailers that are not parity.
     if (what == command::decode || what == command::check) {
-        const std::size_t skip = o.interleave != 0 ? rs204::stream::interleave_latency : 0;
-        const int error = source.read_head((probe_blocks + 1) * block_size + skip);
+        const int error = source.read_head(head_bytes(o.interleave != 0));
         if (error != 0 && error != ECANCELED) {
             report.error = "cannot read '" + in.name() + "' at offset " + std::to_string(source.head().size()) + ": " +
                            std::strerror(error);
             return finish(false);
         }
-        if (rs204::stream::looks_like_packets(source.head())) {
-            report.error = "this looks like 188-byte packets (0x47 every 188 bytes); did you mean encode?";
+        const layout_verdict verdict = examine_head(source.head(), o.layout, o.interleave != 0, o.strip, what == command::decode);
+        layout = verdict.layout;
+        report.layout = layout_name(layout);
+        report.layout_note = verdict.note;
+        if (!verdict.error.empty()) {
+            report.error = verdict.error;
             return finish(false);
-        }
-        if (!o.strip) {
-            std::vector<std::uint8_t> probed(source.head().begin(), source.head().end());
-            if (o.interleave != 0) {
-                rs204::stream::convolutional_interleaver deinterleave(rs204::stream::convolutional_interleaver::direction::deinterleave);
-                deinterleave.process(probed, probed);
-                probed.erase(probed.begin(), probed.begin() + static_cast<std::ptrdiff_t>(std::min(skip, probed.size())));
-            }
-            const layout_verdict verdict = judge_layout(o.layout, probe_layouts(probed), what == command::decode);
-            layout = verdict.layout;
-            report.layout = layout_name(layout);
-            report.layout_note = verdict.note;
-            if (!verdict.error.empty()) {
-                report.error = verdict.error;
-                return finish(false);
-            }
         }
     }
     const rs204_layout engine = engine_layout(layout);
@@ -212,57 +199,20 @@ int run_stream_command(command what, const options &o) {
     record_reader reader(in_record, source.source());
     aligned_source aligned({engine, o.lost_after, true}, source.source());
     const fill_function read_records = fill_from(reader);
-    // A regular file is read through a memory map, unless de-interleaving would write all of it.
+    // A regular file is read through a memory map, unless interleaving rewrites what was read.
+    interleaving interleave(what, o.interleave != 0);
     const std::optional<std::uint64_t> input_size = regular_size(in);
-    const bool interleaves_input = o.interleave != 0 && what != command::encode;
     std::optional<mapped_source> mapped;
-    if (input_size && !interleaves_input) {
+    if (input_size && !interleave.rewrites_input()) {
         mapped.emplace(in.fd(), *input_size, in_record,
                        report.resync ? std::optional<rs204::stream::sync_options>({engine, o.lost_after, true})
                                      : std::nullopt);
         if (!mapped->usable()) mapped.reset();
     }
-    using direction = rs204::stream::convolutional_interleaver::direction;
-    rs204::stream::convolutional_interleaver deinterleaver(direction::deinterleave), interleaver(direction::interleave);
-    constexpr std::size_t flush_blocks = rs204::stream::interleave_latency / block_size;
-    std::size_t fill_to_drop = rs204::stream::interleave_latency, out_to_drop = rs204::stream::interleave_latency;
-    bool flush_pending = false;
-    std::size_t flushed_blocks = 0;
-    const auto append_flush = [&](batch &b) {
-        interleaver.flush(std::span<std::uint8_t, rs204::stream::interleave_latency>(b.in.data() + b.records * block_size,
-                                                                                  rs204::stream::interleave_latency));
-        b.records += flush_blocks;
-        flushed_blocks = flush_blocks;
-    };
     const fill_function fill = [&](batch &b) {
         if (mapped) return mapped->fill(b);
         if (report.resync) return aligned.fill(b);
-        if (what == command::corrupt && o.interleave != 0) {
-            // The channel acts on the interleaved stream: interleave here, de-interleave when
-            // writing; the flush's 11 blocks bring the last blocks out whole.
-            if (flush_pending) {
-                flush_pending = false;
-                append_flush(b);
-                return false;
-            }
-            const bool more = read_records(b);
-            const std::span<std::uint8_t> bytes(b.in.data(), b.records * block_size);
-            interleaver.process(bytes, bytes);
-            if (more) return true;
-            if (b.capacity_records - b.records < flush_blocks) return flush_pending = true;
-            append_flush(b);
-            return false;
-        }
-        const bool more = read_records(b);
-        if (o.interleave != 0 && what != command::encode && what != command::corrupt) {
-            const std::span<std::uint8_t> bytes(b.in.data(), b.records * block_size);
-            deinterleaver.process(bytes, bytes);
-            const std::size_t drop = std::min(fill_to_drop, bytes.size());
-            std::memmove(bytes.data(), bytes.data() + drop, bytes.size() - drop);
-            b.records -= drop / block_size;
-            fill_to_drop -= drop;
-        }
-        return more;
+        return interleave.after_read(b, read_records(b));
     };
 
     const decode_options decode_how{engine, o.keep_parity, o.mark_tei};
@@ -316,14 +266,7 @@ int run_stream_command(command what, const options &o) {
             if (const int error = log.flush(); error != 0 && log_error == 0) log_error = error;
         }
         if (out_record != 0) {
-            std::span<std::uint8_t> bytes(b.out.data(), b.records * out_record);
-            if (what == command::encode && o.interleave != 0) interleaver.process(bytes, bytes);
-            if (what == command::corrupt && o.interleave != 0) {
-                deinterleaver.process(bytes, bytes);
-                const std::size_t drop = std::min(out_to_drop, bytes.size());
-                bytes = bytes.subspan(drop);
-                out_to_drop -= drop;
-            }
+            const std::span<std::uint8_t> bytes = interleave.before_write(std::span(b.out.data(), b.records * out_record));
             if (const int error = write_all(out.fd(), bytes.data(), bytes.size()); error != 0) return error;
         }
         if (mapped) mapped->release(b);
@@ -347,11 +290,9 @@ int run_stream_command(command what, const options &o) {
 
     report.totals = result.totals;
     report.bytes_out = result.bytes_out;
-    if (what == command::corrupt && o.interleave != 0) {
-        // The padding that flushed the interleaver is not input, and the fill it pushed out not output.
-        report.totals.records -= std::min<std::uint64_t>(report.totals.records, flushed_blocks);
-        report.bytes_out -= std::min<std::uint64_t>(report.bytes_out, rs204::stream::interleave_latency - out_to_drop);
-    }
+    // The padding that flushed the interleaver is not input, and the fill it pushed out not output.
+    report.totals.records -= std::min<std::uint64_t>(report.totals.records, interleave.padding_blocks());
+    report.bytes_out -= std::min<std::uint64_t>(report.bytes_out, interleave.dropped_bytes());
     report.bytes_in = bytes_read();
     report.bytes_skipped = mapped ? mapped->bytes_skipped() : report.resync ? aligned.bytes_skipped() : 0;
     report.signal = caught_signal();
@@ -411,9 +352,7 @@ int run_stream_command(command what, const options &o) {
                            " whole " + record_name(what) + " before it were processed" + kept + ")";
         }
     }
-    if (what == command::encode && o.interleave != 0) {
-        std::array<std::uint8_t, rs204::stream::interleave_latency> tail;
-        interleaver.flush(tail);
+    if (const std::span<const std::uint8_t> tail = interleave.tail(); !tail.empty()) {
         if (const int error = write_all(out.fd(), tail.data(), tail.size()); error != 0 && report.error.empty()) {
             report.error = "cannot write '" + out.name() + "': " + std::strerror(error);
         } else {
