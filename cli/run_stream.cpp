@@ -288,6 +288,7 @@ int run_stream_command(command what, const options &o) {
     const pipeline_result result = run_pipeline(shape, fill, process, deliver, hooks);
     progress.clear();
 
+    report.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     report.totals = result.totals;
     report.bytes_out = result.bytes_out;
     // The padding that flushed the interleaver is not input, and the fill it pushed out not output.
@@ -367,7 +368,6 @@ int run_stream_command(command what, const options &o) {
     }
     if (const int close_error = out.close(); close_error != 0 && report.error.empty())
         report.error = "cannot write '" + out.name() + "': " + std::strerror(close_error);
-    report.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     if (report.error.empty()) report.warning = advice_on(what, layout, result.totals);
     return finish(true);
 }

@@ -107,6 +107,7 @@ for sig in INT TERM; do
   size=$(stat -c %s sig.out)
   [ "$size" -gt 0 ] && [ $((size % 204)) -eq 0 ] || fail "SIG$sig: output of $size bytes is not whole blocks"
   expect_json sig.json bytes_out "$size"
+  awk -v s="$(json sig.json seconds)" 'BEGIN { exit !(s > 0.3) }' || fail "SIG$sig: the summary's time is wrong"
   expect_in sig.txt "interrupted by SIG$sig" "SIG$sig"
 done
 
