@@ -46,6 +46,8 @@ expect_json strip.json stripped 2000
 "$RS204" decode -q --interleave 12 interleaved out.ts; expect_status 0 $? "decode --interleave 12"
 expect_same ts.packets out.ts "encode then decode --interleave 12"
 "$RS204" check -q --interleave 12 --json il.json interleaved; expect_status 0 $? "check --interleave 12"
+"$RS204" check interleaved 2> err.txt; expect_status 1 $? "check of an interleaved stream without --interleave"
+expect_in err.txt "this stream is interleaved (--interleave 12)" "check of an interleaved stream without --interleave"
 expect_json il.json blocks 2000
 "$RS204" corrupt -q --rate 0.0008 --burst 96 --seed 1 --json burst.json interleaved bursts.il
 [ "$(json burst.json injected.runs)" -ge 2 ] || fail "too few bursts"
