@@ -141,6 +141,12 @@ for args in "check --json /nonexistent/x.json" "check --log /nonexistent/x.jsonl
   expect_in err.txt "/nonexistent/" "rs204 $args"
 done
 
+# A summary or log that cannot be written fails the run, even when everything else went well.
+"$RS204" check -q --json /dev/full blocks 2> err.txt; expect_status 1 $? "--json on a full device"
+expect_in err.txt "cannot write the JSON summary to '/dev/full'" "--json on a full device"
+"$RS204" check -q --log /dev/full --log-all blocks 2> err.txt; expect_status 1 $? "--log on a full device"
+expect_in err.txt "cannot write the log '/dev/full'" "--log on a full device"
+
 # Numbers: NaN, infinities, negatives and words are refused, naming the option.
 for args in "--rate nan" "--rate inf" "--rate -0.1" "--rate 1.5" "--per-block -1" "--rate 0.1 --seed -5" \
             "--rate 0.1 --seed 1e3" "--rate 0.1 --threads abc" "--rate 0.1 --threads 0" "--rate 0.1 --burst 0"; do
