@@ -94,7 +94,14 @@ using rs204::detail::tables_for;
 
 namespace {
 
-bool known(rs204_layout layout) { return layout == RS204_NATIVE || layout == RS204_CONVENTIONAL; }
+// A C caller may pass any int as a layout, a value the C++ enumeration cannot hold (its range is
+// 0..1), so the value is read as the bytes of an int rather than loaded as the enumeration.
+bool known(const rs204_layout &layout) {
+    int value;
+    static_assert(sizeof value == sizeof layout);
+    std::memcpy(&value, &layout, sizeof value);
+    return value == RS204_NATIVE || value == RS204_CONVENTIONAL;
+}
 
 // Whether [a, a + a_bytes) and [b, b + b_bytes) share a byte.  Compared as integers: the regions
 // may belong to different objects.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "raw_layout.h"
 #include "rs204_implementations.hpp"
 
-extern "C" rs204_layout layout_from_c(int value);  // raw_layout.c: any int, as C allows
 
 namespace {
 
@@ -164,18 +164,19 @@ TEST(CInterface, CorrectManyAgreesWithSingleCorrections) {
 // What every call does with an unknown layout, NULL buffers, n = 0 and a partial overlap: a
 // distinct error and nothing written, never another layout.
 TEST(CInterface, InvalidArgumentsAreErrorsThatWriteNothing) {
-    const rs204_layout bad = layout_from_c(2), negative = layout_from_c(-1);
     std::vector<uint8_t> buffer(4 * 204, 0xA5);
     const std::vector<uint8_t> before = buffer;
     std::vector<int8_t> status(4, 7);
-    for (rs204_layout layout : {bad, negative}) {
-        EXPECT_EQ(rs204_encode(layout, buffer.data(), buffer.data() + 300), RS204_INVALID_ARGUMENT);
-        EXPECT_EQ(rs204_decode(layout, buffer.data(), buffer.data() + 300), RS204_INVALID_ARGUMENT);
-        EXPECT_EQ(rs204_correct(layout, buffer.data()), RS204_INVALID_ARGUMENT);
-        EXPECT_EQ(rs204_encode_many(layout, buffer.data(), buffer.data(), 2), RS204_INVALID_ARGUMENT);
-        EXPECT_EQ(rs204_encode_many(layout, nullptr, nullptr, 0), RS204_INVALID_ARGUMENT);
-        EXPECT_EQ(rs204_decode_many(layout, buffer.data(), buffer.data(), 4, status.data()), RS204_INVALID_COUNT);
-        EXPECT_EQ(rs204_correct_many(layout, buffer.data(), 4, nullptr), RS204_INVALID_COUNT);
+    for (int value : {2, -1, 1000}) {
+        raw_layout_results r{};
+        call_with_raw_layout(value, buffer.data(), status.data(), &r);
+        EXPECT_EQ(r.encode, RS204_INVALID_ARGUMENT) << value;
+        EXPECT_EQ(r.decode, RS204_INVALID_ARGUMENT) << value;
+        EXPECT_EQ(r.correct, RS204_INVALID_ARGUMENT) << value;
+        EXPECT_EQ(r.encode_many, RS204_INVALID_ARGUMENT) << value;
+        EXPECT_EQ(r.encode_none, RS204_INVALID_ARGUMENT) << value;
+        EXPECT_EQ(r.decode_many, RS204_INVALID_COUNT) << value;
+        EXPECT_EQ(r.correct_many, RS204_INVALID_COUNT) << value;
         EXPECT_TRUE(buffer == before);
         EXPECT_EQ(status, std::vector<int8_t>(4, RS204_INVALID_ARGUMENT));
         status.assign(4, 7);
