@@ -79,6 +79,18 @@ std::size_t implementation::correct_many(rs204_layout layout, uint8_t *blocks, s
     return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, n, status, true) : 0;
 }
 
+std::size_t implementation::decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
+                                                 const uint8_t *erased, std::size_t n, int8_t *status) const {
+    return n ? kernels_->decode_many_erasures(detail::tables_for(layout), packets, blocks, erased, n, status, false)
+             : 0;
+}
+
+std::size_t implementation::correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased,
+                                                  std::size_t n, int8_t *status) const {
+    return n ? kernels_->decode_many_erasures(detail::tables_for(layout), blocks, blocks, erased, n, status, true)
+             : 0;
+}
+
 std::span<const implementation> all_implementations() {
     static const std::vector<implementation> list = detail::compiled_in();
     return list;
@@ -113,6 +125,35 @@ void rs204_encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *pack
 
 size_t rs204_decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, size_t n, int8_t *status) {
     return n ? chosen().kernels->decode_many(tables_for(layout), packets, blocks, n, status, false) : 0;
+}
+
+size_t rs204_correct_many(rs204_layout layout, uint8_t *blocks, size_t n, int8_t *status) {
+    return n ? chosen().kernels->decode_many(tables_for(layout), blocks, blocks, n, status, true) : 0;
+}
+
+int rs204_decode_erasures(rs204_layout layout, uint8_t packet[188], const uint8_t block[204],
+                          const uint8_t erased[204]) {
+    int8_t status;
+    chosen().kernels->decode_many_erasures(tables_for(layout), packet, block, erased, 1, &status, false);
+    return status;
+}
+
+int rs204_correct_erasures(rs204_layout layout, uint8_t block[204], const uint8_t erased[204]) {
+    int8_t status;
+    chosen().kernels->decode_many_erasures(tables_for(layout), block, block, erased, 1, &status, true);
+    return status;
+}
+
+size_t rs204_decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, const uint8_t *erased,
+                                  size_t n, int8_t *status) {
+    return n ? chosen().kernels->decode_many_erasures(tables_for(layout), packets, blocks, erased, n, status, false)
+             : 0;
+}
+
+size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
+                                   int8_t *status) {
+    return n ? chosen().kernels->decode_many_erasures(tables_for(layout), blocks, blocks, erased, n, status, true)
+             : 0;
 }
 
 const char *rs204_implementation(void) { return chosen().description; }

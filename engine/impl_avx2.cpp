@@ -228,7 +228,7 @@ struct avx2_policy : vector_locator, wide_remainder_policy {
 };
 
 using avx2_runs = runs_with<avx2_policy>;
-const kernel_set avx2 = {"avx2", avx2_runs::encode_many, avx2_runs::decode_many};
+const kernel_set avx2 = {"avx2", avx2_runs::encode_many, avx2_runs::decode_many, avx2_runs::decode_many_erasures};
 
 }  // namespace
 

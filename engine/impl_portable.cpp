@@ -112,7 +112,8 @@ struct portable_policy : scalar_locator, grouped_remainder_policy {
 };
 
 using portable_runs = runs_with<portable_policy>;
-const kernel_set portable = {"portable", portable_runs::encode_many, portable_runs::decode_many};
+const kernel_set portable = {"portable", portable_runs::encode_many, portable_runs::decode_many,
+                             portable_runs::decode_many_erasures};
 
 }  // namespace
 

@@ -45,6 +45,8 @@ Syndromes syndromes_of_errors(rs204_layout layout, const std::vector<int> &posit
                               const std::vector<uint8_t> &values);
 
 int count_differences(const Block &a, const Block &b);
+// The blocks one after another, as the batch calls take them.
+std::vector<uint8_t> concatenate(const std::vector<Block> &blocks);
 
 // The codec driver's damage: 0..127 overwrites at random positions (which may repeat) with
 // random values (which may equal the old ones).
