@@ -40,11 +40,8 @@ struct layout_tables {
     // syndrome[r][v][i]: v alpha^((first_root + i) c(r)), register byte r's share of S_(first_root+i).
     alignas(64) uint8_t syndrome[PARITY][256][PARITY];
     // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204..223 repeat
-    // lane 0 and are ignored).  chien_log[j - 1][t] is the logarithm of alpha^(-j p) for that
-    // position p (j up to 16, for Forney's formula with erasures), chien_power[j - 1][t] the power
-    // itself, and chien_low and chien_high its low and high nibbles (j up to 8, for the locator's
-    // root search).
-    alignas(64) uint8_t chien_log[MAX_ERASURES][CHIEN_LANES];
+    // lane 0 and are ignored).  chien_power[j - 1][t] is alpha^(-j p) for that position p, and
+    // chien_low and chien_high its low and high nibbles.
     alignas(64) uint8_t chien_power[MAX_ERRORS][CHIEN_LANES];
     alignas(64) uint8_t chien_low[MAX_ERRORS][CHIEN_LANES];
     alignas(64) uint8_t chien_high[MAX_ERRORS][CHIEN_LANES];

@@ -19,60 +19,77 @@
 // shortest register of T_e..T_15, so it is the one found.  With e = 0 this is decode_dirty.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "bytes.h"
 #include "dirty_block.h"
 
 namespace rs204::detail {
 namespace {
 
-// The codeword positions and root-search lanes of a block's flagged bytes; returns their number,
-// or MAX_ERASURES + 1 as soon as there are more.
-inline int flagged_positions(const layout_tables &t, const uint8_t *flags, located_errors &erased) {
-    int e = 0;
-    const auto take = [&](unsigned first, unsigned end) {
-        for (unsigned b = first; b < end; b++) {
-            if (flags[b] == 0) continue;
-            if (e == MAX_ERASURES) return false;
-            const uint8_t p = t.position_of_byte[b];
-            erased.position[e] = p;
-            erased.lane[e++] = t.lane_of_position[p];
-        }
-        return true;
-    };
-    // Eight flags at a time: most words of a real map are all zero.
-    for (unsigned w = 0; w + 8 <= BLOCK; w += 8) {
-        uint64_t word;
-        std::memcpy(&word, flags + w, 8);
-        if (word != 0 && !take(w, w + 8)) return MAX_ERASURES + 1;
+// Bit k set for each nonzero byte k of w (byte k = bits 8k..8k+7), without a branch: the high
+// bit of each byte of ((w & 0x7F..) + 0x7F..) | w is set exactly for the nonzero bytes, and the
+// multiplication gathers bit 8k into bit 56 + k (the partial products never meet, so nothing
+// carries).  The count of nonzero bytes is their sum, gathered the same way.
+struct nonzero_bytes {
+    unsigned bits, count;
+    explicit nonzero_bytes(uint64_t w) {
+        constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+        const uint64_t ones = ((((w & low7) + low7) | w) & ~low7) >> 7;
+        bits = static_cast<unsigned>((ones * 0x0102040810204080ULL) >> 56);
+        count = static_cast<unsigned>((ones * 0x0101010101010101ULL) >> 56);
     }
-    if (!take(BLOCK - BLOCK % 8, BLOCK)) return MAX_ERASURES + 1;
-    erased.count = e;
-    return e;
+};
+
+// The codeword positions of a block's flagged bytes; returns their number, or MAX_ERASURES + 1
+// when there are more.  The flags become a bit map first, so that where they fall costs no
+// mispredicted branch.
+inline int flagged_positions(const layout_tables &t, const uint8_t *flags, located_errors &erased) {
+    uint64_t map[4] = {0, 0, 0, 0};  // bit b % 64 of map[b / 64] for block byte b
+    unsigned e = 0;
+    for (unsigned w = 0; w < BLOCK / 8; w++) {
+        const nonzero_bytes word(load_le64(flags + 8 * w));
+        map[w / 8] |= uint64_t{word.bits} << (8 * (w % 8));
+        e += word.count;
+    }
+    const nonzero_bytes tail(load_le32(flags + BLOCK - 4));
+    map[3] |= uint64_t{tail.bits} << (BLOCK - 4 - 192);
+    e += tail.count;
+    if (e > MAX_ERASURES) return MAX_ERASURES + 1;
+    unsigned word = 0;
+    for (unsigned n = 0; n < e; n++) {
+        while (map[word] == 0) word++;
+        const unsigned b = 64 * word + static_cast<unsigned>(std::countr_zero(map[word]));
+        map[word] &= map[word] - 1;
+        erased.position[n] = t.position_of_byte[b];
+    }
+    erased.count = static_cast<int>(e);
+    return erased.count;
 }
 
 // A dirty block with 1..16 erasures (see above).  Returns the number of bytes changed or -1.
+// Products by a factor fixed over a loop go through its product-table row.  The polynomial
+// products run over all 16 or 17 coefficients, the missing ones zero: loops of fixed length
+// unroll and never mispredict where they end, which costs more than the extra products.
 template <typename Policy>
 inline int decode_erased(const layout_tables &t, const uint64_t rem[2], const uint8_t *flags,
                          const located_errors &erased, corrections &out) {
+    const product_table &p = gf_products;
     const int e = erased.count;
     uint8_t s[16];
     syndromes_of_remainder(t, rem, s);
-    unsigned log_s[16];
-    for (int i = 0; i < 16; i++) log_s[i] = gf.log[s[i]];
 
     uint8_t gamma[MAX_ERASURES + 1] = {1};
-    for (int j = 0; j < e; j++)
-        for (int i = j + 1; i > 0; i--) gamma[i] ^= gf_mul_logs(gf.log[gamma[i - 1]], erased.position[j]);
-    unsigned log_gamma[MAX_ERASURES + 1];
-    for (int j = 0; j <= e; j++) log_gamma[j] = gf.log[gamma[j]];
-
-    uint8_t modified[16];
-    for (int i = e; i < 16; i++) {
-        uint8_t acc = 0;
-        for (int j = 0; j <= e; j++) acc ^= gf_mul_logs(log_gamma[j], log_s[i - j]);
-        modified[i - e] = acc;
+    for (int j = 0; j < e; j++) {
+        const uint8_t *by_x = p.row[gf.exp[erased.position[j]]];
+        for (int i = MAX_ERASURES; i > 0; i--) gamma[i] ^= by_x[gamma[i - 1]];
+    }
+    uint8_t modified[16] = {};
+    for (int j = 0; j <= e; j++) {
+        const uint8_t *by_gamma = p.row[gamma[j]];
+        for (int i = e; i < 16; i++) modified[i - e] ^= by_gamma[s[i - j]];
     }
     uint8_t sigma[17];
     const int length = berlekamp_massey(modified, 16 - e, sigma);
@@ -87,18 +104,24 @@ inline int decode_erased(const layout_tables &t, const uint64_t rem[2], const ui
             if (flags[t.byte_of_position[found.position[n]]] != 0) return -1;
     }
     std::memcpy(found.position + length, erased.position, static_cast<std::size_t>(e));
-    std::memcpy(found.lane + length, erased.lane, static_cast<std::size_t>(e));
     const int degree = length + e;
     found.count = degree;
 
+    // Psi = sigma Gamma, and Omega = S Psi mod x^degree, which is S Psi mod x^16: Psi generates
+    // S, so the coefficients from x^degree on vanish.
     uint8_t psi[MAX_ERASURES + 1] = {};
     for (int a = 0; a <= length; a++) {
-        const unsigned log_sigma = gf.log[sigma[a]];
-        for (int b = 0; b <= e; b++) psi[a + b] ^= gf_mul_logs(log_sigma, log_gamma[b]);
+        const uint8_t *by_sigma = p.row[sigma[a]];
+        for (int b = 0; b <= e; b++) psi[a + b] ^= by_sigma[gamma[b]];
     }
-    unsigned log_omega[MAX_ERASURES];
-    evaluator_of(s, psi, degree, log_omega);
-    if (!error_values(t, psi, log_omega, degree, found, out)) return -1;
+    uint8_t omega[16] = {};
+#pragma GCC unroll 16
+    for (int j = 0; j < 16; j++) {
+        const uint8_t *by_psi = p.row[psi[j]];
+#pragma GCC unroll 16
+        for (int i = 0; i + j < 16; i++) omega[i + j] ^= by_psi[s[i]];
+    }
+    if (!error_values(t, psi, omega, degree, found, out)) return -1;
     return out.count;
 }
 
