@@ -1,12 +1,13 @@
 // The engine's C interface, and the choice of implementation: once per process, the best one the
 // CPU runs, unless RS204_IMPL names another.
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "kernels.h"
-#include "rs204.h"
+#include "rs204/rs204.h"
 #include "rs204_implementations.hpp"
 
 namespace rs204::detail {
@@ -16,13 +17,15 @@ namespace {
 bool cpu_has_avx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"); }
 #endif
 
-std::vector<implementation> compiled_in() {
-    std::vector<implementation> list{implementation(portable_kernels(), true)};
+// Static storage, so that the first call allocates nothing.
+struct implementation_list {
 #if defined(RS204_HAVE_X86_KERNELS)
-    list.emplace_back(avx2_kernels(), cpu_has_avx2());
+    std::array<implementation, 2> all{implementation(portable_kernels(), true),
+                                      implementation(avx2_kernels(), cpu_has_avx2())};
+#else
+    std::array<implementation, 1> all{implementation(portable_kernels(), true)};
 #endif
-    return list;
-}
+};
 
 const kernel_set *available(std::string_view name) {
     for (const implementation &i : all_implementations())
@@ -92,8 +95,8 @@ std::size_t implementation::correct_many_erasures(rs204_layout layout, uint8_t *
 }
 
 std::span<const implementation> all_implementations() {
-    static const std::vector<implementation> list = detail::compiled_in();
-    return list;
+    static const detail::implementation_list list;
+    return list.all;
 }
 
 }  // namespace rs204
@@ -101,44 +104,72 @@ std::span<const implementation> all_implementations() {
 using rs204::detail::chosen;
 using rs204::detail::tables_for;
 
+namespace {
+
+bool known(rs204_layout layout) { return layout == RS204_NATIVE || layout == RS204_CONVENTIONAL; }
+
+// Whether [a, a + a_bytes) and [b, b + b_bytes) share a byte.  Compared as integers: the regions
+// may belong to different objects.
+bool overlap(const void *a, std::size_t a_bytes, const void *b, std::size_t b_bytes) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+    return x < y + b_bytes && y < x + a_bytes;
+}
+
+// A run of n > 0 records from one buffer to another: the same start, or no shared byte.
+bool same_or_apart(const void *out, std::size_t out_bytes, const void *in, std::size_t in_bytes) {
+    return out == in || !overlap(out, out_bytes, in, in_bytes);
+}
+
+std::size_t invalid_many(int8_t *status, std::size_t n) {
+    if (status) std::memset(status, RS204_INVALID_ARGUMENT & 0xFF, n);
+    return RS204_INVALID_COUNT;
+}
+
+}  // namespace
+
 extern "C" {
 
-void rs204_encode(rs204_layout layout, uint8_t block[204], const uint8_t packet[188]) {
+const char *rs204_version(void) { return RS204_VERSION_STRING; }
+
+int rs204_encode(rs204_layout layout, uint8_t block[204], const uint8_t packet[188]) {
+    if (!known(layout) || !block || !packet) return RS204_INVALID_ARGUMENT;
     chosen().kernels->encode_many(tables_for(layout), block, packet, 1);
+    return 0;
 }
 
 int rs204_decode(rs204_layout layout, uint8_t packet[188], const uint8_t block[204]) {
-    int8_t status;
-    chosen().kernels->decode_many(tables_for(layout), packet, block, 1, &status, false);
-    return status;
+    return rs204_decode_erasures(layout, packet, block, nullptr);
 }
 
-int rs204_correct(rs204_layout layout, uint8_t block[204]) {
-    int8_t status;
-    chosen().kernels->decode_many(tables_for(layout), block, block, 1, &status, true);
-    return status;
-}
+int rs204_correct(rs204_layout layout, uint8_t block[204]) { return rs204_correct_erasures(layout, block, nullptr); }
 
-void rs204_encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, size_t n) {
-    if (n) chosen().kernels->encode_many(tables_for(layout), blocks, packets, n);
+int rs204_encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, size_t n) {
+    if (!known(layout)) return RS204_INVALID_ARGUMENT;
+    if (n == 0) return 0;
+    if (!blocks || !packets || !same_or_apart(blocks, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES))
+        return RS204_INVALID_ARGUMENT;
+    chosen().kernels->encode_many(tables_for(layout), blocks, packets, n);
+    return 0;
 }
 
 size_t rs204_decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, size_t n, int8_t *status) {
-    return n ? chosen().kernels->decode_many(tables_for(layout), packets, blocks, n, status, false) : 0;
+    return rs204_decode_many_erasures(layout, packets, blocks, nullptr, n, status);
 }
 
 size_t rs204_correct_many(rs204_layout layout, uint8_t *blocks, size_t n, int8_t *status) {
-    return n ? chosen().kernels->decode_many(tables_for(layout), blocks, blocks, n, status, true) : 0;
+    return rs204_correct_many_erasures(layout, blocks, nullptr, n, status);
 }
 
 int rs204_decode_erasures(rs204_layout layout, uint8_t packet[188], const uint8_t block[204],
                           const uint8_t erased[204]) {
+    if (!known(layout) || !packet || !block) return RS204_INVALID_ARGUMENT;
     int8_t status;
     chosen().kernels->decode_many_erasures(tables_for(layout), packet, block, erased, 1, &status, false);
     return status;
 }
 
 int rs204_correct_erasures(rs204_layout layout, uint8_t block[204], const uint8_t erased[204]) {
+    if (!known(layout) || !block) return RS204_INVALID_ARGUMENT;
     int8_t status;
     chosen().kernels->decode_many_erasures(tables_for(layout), block, block, erased, 1, &status, true);
     return status;
@@ -146,14 +177,21 @@ int rs204_correct_erasures(rs204_layout layout, uint8_t block[204], const uint8_
 
 size_t rs204_decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, const uint8_t *erased,
                                   size_t n, int8_t *status) {
-    return n ? chosen().kernels->decode_many_erasures(tables_for(layout), packets, blocks, erased, n, status, false)
-             : 0;
+    if (!known(layout)) return invalid_many(status, n);
+    if (n == 0) return 0;
+    if (!packets || !blocks || !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES) ||
+        (erased && overlap(erased, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES)))
+        return invalid_many(status, n);
+    return chosen().kernels->decode_many_erasures(tables_for(layout), packets, blocks, erased, n, status, false);
 }
 
 size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
                                    int8_t *status) {
-    return n ? chosen().kernels->decode_many_erasures(tables_for(layout), blocks, blocks, erased, n, status, true)
-             : 0;
+    if (!known(layout)) return invalid_many(status, n);
+    if (n == 0) return 0;
+    if (!blocks || (erased && overlap(erased, n * RS204_BLOCK_BYTES, blocks, n * RS204_BLOCK_BYTES)))
+        return invalid_many(status, n);
+    return chosen().kernels->decode_many_erasures(tables_for(layout), blocks, blocks, erased, n, status, true);
 }
 
 const char *rs204_implementation(void) { return chosen().description; }
