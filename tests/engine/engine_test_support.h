@@ -22,6 +22,7 @@ using rs204_test::gf_mul;
 using rs204_test::Packet;
 using rs204_test::random_packet;
 using Syndromes = std::array<uint8_t, 16>;
+using Flags = std::array<uint8_t, 204>;  // erasure flags, one per block byte
 
 uint8_t gf_inverse(uint8_t a);
 

@@ -14,7 +14,6 @@
 namespace {
 
 using namespace engine_test;
-using Flags = std::array<uint8_t, 204>;
 
 // Blocks as sent and as received, with their erasure flags.
 struct channel_output {
