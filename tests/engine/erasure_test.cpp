@@ -61,7 +61,7 @@ void add_random_damage(channel_output &out, rs204_layout layout, int e, int f, s
 }
 
 template <class Tag>
-class ErasureDecoding : public ImplementationTest<Tag> {
+class EngineErasures : public ImplementationTest<Tag> {
   protected:
     using ImplementationTest<Tag>::impl;
 
@@ -142,9 +142,9 @@ class ErasureDecoding : public ImplementationTest<Tag> {
     }
 };
 
-TYPED_TEST_SUITE(ErasureDecoding, Implementations, tag_names);
+TYPED_TEST_SUITE(EngineErasures, Implementations, tag_names);
 
-TYPED_TEST(ErasureDecoding, EveryCountOfErasuresAndErrorsWithinReachComesBack) {
+TYPED_TEST(EngineErasures, EveryCountOfErasuresAndErrorsWithinReachComesBack) {
     std::mt19937 rng(916);
     for (rs204_layout layout : both_layouts) {
         SCOPED_TRACE(layout_name(layout));
@@ -189,7 +189,7 @@ std::vector<edge_case> edge_cases() {
     };
 }
 
-TYPED_TEST(ErasureDecoding, EdgesOfTheBlockAndFlaggedBytesThatHoldTheRightValue) {
+TYPED_TEST(EngineErasures, EdgesOfTheBlockAndFlaggedBytesThatHoldTheRightValue) {
     std::mt19937 rng(203);
     for (rs204_layout layout : both_layouts) {
         SCOPED_TRACE(layout_name(layout));
@@ -213,7 +213,7 @@ TYPED_TEST(ErasureDecoding, EdgesOfTheBlockAndFlaggedBytesThatHoldTheRightValue)
     }
 }
 
-TYPED_TEST(ErasureDecoding, MoreThanSixteenFlagsAreUncorrectableAndTouchNothing) {
+TYPED_TEST(EngineErasures, MoreThanSixteenFlagsAreUncorrectableAndTouchNothing) {
     std::mt19937 rng(17);
     for (rs204_layout layout : both_layouts) {
         SCOPED_TRACE(layout_name(layout));
@@ -237,7 +237,7 @@ TYPED_TEST(ErasureDecoding, MoreThanSixteenFlagsAreUncorrectableAndTouchNothing)
     }
 }
 
-TYPED_TEST(ErasureDecoding, NoFlagsOrNoMapIsPlainDecoding) {
+TYPED_TEST(EngineErasures, NoFlagsOrNoMapIsPlainDecoding) {
     std::mt19937 rng(1);
     for (rs204_layout layout : both_layouts) {
         SCOPED_TRACE(layout_name(layout));
@@ -270,7 +270,7 @@ TYPED_TEST(ErasureDecoding, NoFlagsOrNoMapIsPlainDecoding) {
     }
 }
 
-TYPED_TEST(ErasureDecoding, BeyondReachOnlyCodewordsWithinReachAreClaimed) {
+TYPED_TEST(EngineErasures, BeyondReachOnlyCodewordsWithinReachAreClaimed) {
     std::mt19937 rng(18);
     for (rs204_layout layout : both_layouts) {
         SCOPED_TRACE(layout_name(layout));
@@ -316,7 +316,7 @@ Syndromes syndromes_for_modified(rs204_layout layout, const std::vector<int> &fl
 // The one decoding in reach would put an unflagged error in a zero position, or the lone root of
 // the unflagged errors' locator falls on a flagged byte: both are refused.  The same construction
 // with the root on an unflagged byte decodes, one unflagged byte changed.
-TYPED_TEST(ErasureDecoding, RefusesAZeroPositionOrAFlaggedRootForTheUnflaggedErrors) {
+TYPED_TEST(EngineErasures, RefusesAZeroPositionOrAFlaggedRootForTheUnflaggedErrors) {
     std::mt19937 rng(66);
     for (rs204_layout layout : both_layouts) {
         SCOPED_TRACE(layout_name(layout));
