@@ -106,4 +106,26 @@ inline int decode_and_check(const rs204::implementation &impl, rs204_layout layo
     return status;
 }
 
+// decode_and_check with every implementation that runs here, which must all agree with the
+// first (the portable one); each(impl, status, packet) sees every result.
+template <class Each>
+void decode_with_every_implementation(rs204_layout layout, const uint8_t *received, const uint8_t *flags, Each each) {
+    const exact_buffer first_packet(PACKET);
+    int first_status = 0;
+    bool first = true;
+    for (const rs204::implementation &impl : rs204::all_implementations()) {
+        if (!impl.runs_here()) continue;
+        const exact_buffer packet(PACKET);
+        const int status = decode_and_check(impl, layout, received, packet.get(), flags);
+        each(impl, status, packet.get());
+        if (first) {
+            std::memcpy(first_packet.get(), packet.get(), PACKET);
+            first_status = status;
+            first = false;
+        }
+        FUZZ_REQUIRE(status == first_status && std::memcmp(packet.get(), first_packet.get(), PACKET) == 0,
+                     "%s/%s: differs from the portable implementation", impl.name().data(), layout_name(layout));
+    }
+}
+
 }  // namespace rs204_fuzz

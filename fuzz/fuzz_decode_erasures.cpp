@@ -19,28 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::copy(data + 1 + listed, data + std::min(size, 1 + listed + BLOCK), received);
 
     for (const rs204_layout layout : LAYOUTS) {
-        const exact_buffer first_packet(PACKET);
-        int first_status = 0;
-        bool first = true;
-        for (const rs204::implementation &impl : rs204::all_implementations()) {
-            if (!impl.runs_here()) continue;
-            const exact_buffer packet(PACKET);
-            const int status = decode_and_check(impl, layout, received, packet.get(), flags.get());
-            if (listed == 0) {
+        decode_with_every_implementation(
+            layout, received, flags.get(), [&](const rs204::implementation &impl, int status, const uint8_t *packet) {
+                if (listed != 0) return;
                 const exact_buffer plain(PACKET);
                 FUZZ_REQUIRE(decode_and_check(impl, layout, received, plain.get()) == status &&
-                                 std::memcmp(plain.get(), packet.get(), PACKET) == 0,
+                                 std::memcmp(plain.get(), packet, PACKET) == 0,
                              "%s/%s: an empty map decodes otherwise than no map", impl.name().data(),
                              layout_name(layout));
-            }
-            if (first) {
-                std::memcpy(first_packet.get(), packet.get(), PACKET);
-                first_status = status;
-                first = false;
-            }
-            FUZZ_REQUIRE(status == first_status && std::memcmp(packet.get(), first_packet.get(), PACKET) == 0,
-                         "%s/%s: differs from the portable implementation", impl.name().data(), layout_name(layout));
-        }
+            });
     }
     return 0;
 }
