@@ -112,36 +112,32 @@ struct scalar_locator {
 };
 
 // Forney: e = X^(1-f) Omega(X^-1) / sigma'(X^-1) at the given roots of a locator sigma of
-// degree L <= 16, Omega of L coefficients.  sigma'(x) is the sum of the odd sigma_i x^(i-1), a
-// polynomial in x^2, so both are Horner chains, through product-table rows of X^-1 and X^-2, the
-// roots' chains side by side.  Returns false when a denominator vanishes (not for a sigma with L
+// degree L <= 16, Omega of L coefficients given as logarithms.  The terms are independent
+// products exp[log c + log X^-i], log X^-i = i (255 - p) mod 255 kept by additions, so nothing
+// waits on a previous product.  Returns false when a denominator vanishes (not for a sigma with L
 // distinct roots, which is the only kind that reaches here).
-inline bool error_values(const layout_tables &t, const uint8_t sigma[17], const uint8_t omega[], int length,
+inline bool error_values(const layout_tables &t, const uint8_t sigma[17], const unsigned log_omega[], int length,
                          const located_errors &roots, corrections &out) {
-    const product_table &p = gf_products;
-    const int count = roots.count;
-    const uint8_t *by_inverse[MAX_ERASURES], *by_inverse_square[MAX_ERASURES];
-    uint8_t numerator[MAX_ERASURES], denominator[MAX_ERASURES];
-    const int top_odd = (length - 1) / 2;  // sigma' has the odd coefficients sigma_1 .. sigma_(2 top_odd + 1)
-    for (int n = 0; n < count; n++) {
-        const uint8_t inverse = gf.exp[255 - roots.position[n]];  // X^-1
-        by_inverse[n] = p.row[inverse];
-        by_inverse_square[n] = p.row[p.row[inverse][inverse]];
-        numerator[n] = omega[length - 1];
-        denominator[n] = sigma[2 * top_odd + 1];
-    }
-    for (int i = length - 2; i >= 0; i--)
-        for (int n = 0; n < count; n++) numerator[n] = by_inverse[n][numerator[n]] ^ omega[i];
-    for (int m = top_odd - 1; m >= 0; m--)
-        for (int n = 0; n < count; n++) denominator[n] = by_inverse_square[n][denominator[n]] ^ sigma[2 * m + 1];
+    unsigned log_sigma[MAX_ERASURES + 1];
+    for (int j = 0; j <= length; j++) log_sigma[j] = gf.log[sigma[j]];
     out.count = 0;
-    for (int n = 0; n < count; n++) {
-        if (denominator[n] == 0) return false;
-        if (numerator[n] == 0) continue;
+    for (int n = 0; n < roots.count; n++) {
         const unsigned position = roots.position[n];
+        const unsigned log_inverse = 255u - position;  // X^-1 = alpha^(255 - p)
+        unsigned log_power = 0;                        // log of X^-i, below 255
+        uint8_t numerator = gf.exp[log_omega[0]];
+        uint8_t denominator = gf.exp[log_sigma[1]];
+        for (int i = 1; i < length; i++) {
+            log_power += log_inverse;
+            log_power -= 255u & (0u - unsigned{log_power >= 255u});  // without a branch
+            numerator ^= gf_mul_logs(log_omega[i], log_power);
+            if (i % 2 == 0) denominator ^= gf_mul_logs(log_sigma[i + 1], log_power);
+        }
+        if (denominator == 0) return false;
+        if (numerator == 0) continue;
         // X^(1-f): 1 for f = 1, X = alpha^p for f = 0.
         const unsigned x_power = t.first_root == 0 ? position : 0;
-        const unsigned value_log = gf.log[numerator[n]] + 255u - gf.log[denominator[n]] + x_power;  // < 765
+        const unsigned value_log = gf.log[numerator] + 255u - gf.log[denominator] + x_power;  // < 765
         out.byte[out.count] = static_cast<uint8_t>(t.byte_of_position[position]);
         out.value[out.count] = gf.exp[value_log % 255];
         out.count++;
@@ -163,9 +159,7 @@ inline int decode_dirty(const layout_tables &t, const uint64_t rem[2], correctio
     located_errors roots;
     Policy::find_roots(t, sigma, length, roots);
     if (roots.count != length) return -1;
-    uint8_t omega[MAX_ERRORS];
-    for (int i = 0; i < length; i++) omega[i] = gf.exp[log_omega[i]];
-    if (!error_values(t, sigma, omega, length, roots, out)) return -1;
+    if (!error_values(t, sigma, log_omega, length, roots, out)) return -1;
     return out.count;
 }
 

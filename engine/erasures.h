@@ -121,7 +121,9 @@ inline int decode_erased(const layout_tables &t, const uint64_t rem[2], const ui
 #pragma GCC unroll 16
         for (int i = 0; i + j < 16; i++) omega[i + j] ^= by_psi[s[i]];
     }
-    if (!error_values(t, psi, omega, degree, found, out)) return -1;
+    unsigned log_omega[16];
+    for (int i = 0; i < degree; i++) log_omega[i] = gf.log[omega[i]];
+    if (!error_values(t, psi, log_omega, degree, found, out)) return -1;
     return out.count;
 }
 
