@@ -29,41 +29,36 @@
 namespace rs204::detail {
 namespace {
 
-// Bit k set for each nonzero byte k of w (byte k = bits 8k..8k+7), without a branch: the high
-// bit of each byte of ((w & 0x7F..) + 0x7F..) | w is set exactly for the nonzero bytes, and the
-// multiplication gathers bit 8k into bit 56 + k (the partial products never meet, so nothing
-// carries).  The count of nonzero bytes is their sum, gathered the same way.
-struct nonzero_bytes {
-    unsigned bits, count;
-    explicit nonzero_bytes(uint64_t w) {
-        constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-        const uint64_t ones = ((((w & low7) + low7) | w) & ~low7) >> 7;
-        bits = static_cast<unsigned>((ones * 0x0102040810204080ULL) >> 56);
-        count = static_cast<unsigned>((ones * 0x0101010101010101ULL) >> 56);
-    }
-};
+// Bit 8k set for each nonzero byte k of w (byte k = bits 8k..8k+7), without a branch: the high
+// bit of each byte of ((w & 0x7F..) + 0x7F..) | w is set exactly for the nonzero bytes.
+inline uint64_t nonzero_bytes(uint64_t w) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ((((w & low7) + low7) | w) & ~low7) >> 7;
+}
 
 // The codeword positions of a block's flagged bytes; returns their number, or MAX_ERASURES + 1
 // when there are more.  The flags become a bit map first, so that where they fall costs no
-// mispredicted branch.
+// mispredicted branch: word w of a group of eight (64 bytes) goes in shifted by w, so bit 8k + w
+// of the group's map stands for byte 8w + k.  The bytes per lane add up to the count.
 inline int flagged_positions(const layout_tables &t, const uint8_t *flags, located_errors &erased) {
-    uint64_t map[4] = {0, 0, 0, 0};  // bit b % 64 of map[b / 64] for block byte b
-    unsigned e = 0;
+    uint64_t map[4] = {0, 0, 0, 0};
+    uint64_t lane_counts = 0;  // byte k: the flags among bytes k, k + 8, k + 16, ... (at most 26)
     for (unsigned w = 0; w < BLOCK / 8; w++) {
-        const nonzero_bytes word(load_le64(flags + 8 * w));
-        map[w / 8] |= uint64_t{word.bits} << (8 * (w % 8));
-        e += word.count;
+        const uint64_t ones = nonzero_bytes(load_le64(flags + 8 * w));
+        map[w / 8] |= ones << (w % 8);
+        lane_counts += ones;
     }
-    const nonzero_bytes tail(load_le32(flags + BLOCK - 4));
-    map[3] |= uint64_t{tail.bits} << (BLOCK - 4 - 192);
-    e += tail.count;
+    const uint64_t tail = nonzero_bytes(load_le32(flags + BLOCK - 4));  // bytes 200..203: word 1 of group 3
+    map[3] |= tail << 1;
+    lane_counts += tail;
+    const auto e = static_cast<unsigned>((lane_counts * 0x0101010101010101ULL) >> 56);  // at most 204
     if (e > MAX_ERASURES) return MAX_ERASURES + 1;
-    unsigned word = 0;
+    unsigned group = 0;
     for (unsigned n = 0; n < e; n++) {
-        while (map[word] == 0) word++;
-        const unsigned b = 64 * word + static_cast<unsigned>(std::countr_zero(map[word]));
-        map[word] &= map[word] - 1;
-        erased.position[n] = t.position_of_byte[b];
+        while (map[group] == 0) group++;
+        const auto bit = static_cast<unsigned>(std::countr_zero(map[group]));
+        map[group] &= map[group] - 1;
+        erased.position[n] = t.position_of_byte[64 * group + 8 * (bit % 8) + bit / 8];
     }
     erased.count = static_cast<int>(e);
     return erased.count;
