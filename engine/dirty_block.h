@@ -129,7 +129,7 @@ inline bool error_values(const layout_tables &t, const uint8_t sigma[17], const 
         uint8_t denominator = gf.exp[log_sigma[1]];
         for (int i = 1; i < length; i++) {
             log_power += log_inverse;
-            log_power -= 255u & (0u - unsigned{log_power >= 255u});  // without a branch
+            if (log_power >= 255u) log_power -= 255u;
             numerator ^= gf_mul_logs(log_omega[i], log_power);
             if (i % 2 == 0) denominator ^= gf_mul_logs(log_sigma[i + 1], log_power);
         }
