@@ -9,8 +9,9 @@
 //                     power sums of the unflagged errors alone (values scaled by X^f Gamma(X^-1)):
 //                     Berlekamp-Massey on those 16 - e terms gives the error locator sigma of
 //                     length L, unique when 2L <= 16 - e, and no decoding is within reach otherwise;
-//   sigma's L roots   among the transmitted positions not flagged (the root search stops at L;
-//                     a root on a flagged position or outside the block leaves fewer, or is seen);
+//   sigma's L roots   among the transmitted positions not flagged: the root search finds those
+//                     among the transmitted ones (fewer than L when one lies in the zero
+//                     positions), and a root on a flagged position is refused;
 //   Psi = sigma Gamma, degree e + L <= 16 with as many distinct roots, Omega = S Psi mod x^(e+L),
 //                     and Forney's values at all e + L positions.
 // Psi generates S_f..S_(f+15) (S Psi = T sigma mod x^16, and sigma generates T_e..T_15), so the
