@@ -7,8 +7,9 @@
 
 namespace rs204::cli {
 
-aligned_source::aligned_source(const rs204::stream::sync_options &options, read_function read)
-    : sync_(options), read_(std::move(read)) {
+aligned_source::aligned_source(const rs204::stream::sync_options &options, read_function read,
+                               const rs204::stream::erasure_lookup &erasures)
+    : sync_(options, erasures), read_(std::move(read)) {
     carry_.reserve(sync_.max_kept_bytes());
 }
 

@@ -15,7 +15,8 @@ namespace rs204::cli {
 
 class aligned_source {
   public:
-    aligned_source(const rs204::stream::sync_options &options, read_function read);
+    aligned_source(const rs204::stream::sync_options &options, read_function read,
+                   const rs204::stream::erasure_lookup &erasures = {});
 
     // The pipeline's fill: reads until the batch is full (or a read comes back short with whole
     // blocks in hand), aligns, and keeps the undecided tail for the next batch.

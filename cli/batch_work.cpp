@@ -1,5 +1,6 @@
 #include "batch_work.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,18 @@ std::span<std::int8_t> status_buffer(std::size_t n, std::span<std::int8_t> given
     return status;
 }
 
+// Counts the flags of the n blocks (none when erased is empty); returns the engine's flag pointer.
+const std::uint8_t *count_flags(std::span<const std::uint8_t> erased, std::size_t n, tally &counts) {
+    if (erased.empty()) return nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::span<const std::uint8_t> flags = erased.subspan(i * block_size, block_size);
+        const auto set = static_cast<std::uint64_t>(std::count_if(flags.begin(), flags.end(), [](std::uint8_t f) { return f != 0; }));
+        counts.erased_bytes += set;
+        counts.erased_blocks += set != 0;
+    }
+    return erased.data();
+}
+
 }  // namespace
 
 void encode_batch(rs204_layout layout, std::span<const std::uint8_t> packets, std::span<std::uint8_t> blocks,
@@ -27,15 +40,16 @@ void encode_batch(rs204_layout layout, std::span<const std::uint8_t> packets, st
 }
 
 void decode_batch(const decode_options &options, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
-                  std::size_t n, tally &counts, std::span<std::int8_t> kept) {
+                  std::size_t n, tally &counts, std::span<std::int8_t> kept, std::span<const std::uint8_t> erased) {
     const std::span<std::int8_t> status = status_buffer(n, kept);
+    const std::uint8_t *flags = count_flags(erased, n, counts);
     std::size_t out_size = packet_size;
     if (options.keep_parity) {
         out_size = block_size;
         std::memcpy(out.data(), blocks.data(), n * block_size);
-        rs204_correct_many(options.layout, out.data(), n, status.data());
+        rs204_correct_many_erasures(options.layout, out.data(), flags, n, status.data());
     } else {
-        rs204_decode_many(options.layout, out.data(), blocks.data(), n, status.data());
+        rs204_decode_many_erasures(options.layout, out.data(), blocks.data(), flags, n, status.data());
     }
     for (std::size_t i = 0; i < n; ++i) {
         counts.count_status(status[i]);
@@ -47,9 +61,10 @@ void decode_batch(const decode_options &options, std::span<const std::uint8_t> b
 }
 
 void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
-                 std::span<std::int8_t> kept) {
+                 std::span<std::int8_t> kept, std::span<const std::uint8_t> erased) {
     const std::span<std::int8_t> status = status_buffer(n, kept);
-    rs204_correct_many(layout, blocks.data(), n, status.data());  // clean blocks are not written to
+    const std::uint8_t *flags = count_flags(erased, n, counts);
+    rs204_correct_many_erasures(layout, blocks.data(), flags, n, status.data());  // clean blocks are not written to
     for (std::size_t i = 0; i < n; ++i) counts.count_status(status[i]);
 }
 
@@ -58,10 +73,14 @@ void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> p
 }
 
 void corrupt_batch(const channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
-                   std::size_t n, std::uint64_t first, tally &counts) {
+                   std::size_t n, std::uint64_t first, tally &counts, std::span<std::uint8_t> flags) {
     std::memcpy(out.data(), blocks.data(), n * block_size);
-    for (std::size_t i = 0; i < n; ++i)
-        counts.injected.add(corrupt_block(config, first + i, std::span<std::uint8_t, block_size>(out.data() + i * block_size, block_size)));
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::span<std::uint8_t, block_size> block(out.data() + i * block_size, block_size);
+        counts.injected.add(corrupt_block(config, first + i, block));
+        if (!flags.empty())
+            counts.injected.erased += erase_block(config, first + i, block, flags.subspan(i * block_size).first<block_size>());
+    }
 }
 
 }  // namespace rs204::cli

@@ -22,20 +22,22 @@ void encode_batch(rs204_layout layout, std::span<const std::uint8_t> packets, st
                   std::size_t n);
 
 // blocks (n * 204) -> out (n * 188, or n * 204 with keep_parity); counts every outcome, and keeps
-// each block's status in status (n entries) when it is not empty.
+// each block's status in status (n entries) when it is not empty.  erased: n * 204 erasure flags
+// (nonzero = erased), or empty for none; they are counted too.
 void decode_batch(const decode_options &options, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
-                  std::size_t n, tally &counts, std::span<std::int8_t> status = {});
+                  std::size_t n, tally &counts, std::span<std::int8_t> status = {},
+                  std::span<const std::uint8_t> erased = {});
 
-// Corrects in place and only counts (and keeps the statuses, as decode_batch).
+// Corrects in place and only counts (and keeps the statuses and takes flags, as decode_batch).
 void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
-                 std::span<std::int8_t> status = {});
+                 std::span<std::int8_t> status = {}, std::span<const std::uint8_t> erased = {});
 
 // blocks (n * 204) -> their first 188 bytes, nothing decoded.
 void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> packets, std::size_t n);
 
 // Copies blocks to out and changes bytes of each as the channel says; first is the stream number of
-// the first block.
+// the first block.  With flags (n * 204) the erasure channel acts too and flags what it erased.
 void corrupt_batch(const channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
-                   std::size_t n, std::uint64_t first, tally &counts);
+                   std::size_t n, std::uint64_t first, tally &counts, std::span<std::uint8_t> flags = {});
 
 }  // namespace rs204::cli

@@ -41,7 +41,7 @@ void block_log::stats(double seconds, const tally &totals, std::uint64_t bytes_s
     s["corrected"] = totals.corrected();
     s["uncorrectable"] = totals.uncorrectable;
     s["bytes_corrected"] = totals.bytes_corrected();
-    const std::optional<double> rate = estimate_byte_error_rate(totals.by_corrections, totals.uncorrectable);
+    const std::optional<double> rate = totals.estimated_byte_error_rate();
     s["estimated_byte_error_rate"] = rate ? nlohmann::ordered_json(*rate) : nlohmann::ordered_json(nullptr);
     s["bytes_skipped"] = bytes_skipped;
     pending_ += nlohmann::ordered_json{{"stats", s}}.dump() + "\n";

@@ -119,4 +119,21 @@ injection corrupt_block(const channel_config &config, std::uint64_t index, std::
     return injected;
 }
 
+std::uint64_t erase_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, block_size> block,
+                          std::span<std::uint8_t, block_size> flags) {
+    constexpr std::uint64_t erasure_stream = 0xE2A5E5E2A5E5E2A5ULL;  // keeps erasure and error draws apart
+    std::fill(flags.begin(), flags.end(), std::uint8_t{0});
+    random_bits random = block_random(config.seed ^ erasure_stream, index);
+    channel_config single = config;
+    single.rate = config.erasure_rate;
+    single.burst = 1;
+    std::array<std::size_t, block_size> erased;
+    const std::size_t count = rate_run_starts(single, random, erased);
+    for (std::size_t k = 0; k < count; ++k) {
+        block[erased[k]] = static_cast<std::uint8_t>(random.below(256));
+        flags[erased[k]] = 1;
+    }
+    return count;
+}
+
 }  // namespace rs204::cli

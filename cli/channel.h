@@ -35,14 +35,18 @@ struct channel_config {
     std::size_t per_block = 0;  // mode::per_block: bytes changed in each block, 0 .. 204
     std::size_t burst = 1;      // errors come in runs of this many consecutive bytes
     std::uint64_t seed = 0;
+    double erasure_rate = 0;    // each byte erased (given a random value and flagged) with this
+                                // probability, 0 .. 1, after the errors and with its own draws
 };
 
 struct injection {
     std::uint64_t bytes = 0;   // bytes changed
     std::uint64_t runs = 0;    // runs of consecutive changed bytes started
     std::uint64_t blocks = 0;  // blocks with at least one changed byte
+    std::uint64_t erased = 0;  // bytes erased (flagged; some keep their value by chance)
     void add(const injection &other) {
         bytes += other.bytes;
+        erased += other.erased;
         runs += other.runs;
         blocks += other.blocks;
     }
@@ -57,5 +61,12 @@ struct injection {
 //   per_block: exactly per_block bytes change, in ceil(per_block / burst) runs that do not overlap
 //              (the last one shorter), placed uniformly at random.
 injection corrupt_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, RS204_BLOCK_BYTES> block);
+
+// The erasure channel on the same block: each byte erased with probability erasure_rate, given a
+// uniformly random value and flagged (flags[i] = 1, else 0).  Its draws are its own, so adding
+// erasures leaves the errors of a seed as they were; an erased byte replaces whatever the error
+// channel left there.  Returns the bytes erased.
+std::uint64_t erase_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, RS204_BLOCK_BYTES> block,
+                          std::span<std::uint8_t, RS204_BLOCK_BYTES> flags);
 
 }  // namespace rs204::cli

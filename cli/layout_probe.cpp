@@ -24,13 +24,13 @@ std::vector<std::uint8_t> deinterleaved(std::span<const std::uint8_t> head) {
     return blocks;
 }
 
-bool decodes(rs204_layout layout, const std::uint8_t *bytes) {
+bool decodes(rs204_layout layout, const std::uint8_t *bytes, const std::uint8_t *flags) {
     std::array<std::uint8_t, RS204_PACKET_BYTES> packet;
-    return rs204_decode(layout, packet.data(), bytes) >= 0;
+    return rs204_decode_erasures(layout, packet.data(), bytes, flags) >= 0;  // flags NULL: none
 }
 }  // namespace
 
-layout_probe probe_layouts(std::span<const std::uint8_t> head) {
+layout_probe probe_layouts(std::span<const std::uint8_t> head, std::span<const std::uint8_t> flags) {
     layout_probe probe;
     std::size_t phase = 0;
     for (std::size_t p = 0; p < block && p + block < head.size(); ++p) {
@@ -42,8 +42,9 @@ layout_probe probe_layouts(std::span<const std::uint8_t> head) {
     }
     for (std::size_t at = phase; at + block <= head.size() && probe.blocks < probe_blocks; at += block) {
         ++probe.blocks;
-        probe.native += decodes(RS204_NATIVE, head.data() + at);
-        probe.conventional += decodes(RS204_CONVENTIONAL, head.data() + at);
+        const std::uint8_t *erased = flags.empty() ? nullptr : flags.data() + at;
+        probe.native += decodes(RS204_NATIVE, head.data() + at, erased);
+        probe.conventional += decodes(RS204_CONVENTIONAL, head.data() + at, erased);
     }
     return probe;
 }
@@ -78,15 +79,17 @@ std::size_t head_bytes(bool interleaved) {
 }
 
 layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice asked, bool interleaved, bool stripping,
-                            bool strip_offered) {
+                            bool strip_offered, std::span<const std::uint8_t> flags) {
     const layout_choice fallback = asked == layout_choice::automatic ? layout_choice::native : asked;
     if (rs204::stream::looks_like_packets(head))
         return {fallback, "", "this looks like 188-byte packets (0x47 every 188 bytes); did you mean encode?"};
     if (stripping) return {fallback, "", ""};
-    const layout_verdict verdict = judge_layout(asked, probe_layouts(interleaved ? deinterleaved(head) : head), strip_offered);
+    const layout_verdict verdict =
+        interleaved ? judge_layout(asked, probe_layouts(deinterleaved(head), deinterleaved(flags)), strip_offered)
+                    : judge_layout(asked, probe_layouts(head, flags), strip_offered);
     if (!interleaved && !verdict.error.empty()) {
         // Blocks that decode only once de-interleaved came from encode --interleave 12.
-        const layout_probe probe = probe_layouts(deinterleaved(head));
+        const layout_probe probe = probe_layouts(deinterleaved(head), deinterleaved(flags));
         if (probe.blocks >= least_to_tell && 2 * std::max(probe.native, probe.conventional) >= probe.blocks)
             return {fallback, "", "the blocks decode once de-interleaved: this stream is interleaved (--interleave 12)"};
     }

@@ -18,9 +18,10 @@ std::uint64_t page_floor(std::uint64_t offset) {
 }  // namespace
 
 mapped_source::mapped_source(int fd, std::uint64_t size, std::size_t record_bytes,
-                             const std::optional<rs204::stream::sync_options> &resync)
+                             const std::optional<rs204::stream::sync_options> &resync,
+                             const rs204::stream::erasure_lookup &erasures)
     : size_(size), record_bytes_(record_bytes) {
-    if (resync) sync_.emplace(*resync);
+    if (resync) sync_.emplace(*resync, erasures);
     if (size == 0 || size > SIZE_MAX) return;  // (a 32-bit process reads larger files instead)
     void *map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
     if (map == MAP_FAILED) return;

@@ -19,8 +19,10 @@ namespace rs204::cli {
 class mapped_source {
   public:
     // Maps fd (a regular file of `size` bytes); check usable() after.  resync: the phase is found
-    // and kept (records are then 204-byte blocks); otherwise whole records of record_bytes.
-    mapped_source(int fd, std::uint64_t size, std::size_t record_bytes, const std::optional<rs204::stream::sync_options> &resync);
+    // and kept (records are then 204-byte blocks), judged with the erasure flags given; otherwise
+    // whole records of record_bytes.
+    mapped_source(int fd, std::uint64_t size, std::size_t record_bytes, const std::optional<rs204::stream::sync_options> &resync,
+                  const rs204::stream::erasure_lookup &erasures = {});
     mapped_source(const mapped_source &) = delete;
     mapped_source &operator=(const mapped_source &) = delete;
     ~mapped_source();

@@ -117,6 +117,9 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
         sub.add_option("--stats-interval", o.stats_interval,
                        "also log counts and error rate every SECONDS (for a live feed)")
             ->check(number_from(0.01, 86400));
+        sub.add_option("--erasures", o.erasures,
+                       "erasure flags: a regular FILE with one byte per input byte, nonzero = erased (up to 16 "
+                       "per block corrected, e + 2f <= 16 with f other errors)");
         if (what == command::decode) {
             sub.add_flag("--keep-parity", o.keep_parity, "write the corrected 204-byte blocks instead");
             sub.add_flag("--mark-tei", o.mark_tei,
@@ -127,10 +130,11 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
             sub.add_flag("--keep-partial", o.keep_partial,
                          "copy the data bytes of a partial last block through (unmarked; still reported, exit 1)");
             sub.footer("Examples:\n  rs204 decode --mark-tei --json summary.json noisy.204 repaired.ts\n"
-                       "  rs204 decode --layout auto --log blocks.jsonl capture.204 out.ts");
+                       "  rs204 decode --layout auto --log blocks.jsonl capture.204 out.ts\n"
+                       "  rs204 decode --erasures lost.map received.204 repaired.ts");
         } else {
             sub.footer("Examples:\n  rs204 check feed.204\n  receiver | rs204 check --log - --stats-interval 10 "
-                       "--quiet");
+                       "--quiet\n  rs204 check --erasures lost.map --json - received.204");
         }
         break;
     case command::corrupt: {
@@ -142,11 +146,17 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
                                            "the next block)")
             ->check(whole_from(1, RS204_BLOCK_BYTES))
             ->capture_default_str();
+        sub.add_option("--erasure-rate", o.erasure_rate,
+                       "also erase each byte with probability R: a random value, flagged in --erasures-out")
+            ->check(number_from(0, 1));
+        sub.add_option("--erasures-out", o.erasures_out,
+                       "write the erasure flags to FILE: one byte per output byte, 1 = erased");
         declare_seed(sub, o);
         declare_interleave(sub, o, "apply the channel to the interleaved stream (depth 12) and de-interleave again: "
                                    "the errors an interleaved link leaves in the blocks");
         sub.footer("Examples:\n  rs204 corrupt --rate 0.02 --seed 7 clip.204 noisy.204\n"
-                   "  rs204 corrupt --rate 0.001 --burst 96 clip.204 bursts.204");
+                   "  rs204 corrupt --rate 0.001 --burst 96 clip.204 bursts.204\n"
+                   "  rs204 corrupt --erasure-rate 0.05 --erasures-out lost.map --rate 0.005 clip.204 received.204");
         break;
     }
     }
@@ -165,14 +175,29 @@ void declare_curve_command(CLI::App &sub, options &o) {
         ->check(whole_from(1, RS204_BLOCK_BYTES))
         ->capture_default_str();
     declare_interleave(sub, o, "interleave (depth 12) between encoding and the channel, de-interleave before decoding");
+    sub.add_option("--channel", o.channel,
+                   "errors (sweep the byte error rate), erasures (sweep the erasure probability, decoded with the "
+                   "flags) or mixed (erasures swept, errors at --error-rate among the other bytes)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, curve_kind>{
+            {"errors", curve_kind::errors}, {"erasures", curve_kind::erasures}, {"mixed", curve_kind::mixed}}))
+        ->default_str("errors");
+    sub.add_option("--error-rate", o.error_rate, "with --channel mixed: the byte error rate of the unerased bytes")
+        ->check(number_from(0, 1))
+        ->capture_default_str();
     declare_seed(sub, o);
     sub.add_flag("--quiet,-q", o.quiet, "no table on stderr");
     sub.footer("Examples:\n  rs204 curve --blocks 2000000 --points 16 docs/curve.csv\n"
-               "  rs204 curve --burst 96 --interleave 12 --from 1e-4 --to 1e-2 --json bursts.json");
+               "  rs204 curve --burst 96 --interleave 12 --from 1e-4 --to 1e-2 --json bursts.json\n"
+               "  rs204 curve --channel erasures --from 1e-2 --to 0.2 docs/curve_erasures.csv");
 }
 
 std::string cross_check(command what, const options &o) {
-    if (what == command::corrupt && !o.rate && !o.per_block) return "corrupt needs --rate P or --per-block N";
+    if (what == command::corrupt && !o.rate && !o.per_block && !o.erasure_rate)
+        return "corrupt needs --rate P, --per-block N or --erasure-rate R";
+    if (o.erasure_rate && o.erasures_out.empty()) return "--erasure-rate needs --erasures-out FILE for the flags";
+    if (o.erasures_out == "-") return "--erasures-out needs a file: stdout carries the blocks";
+    if (!o.erasures_out.empty() && o.erasures_out == o.output) return "--erasures-out and OUT name the same file";
+    if (!o.erasures.empty() && o.strip) return "--strip decodes nothing: it takes no --erasures";
     if (o.strip && (o.keep_parity || o.mark_tei)) return "--strip drops the trailers without decoding: it takes no --keep-parity or --mark-tei";
     if (o.log_all && o.log.empty()) return "--log-all needs --log FILE";
     if (o.stats_interval > 0 && o.log.empty()) return "--stats-interval needs --log FILE";
@@ -183,6 +208,8 @@ std::string cross_check(command what, const options &o) {
 
 std::string cross_check_curve(const options &o) {
     if (o.from > o.to) return "--from " + shown(o.from) + " is above --to " + shown(o.to);
+    if (o.channel != curve_kind::errors && (o.burst > 1 || o.interleave != 0))
+        return "--channel erasures and mixed take independent bytes: no --burst or --interleave";
     return "";
 }
 

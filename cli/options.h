@@ -23,6 +23,10 @@ inline layout_choice other_layout(layout_choice layout) {
     return layout == layout_choice::conventional ? layout_choice::native : layout_choice::conventional;
 }
 
+// What `curve` sweeps: the byte error rate, the erasure probability, or the erasure probability
+// with errors at a fixed rate among the other bytes.
+enum class curve_kind { errors, erasures, mixed };
+
 struct options {
     std::string input = "-", output = "-";
     layout_choice layout = layout_choice::native;
@@ -36,15 +40,20 @@ struct options {
     std::string log;
     bool log_all = false;
     double stats_interval = 0;
+    std::string erasures;  // the erasure map: one flag per input byte
     // corrupt, curve
     std::optional<double> rate;
     std::optional<std::size_t> per_block;
     std::size_t burst = 1;
     std::optional<std::uint64_t> seed;
+    std::optional<double> erasure_rate;  // corrupt: the erasure channel
+    std::string erasures_out;            // corrupt: where its flags go
     // curve
     std::uint64_t blocks = 200000;
     std::size_t points = 14;
     double from = 1e-3, to = 6e-2;
+    curve_kind channel = curve_kind::errors;
+    double error_rate = 1e-2;  // mixed: the byte error rate beside the erasures
 };
 
 // Declares the options of one command on its subcommand.

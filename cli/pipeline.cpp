@@ -1,5 +1,6 @@
 #include "pipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -24,6 +25,14 @@ struct shared_state {
 };
 
 }  // namespace
+
+std::uint64_t record_offset(const batch &b, std::size_t i, std::size_t record_bytes) {
+    if (b.runs.empty()) return (b.first_record + i) * record_bytes;
+    const auto after = std::upper_bound(b.runs.begin(), b.runs.end(), i,
+                                        [](std::size_t index, const rs204::stream::block_run &run) { return index < run.first; });
+    const rs204::stream::block_run &run = *std::prev(after);
+    return run.offset + (i - run.first) * record_bytes;
+}
 
 fill_function fill_from(record_reader &reader) {
     return [&reader](batch &b) {

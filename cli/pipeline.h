@@ -30,6 +30,7 @@ struct batch {
                                                // does not track them
     std::vector<rs204::stream::sync_event> events;    // phase losses and regains among these records
     std::vector<std::int8_t> status;           // per record, kept by decoding for the log
+    std::vector<std::uint8_t> flags;           // per byte of the records, erasure flags made or taken
     tally counts;
 };
 
@@ -68,6 +69,10 @@ struct pipeline_hooks {
 
 pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &fill, const process_function &process,
                              const deliver_function &deliver, const pipeline_hooks &hooks = {});
+
+// The stream offset of record i of b: from b.runs when the source tracked them, else counted from
+// b.first_record.
+std::uint64_t record_offset(const batch &b, std::size_t i, std::size_t record_bytes);
 
 // The fill of a record_reader: whole records, as the reader gives them.
 fill_function fill_from(record_reader &reader);

@@ -14,6 +14,7 @@
 #include "batch_work.h"
 #include "block_log.h"
 #include "commands.h"
+#include "erasure_map.h"
 #include "interleaving.h"
 #include "interrupt.h"
 #include "layout_probe.h"
@@ -116,16 +117,19 @@ int run_stream_command(command what, const options &o) {
     report.threads = workers;
     if (what == command::corrupt) {
         channel_config channel;
-        channel.kind = o.rate ? channel_config::mode::rate : channel_config::mode::per_block;
+        channel.kind = o.per_block ? channel_config::mode::per_block : channel_config::mode::rate;
         channel.rate = o.rate.value_or(0);
         channel.per_block = o.per_block.value_or(0);
         channel.burst = o.burst;
         channel.seed = o.seed ? *o.seed : fresh_seed();
+        channel.erasure_rate = o.erasure_rate.value_or(0);
         report.channel = channel;
+        report.erasures_out = o.erasures_out;
     }
 
     // Everything the run writes is opened before any input is read.
-    stream json_file, in, out, log_file;
+    stream json_file, in, out, log_file, flags_out;
+    std::optional<erasure_map> erasures;
     const auto finish = [&](bool print_summary) {
         int status = report.status();
         if (print_summary && !o.quiet) {
@@ -152,6 +156,16 @@ int run_stream_command(command what, const options &o) {
     try {
         if (!o.json.empty()) json_file = open_report(o.json, "JSON summary");
         in = open_input(o.input);
+        if (!o.erasures.empty()) {
+            // The map is checked before any output file is created or truncated.
+            const std::optional<std::uint64_t> size = regular_size(in);
+            if (!size)
+                throw usage_error("--erasures needs the input to be a regular file: its length is checked against "
+                                  "the map's before anything is written");
+            erasures.emplace(o.erasures, *size);
+            report.erasure_map = o.erasures;
+            report.erasure_flags = erasures->flags_set();
+        }
         if (what != command::check) {
             out = open_output(o.output, in);
             if (o.json == "-" && out.fd() == STDOUT_FILENO)
@@ -160,6 +174,7 @@ int run_stream_command(command what, const options &o) {
                 throw usage_error("--log - needs stdout, which carries the output; name a file for one of them");
         }
         if (!o.log.empty()) log_file = open_report(o.log, "log");
+        if (!o.erasures_out.empty()) flags_out = open_output(o.erasures_out, in);
     } catch (const usage_error &e) {
         report.error = e.what();
         return finish(false);
@@ -177,7 +192,10 @@ int run_stream_command(command what, const options &o) {
                            std::strerror(error);
             return finish(false);
         }
-        const layout_verdict verdict = examine_head(source.head(), o.layout, o.interleave != 0, o.strip, what == command::decode);
+        const std::span<const std::uint8_t> head_flags =
+            erasures ? erasures->at(0, source.head().size()) : std::span<const std::uint8_t>();
+        const layout_verdict verdict =
+            examine_head(source.head(), o.layout, o.interleave != 0, o.strip, what == command::decode, head_flags);
         layout = verdict.layout;
         report.layout = layout_name(layout);
         report.layout_note = verdict.note;
@@ -197,16 +215,20 @@ int run_stream_command(command what, const options &o) {
     shape.batches = std::min(2 * workers + 2, batches_at_most);
 
     record_reader reader(in_record, source.source());
-    aligned_source aligned({engine, o.lost_after, true}, source.source());
+    const rs204::stream::sync_options sync{engine, o.lost_after, true};
+    rs204::stream::erasure_lookup flags_at;
+    if (erasures) flags_at = [&erasures](std::uint64_t offset) { return erasures->at(offset, block_size).data(); };
+    aligned_source aligned(sync, source.source(), flags_at);
     const fill_function read_records = fill_from(reader);
     // A regular file is read through a memory map, unless interleaving rewrites what was read.
     interleaving interleave(what, o.interleave != 0);
+    interleaving flags_interleave(what, o.interleave != 0);  // the erasure flags corrupt writes
+    int flags_error = 0;
     const std::optional<std::uint64_t> input_size = regular_size(in);
     std::optional<mapped_source> mapped;
     if (input_size && !interleave.rewrites_input()) {
         mapped.emplace(in.fd(), *input_size, in_record,
-                       report.resync ? std::optional<rs204::stream::sync_options>({engine, o.lost_after, true})
-                                     : std::nullopt);
+                       report.resync ? std::optional<rs204::stream::sync_options>(sync) : std::nullopt, flags_at);
         if (!mapped->usable()) mapped.reset();
     }
     const fill_function fill = [&](batch &b) {
@@ -223,16 +245,27 @@ int run_stream_command(command what, const options &o) {
         const std::span<std::uint8_t> in_bytes(b.data, n * in_record), out_bytes(b.out.data(), n * out_record);
         if (keep_status && b.status.size() < b.capacity_records) b.status.resize(b.capacity_records);
         const std::span<std::int8_t> status = keep_status ? std::span<std::int8_t>(b.status) : std::span<std::int8_t>();
+        std::span<std::uint8_t> flags;
+        if (erasures || flags_out.fd() >= 0) {
+            b.flags.resize(n * block_size);
+            flags = b.flags;
+        }
+        if (erasures) {
+            // Each block's flags from where its bytes were in the input.
+            for (std::size_t i = 0; i < n; ++i)
+                erasures->block_flags(record_offset(b, i, in_record), o.interleave != 0,
+                                      flags.subspan(i * block_size).first<block_size>());
+        }
         switch (what) {
         case command::encode: encode_batch(engine, in_bytes, out_bytes, n); break;
         case command::decode:
             if (o.strip)
                 strip_batch(in_bytes, out_bytes, n);
             else
-                decode_batch(decode_how, in_bytes, out_bytes, n, b.counts, status);
+                decode_batch(decode_how, in_bytes, out_bytes, n, b.counts, status, flags);
             break;
-        case command::check: check_batch(engine, in_bytes, n, b.counts, status); break;
-        case command::corrupt: corrupt_batch(channel, in_bytes, out_bytes, n, b.first_record, b.counts); break;
+        case command::check: check_batch(engine, in_bytes, n, b.counts, status, flags); break;
+        case command::corrupt: corrupt_batch(channel, in_bytes, out_bytes, n, b.first_record, b.counts, flags); break;
         }
     };
 
@@ -253,11 +286,9 @@ int run_stream_command(command what, const options &o) {
         report.sync_events.insert(report.sync_events.end(), b.events.begin(), b.events.end());
         if (log.enabled()) {
             // Blocks and phase events in stream order.
-            std::size_t next_event = 0, run = 0;
+            std::size_t next_event = 0;
             for (std::size_t i = 0; i < b.records; ++i) {
-                while (run + 1 < b.runs.size() && b.runs[run + 1].first <= i) ++run;
-                const std::uint64_t offset = b.runs.empty() ? (b.first_record + i) * in_record
-                                                            : b.runs[run].offset + (i - b.runs[run].first) * in_record;
+                const std::uint64_t offset = record_offset(b, i, in_record);
                 for (; next_event < b.events.size() && b.events[next_event].offset <= offset; ++next_event)
                     log.event(b.events[next_event]);
                 if (keep_status && decoding) log.block(b.first_record + i, offset, b.status[i]);
@@ -268,6 +299,14 @@ int run_stream_command(command what, const options &o) {
         if (out_record != 0) {
             const std::span<std::uint8_t> bytes = interleave.before_write(std::span(b.out.data(), b.records * out_record));
             if (const int error = write_all(out.fd(), bytes.data(), bytes.size()); error != 0) return error;
+        }
+        if (flags_out.fd() >= 0) {
+            // The flags follow the blocks through the de-interleaver, so they stay beside their bytes.
+            const std::span<std::uint8_t> flags = flags_interleave.before_write(std::span(b.flags.data(), b.records * block_size));
+            if (const int error = write_all(flags_out.fd(), flags.data(), flags.size()); error != 0) {
+                flags_error = error;
+                return error;
+            }
         }
         if (mapped) mapped->release(b);
         delivered.add(b.counts);
@@ -301,6 +340,11 @@ int run_stream_command(command what, const options &o) {
 
     if (result.write_error != 0) {
         truncate_regular(out, report.bytes_out);
+        truncate_regular(flags_out, report.bytes_out);
+        if (flags_error != 0) {
+            report.error = "cannot write the erasure flags '" + o.erasures_out + "': " + std::strerror(flags_error);
+            return finish(true);
+        }
         if (result.write_error == EPIPE) {
             // A closed pipe downstream is a normal way to stop a stream tool: no message.
             report.broken_pipe = true;
@@ -312,6 +356,7 @@ int run_stream_command(command what, const options &o) {
     }
     if (report.signal != 0) {
         truncate_regular(out, report.bytes_out);
+        truncate_regular(flags_out, report.bytes_out);
         report.error = std::string("interrupted by ") + signal_name(report.signal) + ": the " +
                        std::to_string(result.totals.records) + " " + record_name(what) +
                        " read before it were processed and written";
@@ -368,6 +413,8 @@ int run_stream_command(command what, const options &o) {
     }
     if (const int close_error = out.close(); close_error != 0 && report.error.empty())
         report.error = "cannot write '" + out.name() + "': " + std::strerror(close_error);
+    if (const int close_error = flags_out.close(); close_error != 0 && report.error.empty())
+        report.error = "cannot write the erasure flags '" + o.erasures_out + "': " + std::strerror(close_error);
     if (report.error.empty()) report.warning = advice_on(what, layout, result.totals);
     return finish(true);
 }

@@ -98,13 +98,22 @@ nlohmann::ordered_json summary_json(const run_report &report) {
         j["clean"] = t.by_corrections[0];
         j["corrected"] = t.corrected();
         nlohmann::ordered_json by_count;
-        for (std::size_t k = 1; k < t.by_corrections.size(); ++k) by_count[std::to_string(k)] = t.by_corrections[k];
+        const std::size_t most = report.erasure_map.empty() ? RS204_MAX_CORRECTIONS : RS204_MAX_ERASURES;
+        for (std::size_t k = 1; k <= most; ++k) by_count[std::to_string(k)] = t.by_corrections[k];
         j["corrected_by_count"] = by_count;
         j["uncorrectable"] = t.uncorrectable;
         j["bytes_corrected"] = t.bytes_corrected();
-        const std::optional<double> rate = estimate_byte_error_rate(t.by_corrections, t.uncorrectable);
+        const std::optional<double> rate = t.estimated_byte_error_rate();
         j["estimated_byte_error_rate"] = rate ? nlohmann::ordered_json(*rate) : nlohmann::ordered_json(nullptr);
         if (report.mark_tei) j["marked"] = t.marked;
+        if (report.erasure_map.empty()) {
+            j["erasures"] = nullptr;
+        } else {
+            j["erasures"] = {{"map", report.erasure_map},
+                             {"flags", report.erasure_flags},
+                             {"flags_in_decoded_blocks", t.erased_bytes},
+                             {"blocks_with_flags", t.erased_blocks}};
+        }
         nlohmann::ordered_json sync;
         sync["resync"] = report.resync;
         sync["losses"] = report.sync_losses();
@@ -133,6 +142,10 @@ nlohmann::ordered_json summary_json(const run_report &report) {
         injected["blocks"] = t.injected.blocks;
         const std::optional<double> rate = injected_rate(report);
         injected["byte_error_rate"] = rate ? nlohmann::ordered_json(*rate) : nlohmann::ordered_json(nullptr);
+        injected["erasure_rate"] = c.erasure_rate;
+        injected["erased"] = t.injected.erased;
+        injected["erasures_out"] = report.erasures_out.empty() ? nlohmann::ordered_json(nullptr)
+                                                               : nlohmann::ordered_json(report.erasures_out);
         j["injected"] = injected;
     }
     j["bytes_in"] = report.bytes_in;
@@ -172,11 +185,18 @@ std::string summary_text(const run_report &report) {
         line("corrected", t.corrected(), by_count.empty() ? "" : "   by bytes corrected" + by_count);
         line("uncorrectable", t.uncorrectable);
         if (report.mark_tei) line("marked (indicator set)", t.marked);
-        line("bytes corrected", t.bytes_corrected());
-        const std::optional<double> rate = estimate_byte_error_rate(t.by_corrections, t.uncorrectable);
+        line("bytes corrected", t.bytes_corrected(), report.erasure_map.empty() ? "" : "   (bytes changed, flagged or not)");
+        if (!report.erasure_map.empty()) {
+            line("erasure flags", report.erasure_flags,
+                 format("   in the map; %llu in %llu decoded blocks", static_cast<unsigned long long>(t.erased_bytes),
+                        static_cast<unsigned long long>(t.erased_blocks)));
+        }
+        const std::optional<double> rate = t.estimated_byte_error_rate();
         text += "  estimated byte error rate " +
                 (rate ? format("%10.3e", *rate)
-                      : std::string(t.records == 0 ? "     (none)" : "  unknown: every block uncorrectable")) +
+                      : std::string(t.records == 0            ? "     (none)"
+                                    : t.erased_blocks != 0    ? "  not estimated: blocks carried erasure flags"
+                                                              : "  unknown: every block uncorrectable")) +
                 "\n";
         for (std::size_t i = 0; i < std::min(report.sync_events.size(), events_listed); ++i)
             text += "  " + event_text(report.sync_events[i]) + "\n";
@@ -196,6 +216,10 @@ std::string summary_text(const run_report &report) {
                 how + format(", bursts of %zu, seed %llu", c.burst, static_cast<unsigned long long>(c.seed));
         if (const std::optional<double> rate = injected_rate(report)) text += format(" (realised rate %.3e)", *rate);
         text += "\n";
+        if (!report.erasures_out.empty())
+            text += format("  erased %llu bytes at erasure rate %g, flagged in ", static_cast<unsigned long long>(t.injected.erased),
+                           c.erasure_rate) +
+                    report.erasures_out + "\n";
     }
     text += format("  %.1f MB/s (%llu bytes in %.3f s)\n", throughput(report),
                    static_cast<unsigned long long>(report.bytes_in), report.seconds);

@@ -30,6 +30,9 @@ struct run_report {
     std::size_t interleave = 0;   // 0 or 12
     std::string layout_note;      // how --layout auto chose, else empty
     std::optional<channel_config> channel;  // corrupt only
+    std::string erasure_map;              // decode, check --erasures: the map's path, else empty
+    std::uint64_t erasure_flags = 0;      // nonzero bytes in the whole map
+    std::string erasures_out;             // corrupt --erasures-out: the map written, else empty
     bool resync = false;          // decode, check: the phase was searched after losses
     std::vector<rs204::stream::sync_event> sync_events;
     std::uint64_t bytes_skipped = 0;  // never decoded: read out of phase or between phases

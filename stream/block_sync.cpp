@@ -13,22 +13,35 @@ namespace {
 constexpr std::size_t transport_stream_after = 4;  // in-phase blocks in a row starting with 0x47
 }  // namespace
 
-block_sync::block_sync(const sync_options &options)
-    : layout_(options.layout), lost_after_(std::max<std::size_t>(options.lost_after, 1)), resync_(options.resync) {}
+block_sync::block_sync(const sync_options &options, erasure_lookup erasures)
+    : layout_(options.layout), lost_after_(std::max<std::size_t>(options.lost_after, 1)), resync_(options.resync),
+      erasures_(std::move(erasures)) {}
 
-bool block_sync::decodes(const std::uint8_t *block) {
+int block_sync::decode(std::uint8_t *packet, const std::uint8_t *block, std::uint64_t offset) const {
+    const std::uint8_t *flags = erasures_ ? erasures_(offset) : nullptr;
+    return flags != nullptr ? rs204_decode_erasures(layout_, packet, block, flags) : rs204_decode(layout_, packet, block);
+}
+
+bool block_sync::decodes(const std::uint8_t *block, std::uint64_t offset) {
     std::array<std::uint8_t, packet_bytes> packet;
-    const int status = rs204_decode(layout_, packet.data(), block);
+    const int status = decode(packet.data(), block, offset);
     return status >= 0 && (!transport_stream_ || packet[0] == sync_byte);
 }
 
 // next is the first byte of the following block at this phase, or NULL when the input ends first
 // (then the block before stands in for it).
+// An erased first byte says nothing against the phase: it counts as a sync byte in the cadence.
+bool block_sync::sync_or_erased(const std::uint8_t *block, std::uint64_t offset) const {
+    if (*block == sync_byte) return true;
+    const std::uint8_t *flags = erasures_ ? erasures_(offset) : nullptr;
+    return flags != nullptr && flags[0] != 0;
+}
+
 bool block_sync::in_phase(const std::uint8_t *block, const std::uint8_t *next, std::uint64_t offset) {
     if (known_in_phase_ == offset) return true;
-    const bool next_starts_with_sync = next != nullptr ? *next == sync_byte : previous_starts_with_sync_;
-    if (block[0] == sync_byte && next_starts_with_sync) return true;
-    return decodes(block);
+    const bool next_starts_with_sync = next != nullptr ? sync_or_erased(next, offset + block_bytes) : previous_starts_with_sync_;
+    if (sync_or_erased(block, offset) && next_starts_with_sync) return true;
+    return decodes(block, offset);
 }
 
 aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_input) {
@@ -105,14 +118,14 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
             }
             if (end - s < block_bytes) break;
             std::array<std::uint8_t, packet_bytes> packet;
-            const int status = rs204_decode(layout_, packet.data(), at(s));
+            const int status = decode(packet.data(), at(s), s);
             bool found = status >= 0 && (!transport_stream_ || packet[0] == sync_byte);
             if (found && status > 0) {
                 // A correction could be a chance near-codeword: the block after must agree.
                 if (end - s < 2 * block_bytes && !end_of_input) break;
                 if (end - s >= 2 * block_bytes) {
                     const std::uint8_t *following = at(s + block_bytes);
-                    found = (packet[0] == sync_byte && following[0] == sync_byte) || decodes(following);
+                    found = (packet[0] == sync_byte && following[0] == sync_byte) || decodes(following, s + block_bytes);
                 }
             }
             if (!found) {

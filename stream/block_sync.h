@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -42,6 +43,9 @@ struct sync_options {
     std::size_t lost_after = 3;  // blocks in a row not in phase that mean the phase is lost; 0 counts as 1
     bool resync = true;          // false: every 204 bytes from offset 0 are a block, nothing is skipped
 };
+
+// The erasure flags of the 204 bytes from a stream offset (nonzero = erased), or NULL for none.
+using erasure_lookup = std::function<const std::uint8_t *(std::uint64_t offset)>;
 
 struct sync_event {
     enum class kind {
@@ -79,7 +83,11 @@ struct aligned_blocks {
 
 class block_sync {
   public:
-    explicit block_sync(const sync_options &options = {});
+    // erasures, when set, gives the flags of each block judged: blocks are then judged by decoding
+    // with their flags, and an erased first byte counts as a sync byte in the cadence, so that
+    // erased bytes, which the caller's decoder corrects, do not make the phase look lost.  The
+    // lookup is asked for the block at an offset and for the first flag of the block after it.
+    explicit block_sync(const sync_options &options = {}, erasure_lookup erasures = {});
 
     // buffer holds the undecided bytes the previous call returned (buffer[keep_from ..] of that
     // call, moved to the start by the caller), then the stream's next bytes.  The delivered blocks
@@ -100,11 +108,14 @@ class block_sync {
 
   private:
     bool in_phase(const std::uint8_t *block, const std::uint8_t *next, std::uint64_t offset);
-    bool decodes(const std::uint8_t *block);
+    bool decodes(const std::uint8_t *block, std::uint64_t offset);
+    int decode(std::uint8_t *packet, const std::uint8_t *block, std::uint64_t offset) const;
+    bool sync_or_erased(const std::uint8_t *block, std::uint64_t offset) const;
 
     rs204_layout layout_;
     std::size_t lost_after_;
     bool resync_;
+    erasure_lookup erasures_;
     bool locked_ = true;
     bool finished_ = false;
     std::uint64_t base_ = 0;        // stream offset of buffer[0]

@@ -1,0 +1,69 @@
+#include "erasure_map.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "interleaver.h"
+#include "streams.h"
+
+namespace rs204::cli {
+
+std::uint64_t deinterleaved_source(std::uint64_t position) {
+    using namespace rs204::stream;
+    const std::uint64_t branch = position % interleave_branches;
+    return position - (interleave_branches - 1 - branch) * interleave_cell_bytes * interleave_branches;
+}
+
+erasure_map::erasure_map(const std::string &path, std::uint64_t input_bytes) : path_(path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw usage_error("cannot open the erasure map '" + path + "': " + std::strerror(errno));
+    struct stat about {};
+    if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
+        ::close(fd);
+        throw usage_error("the erasure map '" + path + "' is not a regular file (it is read by offset, not as a stream)");
+    }
+    size_ = static_cast<std::uint64_t>(about.st_size);
+    if (size_ != input_bytes) {
+        ::close(fd);
+        throw usage_error("the erasure map '" + path + "' holds " + std::to_string(size_) +
+                          " flags but the input has " + std::to_string(input_bytes) +
+                          " bytes: the map needs one flag per input byte");
+    }
+    if (size_ != 0) {
+        void *map = size_ <= SIZE_MAX ? ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+        const int error = errno;
+        ::close(fd);
+        if (map == MAP_FAILED) throw usage_error("cannot map the erasure map '" + path + "': " + std::strerror(error));
+        map_ = static_cast<const std::uint8_t *>(map);
+        flags_set_ = static_cast<std::uint64_t>(
+            std::count_if(map_, map_ + size_, [](std::uint8_t flag) { return flag != 0; }));
+    } else {
+        ::close(fd);
+    }
+}
+
+erasure_map::~erasure_map() {
+    if (map_ != nullptr) ::munmap(const_cast<std::uint8_t *>(map_), static_cast<std::size_t>(size_));
+}
+
+std::span<const std::uint8_t> erasure_map::at(std::uint64_t offset, std::size_t bytes) const {
+    return {map_ + offset, bytes};
+}
+
+void erasure_map::block_flags(std::uint64_t offset, bool deinterleaved,
+                              std::span<std::uint8_t, RS204_BLOCK_BYTES> flags) const {
+    if (!deinterleaved) {
+        std::memcpy(flags.data(), map_ + offset, flags.size());
+        return;
+    }
+    const std::uint64_t first = offset + rs204::stream::interleave_latency;
+    for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = map_[deinterleaved_source(first + i)];
+}
+
+}  // namespace rs204::cli
