@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12.  Usage: scripts/setup.sh run|test|ci
 #   run   the compiler and CMake, enough to build and run the driver and the tool
-#   test  also everything the tests, benchmarks and checks use
+#   test  also everything the tests, benchmarks and checks use (GStreamer for the plugin's)
 #   ci    also what the reliability stages of scripts/ci/ use: clang with libFuzzer and the
 #         sanitizer runtimes, valgrind, the -m32 libraries, the s390x cross compiler, qemu-user and
 #         GoogleTest's sources.  g++-12-multilib rather than g++-multilib: the latter conflicts
@@ -13,7 +13,8 @@ profile=${1:-test}
 packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 case "$profile" in
   run) ;;
-  test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox) ;;
+  test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox
+                     pkg-config libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools) ;;
   *) echo "usage: $0 run|test|ci" >&2; exit 1 ;;
 esac
 if [ "$profile" = ci ]; then
