@@ -1,11 +1,22 @@
-// rs204enc: 188-byte packets in, 204-byte blocks out.
+// rs204enc: 188-byte packets in, 204-byte blocks out, interleaved on request.
+#include <optional>
+
 #include "elements.h"
+#include "interleaver.h"
 
 namespace {
 
+using rs204::stream::convolutional_interleaver;
+
+// What one stream needs, owned by the streaming thread.
+struct stream_state {
+    rs204_layout layout = RS204_NATIVE;
+    std::optional<convolutional_interleaver> interleaver;
+};
+
 struct Rs204Enc {
     Rs204Filter parent;
-    rs204_layout layout;
+    stream_state *stream;
 };
 
 struct Rs204EncClass {
@@ -27,17 +38,36 @@ namespace {
 
 Rs204Enc *encoder(Rs204Filter *filter) { return reinterpret_cast<Rs204Enc *>(filter); }
 
-void start(Rs204Filter *filter, rs204_layout layout, guint) { encoder(filter)->layout = layout; }
+void start(Rs204Filter *filter, rs204_layout layout, guint interleave) {
+    stream_state &stream = *encoder(filter)->stream;
+    stream.layout = layout;
+    stream.interleaver.reset();
+    if (interleave != 0) stream.interleaver.emplace(convolutional_interleaver::direction::interleave);
+}
 
 gsize wanted(Rs204Filter *) { return RS204_PACKET_BYTES; }
 
-GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued, gboolean, Rs204Output *output) {
+// The blocks of the whole packets queued; at the end of an interleaved stream, the flush that
+// completes it.
+GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued, gboolean at_eos, Rs204Output *output) {
+    stream_state &stream = *encoder(filter)->stream;
     const std::size_t packets = queued.size() / RS204_PACKET_BYTES;
-    if (packets == 0) return GST_FLOW_OK;
-    GstBuffer *buffer = rs204_filter_new_buffer(packets * RS204_BLOCK_BYTES);
+    const bool flush = at_eos && stream.interleaver && (stream.interleaver->bytes_processed() > 0 || packets > 0);
+    const std::size_t block_bytes = packets * RS204_BLOCK_BYTES;
+    if (block_bytes == 0 && !flush) return GST_FLOW_OK;
+
+    GstBuffer *buffer = rs204_filter_new_buffer(block_bytes + (flush ? rs204::stream::interleave_latency : 0));
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-    const int status = rs204_encode_many(encoder(filter)->layout, map.data, queued.data(), packets);
+    const int status = rs204_encode_many(stream.layout, map.data, queued.data(), packets);
+    if (status == 0 && stream.interleaver) {
+        stream.interleaver->process(std::span<const std::uint8_t>(map.data, block_bytes),
+                                    std::span<std::uint8_t>(map.data, block_bytes));
+        if (flush)
+            stream.interleaver->flush(
+                std::span<std::uint8_t, rs204::stream::interleave_latency>(map.data + block_bytes,
+                                                                           rs204::stream::interleave_latency));
+    }
     gst_buffer_unmap(buffer, &map);
     output->buffer = buffer;
     output->consumed = packets * RS204_PACKET_BYTES;
@@ -50,11 +80,17 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
 
 void finish(Rs204Filter *) {}
 
+void finalize(GObject *object) {
+    delete reinterpret_cast<Rs204Enc *>(object)->stream;
+    G_OBJECT_CLASS(rs204_enc_parent_class)->finalize(object);
+}
+
 }  // namespace
 
-static void rs204_enc_init(Rs204Enc *self) { self->layout = RS204_NATIVE; }
+static void rs204_enc_init(Rs204Enc *self) { self->stream = new stream_state; }
 
 static void rs204_enc_class_init(Rs204EncClass *klass) {
+    G_OBJECT_CLASS(klass)->finalize = finalize;
     GstElementClass *element_class = GST_ELEMENT_CLASS(klass);
     gst_element_class_add_static_pad_template(element_class, &sink_template);
     gst_element_class_add_static_pad_template(element_class, &src_template);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "interleaver.h"
+
 GST_DEBUG_CATEGORY_STATIC(rs204_filter_debug);
 #define GST_CAT_DEFAULT rs204_filter_debug
 
 namespace {
 
-constexpr guint interleave_depth = 12;
+constexpr guint interleave_depth = rs204::stream::interleave_branches;
 
 enum { PROP_0, PROP_LAYOUT, PROP_INTERLEAVE };
 
@@ -327,8 +329,8 @@ static void rs204_filter_class_init(Rs204FilterClass *klass) {
     g_object_class_install_property(
         object_class, PROP_INTERLEAVE,
         g_param_spec_uint("interleave", "Interleave",
-                          "Convolutional byte interleaving of the blocks: 0 (none) or 12 (depth 12, 17-byte cells; "
-                          "the interleaved stream carries 11 blocks more, the flush at its end)",
+                          "Convolutional byte interleaving of the blocks: 0 (none) or 12 (depth 12, 17-byte cells, as "
+                          "the rs204 tool's --interleave 12; the interleaved stream is 11 blocks longer)",
                           0, interleave_depth, 0, flags));
     gst_type_mark_as_plugin_api(RS204_TYPE_LAYOUT, static_cast<GstPluginAPIFlags>(0));
 }
