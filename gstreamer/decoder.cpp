@@ -190,7 +190,25 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     return GST_FLOW_OK;
 }
 
-void finish(Rs204Filter *filter) { post_stats(decoder(filter)); }
+// The final counts; and a warning when nothing decoded, which is usually a mistake of the
+// pipeline (packets not yet encoded, the other layout or interleaving) rather than a bad channel.
+void finish(Rs204Filter *filter) {
+    Rs204Dec *self = decoder(filter);
+    GST_OBJECT_LOCK(self);
+    const counts now = self->total;
+    GST_OBJECT_UNLOCK(self);
+    if (now.blocks == 0 && now.skipped_bytes > 0)
+        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("No block found in the input"),
+                            ("%" G_GUINT64_FORMAT " bytes read and skipped, none at a 204-byte phase where blocks "
+                             "decode: is the input 188-byte packets rather than blocks, or another layout?",
+                             now.skipped_bytes));
+    else if (now.blocks > 0 && now.uncorrectable_blocks == now.blocks)
+        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("No block could be decoded"),
+                            ("all %" G_GUINT64_FORMAT " blocks are uncorrectable: blocks of the other layout, or "
+                             "interleaved (or not) unlike the property says?",
+                             now.blocks));
+    post_stats(self);
+}
 
 void set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec) {
     Rs204Dec *self = reinterpret_cast<Rs204Dec *>(object);
