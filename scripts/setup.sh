@@ -14,7 +14,8 @@ packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 case "$profile" in
   run) ;;
   test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox
-                     pkg-config libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools) ;;
+                     pkg-config libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+                     gstreamer1.0-plugins-base) ;;
   *) echo "usage: $0 run|test|ci" >&2; exit 1 ;;
 esac
 if [ "$profile" = ci ]; then
