@@ -19,8 +19,8 @@ struct Rs204FilterPrivate {
     GstAdapter *adapter;
     rs204_layout layout;  // the properties, under the object lock
     guint interleave;
-    guint64 bytes_in;  // stream offsets of the next input and output byte
-    guint64 bytes_out;
+    guint64 bytes_in;   // stream offsets of the next input and output byte
+    guint64 bytes_out;  // (under the object lock: position queries read it)
     gboolean caps_sent;
     gboolean discont;  // the next output buffer starts after a discontinuity
 };
@@ -92,9 +92,11 @@ GstFlowReturn drain(Rs204Filter *self, gboolean at_eos) {
     GST_BUFFER_PTS(buffer) = pts;
     GST_BUFFER_DTS(buffer) = dts;
     GST_BUFFER_DURATION(buffer) = GST_CLOCK_TIME_NONE;
+    GST_OBJECT_LOCK(self);
     GST_BUFFER_OFFSET(buffer) = priv->bytes_out;
-    GST_BUFFER_OFFSET_END(buffer) = priv->bytes_out + size;
     priv->bytes_out += size;
+    GST_OBJECT_UNLOCK(self);
+    GST_BUFFER_OFFSET_END(buffer) = GST_BUFFER_OFFSET(buffer) + size;
     if (priv->discont) {
         GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
         priv->discont = FALSE;
@@ -148,7 +150,9 @@ GstEvent *output_segment(Rs204Filter *self, GstEvent *event) {
     out.duration = scale(in->duration, klass->in_record, klass->out_record);
     if (gst_adapter_available(priv->adapter) == 0) {
         priv->bytes_in = in->start;
+        GST_OBJECT_LOCK(self);
         priv->bytes_out = out.start;
+        GST_OBJECT_UNLOCK(self);
     }
     GstEvent *scaled = gst_event_new_segment(&out);
     gst_event_set_seqnum(scaled, gst_event_get_seqnum(event));
@@ -219,7 +223,10 @@ gboolean src_query(GstPad *pad, GstObject *parent, GstQuery *query) {
         case GST_QUERY_POSITION:
             gst_query_parse_position(query, &format, nullptr);
             if (format != GST_FORMAT_BYTES) break;
-            gst_query_set_position(query, format, static_cast<gint64>(private_of(self)->bytes_out));
+            GST_OBJECT_LOCK(self);
+            value = static_cast<gint64>(private_of(self)->bytes_out);
+            GST_OBJECT_UNLOCK(self);
+            gst_query_set_position(query, format, value);
             return TRUE;
         default:
             break;
