@@ -73,6 +73,26 @@ stream open_output(const std::string &path, const stream &input) {
     return opened;
 }
 
+stream open_report(const std::string &path, const char *what) {
+    if (path == "-") return stream(STDOUT_FILENO, "standard output", false);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw usage_error("cannot open the " + std::string(what) + " '" + path + "' for writing: " + reason(errno));
+    return stream(fd, path, true);
+}
+
+int truncate_regular(const stream &output, std::uint64_t bytes) {
+    struct stat info {};
+    if (output.fd() < 0 || ::fstat(output.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    if (static_cast<std::uint64_t>(info.st_size) <= bytes) return 0;
+    return ::ftruncate(output.fd(), static_cast<off_t>(bytes)) == 0 ? 0 : errno;
+}
+
+std::optional<std::uint64_t> regular_size(const stream &input) {
+    struct stat info {};
+    if (input.fd() < 0 || ::fstat(input.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 cancellable_reader::cancellable_reader(int fd) : fd_(fd) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw usage_error(std::string("cannot create a pipe: ") + reason(errno));
 }

@@ -2,9 +2,9 @@
 //   stream_probe json FILE PATH          prints the JSON value at PATH (keys joined by '.')
 //   stream_probe tei ORIGINAL PLAIN MARKED
 //       ORIGINAL: 188-byte packets as sent; PLAIN: them decoded without --mark-tei; MARKED: with it.
-//       Checks that MARKED differs from PLAIN only by indicator bits set on packets that start with
-//       the sync byte and were not restored (differ from ORIGINAL), and that every such packet is
-//       marked; prints "packets N unrestored U marked M".  Exit 1 on any violation.
+//       Checks that MARKED differs from PLAIN only on packets that were not restored (differ from
+//       ORIGINAL), and that every such packet is marked: the indicator set and the sync byte 0x47
+//       (restored if it was hit); prints "packets N unrestored U marked M".  Exit 1 on any violation.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -58,7 +58,10 @@ int tei(const char *original_path, const char *plain_path, const char *marked_pa
         unrestored += !restored;
         marked_count += flagged;
         std::vector<unsigned char> expected(plain.begin() + static_cast<long>(at), plain.begin() + static_cast<long>(at + 188));
-        if (!restored && synced) expected[1] = static_cast<unsigned char>(expected[1] | 0x80);
+        if (!restored) {
+            expected[0] = 0x47;
+            expected[1] = static_cast<unsigned char>(expected[1] | 0x80);
+        }
         if (!std::equal(expected.begin(), expected.end(), marked.begin() + static_cast<long>(at))) {
             std::cerr << "packet " << index << (restored ? " (restored)" : " (not restored)")
                       << (synced ? "" : " without sync") << " is not marked as it should be\n";
