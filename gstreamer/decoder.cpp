@@ -104,7 +104,8 @@ void start(Rs204Filter *filter, rs204_layout layout, guint interleave) {
     stream_state &stream = *self->stream;
     GST_OBJECT_LOCK(self);
     stream.mark_tei = self->mark_tei;
-    const rs204::stream::sync_options options{layout, self->lost_after, self->resync != FALSE};
+    // An interleaved stream is read whole, as the de-interleaver needs every byte in its place.
+    const rs204::stream::sync_options options{layout, self->lost_after, self->resync != FALSE && interleave == 0};
     self->total = counts{};
     GST_OBJECT_UNLOCK(self);
     stream.layout = layout;
@@ -289,8 +290,8 @@ static void rs204_dec_class_init(Rs204DecClass *klass) {
     g_object_class_install_property(
         object_class, PROP_RESYNC,
         g_param_spec_boolean("resync", "Resynchronise",
-                             "Find the 204-byte phase again after bytes were lost or added (false: every 204 bytes "
-                             "from the start are a block)",
+                             "Find the 204-byte phase again after bytes were lost or added (false, and always with "
+                             "interleave=12: every 204 bytes from the start are a block)",
                              TRUE, at_start));
     g_object_class_install_property(
         object_class, PROP_LOST_AFTER,
