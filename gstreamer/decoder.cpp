@@ -54,6 +54,7 @@ struct stream_state {
     std::optional<block_sync> sync;
     std::optional<convolutional_interleaver> deinterleaver;
     std::size_t fill_left = 0;        // de-interleaver fill still to drop
+    guint64 skipped_counted = 0;      // of sync's skipped bytes, those in the totals
     std::vector<std::uint8_t> work;   // the queued bytes, aligned in place
     std::vector<std::int8_t> status;  // of the blocks being decoded
     gint64 last_stats = 0;            // monotonic time of the last rs204-stats message, us
@@ -99,27 +100,28 @@ void post_stats(Rs204Dec *self) {
     self->stream->last_stats = g_get_monotonic_time();
 }
 
-void start(Rs204Filter *filter, rs204_layout layout, guint interleave) {
+void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean new_stream) {
     Rs204Dec *self = decoder(filter);
     stream_state &stream = *self->stream;
     GST_OBJECT_LOCK(self);
     stream.mark_tei = self->mark_tei;
     // An interleaved stream is read whole, as the de-interleaver needs every byte in its place.
     const rs204::stream::sync_options options{layout, self->lost_after, self->resync != FALSE && interleave == 0};
-    self->total = counts{};
+    if (new_stream) self->total = counts{};
     GST_OBJECT_UNLOCK(self);
     stream.layout = layout;
     stream.sync.emplace(options);
     stream.deinterleaver.reset();
     if (interleave != 0) stream.deinterleaver.emplace(convolutional_interleaver::direction::deinterleave);
     stream.fill_left = rs204::stream::interleave_latency;
+    stream.skipped_counted = 0;
     stream.last_stats = g_get_monotonic_time();
 }
 
 // Enough for block_sync to decide on at least one block.
 gsize wanted(Rs204Filter *filter) { return decoder(filter)->stream->sync->max_kept_bytes() + RS204_BLOCK_BYTES; }
 
-void tally(Rs204Dec *self, std::span<std::uint8_t> packets, const block_sync &sync, guint64 losses) {
+void tally(Rs204Dec *self, std::span<std::uint8_t> packets, guint64 losses) {
     stream_state &stream = *self->stream;
     counts found;
     for (std::size_t i = 0; i < stream.status.size(); ++i) {
@@ -139,10 +141,11 @@ void tally(Rs204Dec *self, std::span<std::uint8_t> packets, const block_sync &sy
     self->total.corrected_blocks += found.corrected_blocks;
     self->total.corrected_bytes += found.corrected_bytes;
     self->total.uncorrectable_blocks += found.uncorrectable_blocks;
-    self->total.skipped_bytes = sync.bytes_skipped();
+    self->total.skipped_bytes += stream.sync->bytes_skipped() - stream.skipped_counted;
     self->total.sync_losses += losses;
     const guint64 interval = self->stats_interval;
     GST_OBJECT_UNLOCK(self);
+    stream.skipped_counted = stream.sync->bytes_skipped();
     if (interval > 0 && static_cast<guint64>(g_get_monotonic_time() - stream.last_stats) * 1000 >= interval)
         post_stats(self);
 }
@@ -177,11 +180,11 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     }
     const std::size_t n = blocks.size() / RS204_BLOCK_BYTES;
     stream.status.resize(n);
-    GstBuffer *buffer = rs204_filter_new_buffer(n * RS204_PACKET_BYTES);
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, n * RS204_PACKET_BYTES, nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
     const std::size_t result = rs204_decode_many(stream.layout, map.data, blocks.data(), n, stream.status.data());
-    if (result != RS204_INVALID_COUNT) tally(self, std::span<std::uint8_t>(map.data, map.size), *stream.sync, losses);
+    if (result != RS204_INVALID_COUNT) tally(self, std::span<std::uint8_t>(map.data, map.size), losses);
     gst_buffer_unmap(buffer, &map);
     output->buffer = buffer;
     if (result == RS204_INVALID_COUNT) {

@@ -38,7 +38,7 @@ namespace {
 
 Rs204Enc *encoder(Rs204Filter *filter) { return reinterpret_cast<Rs204Enc *>(filter); }
 
-void start(Rs204Filter *filter, rs204_layout layout, guint interleave) {
+void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean) {
     stream_state &stream = *encoder(filter)->stream;
     stream.layout = layout;
     stream.interleaver.reset();
@@ -56,7 +56,7 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     const std::size_t block_bytes = packets * RS204_BLOCK_BYTES;
     if (block_bytes == 0 && !flush) return GST_FLOW_OK;
 
-    GstBuffer *buffer = rs204_filter_new_buffer(block_bytes + (flush ? rs204::stream::interleave_latency : 0));
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, block_bytes + (flush ? rs204::stream::interleave_latency : 0), nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
     const int status = rs204_encode_many(stream.layout, map.data, queued.data(), packets);

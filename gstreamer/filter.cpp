@@ -55,7 +55,7 @@ gboolean send_caps(Rs204Filter *self) {
 }
 
 // Fresh stream state from the current properties.
-void restart(Rs204Filter *self) {
+void restart(Rs204Filter *self, gboolean new_stream) {
     Rs204FilterPrivate *priv = private_of(self);
     GST_OBJECT_LOCK(self);
     const rs204_layout layout = priv->layout;
@@ -63,7 +63,7 @@ void restart(Rs204Filter *self) {
     GST_OBJECT_UNLOCK(self);
     gst_adapter_clear(priv->adapter);
     priv->discont = TRUE;
-    RS204_FILTER_GET_CLASS(self)->start(self, layout, interleave);
+    RS204_FILTER_GET_CLASS(self)->start(self, layout, interleave, new_stream);
 }
 
 // Hands the queued bytes to the subclass and pushes what it makes of them.
@@ -177,7 +177,7 @@ gboolean sink_event(GstPad *pad, GstObject *parent, GstEvent *event) {
             end_stream(self);
             return gst_pad_push_event(priv->srcpad, event);
         case GST_EVENT_FLUSH_STOP:
-            restart(self);
+            restart(self, FALSE);
             return gst_pad_push_event(priv->srcpad, event);
         default:
             return gst_pad_event_default(pad, parent, event);
@@ -248,7 +248,7 @@ GstStateChangeReturn change_state(GstElement *element, GstStateChange transition
         }
         priv->caps_sent = FALSE;
         priv->bytes_in = priv->bytes_out = 0;
-        restart(self);
+        restart(self, TRUE);
     }
     const GstStateChangeReturn result =
         GST_ELEMENT_CLASS(rs204_filter_parent_class)->change_state(element, transition);
@@ -341,8 +341,6 @@ static void rs204_filter_class_init(Rs204FilterClass *klass) {
                           0, interleave_depth, 0, flags));
     gst_type_mark_as_plugin_api(RS204_TYPE_LAYOUT, static_cast<GstPluginAPIFlags>(0));
 }
-
-GstBuffer *rs204_filter_new_buffer(gsize size) { return gst_buffer_new_allocate(nullptr, size, nullptr); }
 
 GType rs204_layout_get_type(void) {
     static const GType type = [] {

@@ -32,8 +32,9 @@ struct _Rs204FilterClass {
     gsize out_record;            // the record it becomes
     const char *in_record_name;  // "packet" or "block", for the partial-record warning
 
-    // A stream starts (READY to PAUSED, or after a flush): fresh state for these settings.
-    void (*start)(Rs204Filter *filter, rs204_layout layout, guint interleave);
+    // Reading starts afresh with these settings: a new stream (READY to PAUSED) or the data after
+    // a flush (a seek) of the same stream.
+    void (*start)(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean new_stream);
     // How many queued bytes make a call of process() worthwhile (at EOS it is called anyway).
     gsize (*wanted)(Rs204Filter *filter);
     // Turns bytes from the front of `queued` into output.  At EOS everything that can ever be
@@ -43,9 +44,6 @@ struct _Rs204FilterClass {
     // After the last output of a stream, before EOS goes downstream.
     void (*finish)(Rs204Filter *filter);
 };
-
-// A writable buffer of `size` bytes for process() to fill.
-GstBuffer *rs204_filter_new_buffer(gsize size);
 
 #define RS204_TYPE_LAYOUT (rs204_layout_get_type())
 GType rs204_layout_get_type(void);
