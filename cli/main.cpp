@@ -4,10 +4,7 @@
 
 #include "commands.h"
 #include "options.h"
-
-#ifndef RS204_VERSION
-#define RS204_VERSION "unknown"
-#endif
+#include "rs204/rs204.h"
 
 int main(int argc, char **argv) {
     using namespace rs204::cli;
@@ -16,7 +13,7 @@ int main(int argc, char **argv) {
                  "with the (204, 188) Reed-Solomon code.  Exit status: 0 all blocks clean or corrected,\n"
                  "2 data lost (uncorrectable blocks, or the block phase lost), 1 an error, 128 + N on signal N.",
                  "rs204"};
-    const std::string version = std::string("rs204 ") + RS204_VERSION;
+    const std::string version = std::string("rs204 ") + rs204_version();
     app.set_version_flag("-V,--version", version);
     app.require_subcommand(1);
     app.footer("Examples:\n  rs204 encode clip.ts clip.204\n  rs204 decode --mark-tei noisy.204 repaired.ts\n"
