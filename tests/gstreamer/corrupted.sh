@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Damaged streams decode in rs204dec mark-tei=true exactly as in rs204 decode --mark-tei: the same
-# bytes out, and the counts of the rs204-stats message at EOS equal those of the tool's summary.
+# Damaged streams decode in rs204dec mark-tei=true (buffers of 1 and 1000 bytes) exactly as in
+# rs204 decode --mark-tei: the same bytes out, and the counts of the rs204-stats message at EOS
+# equal those of the tool's summary.
 # The damage: byte errors from rs204 corrupt (some blocks beyond correction), then bytes lost and
 # bytes added in the middle (a slip either way, so the phase must be found again).
 source "$(dirname "$0")/gst_common.sh"
@@ -18,17 +19,21 @@ compare() {
     esac
   done
   "$RS204" decode -q --mark-tei "${tool_options[@]}" --json "$name.json" "$input" "$name.tool.ts"
-  launch_messages "$name.log" filesrc location="$input" blocksize=1000 ! \
-    rs204dec mark-tei=true "${element_options[@]}" ! filesink location="$name.gst.ts" ||
-    { fail "$name: pipeline failed:"; sed 's/^/    /' "$name.log" >&2; }
-  expect_same "$name.gst.ts" "$name.tool.ts" "$name: rs204dec against rs204 decode --mark-tei"
-  local pair
-  for pair in blocks:blocks corrected-blocks:corrected uncorrectable-blocks:uncorrectable \
-              corrected-bytes:bytes_corrected; do
-    local ours theirs
-    ours=$(stats_field "$name.log" "${pair%%:*}")
-    theirs=$(json "$name.json" "${pair#*:}")
-    [ "$ours" = "$theirs" ] || fail "$name: ${pair%%:*} is '$ours' in rs204-stats, ${pair#*:} is $theirs in the tool's summary"
+  local size
+  for size in 1 1000; do
+    launch_messages "$name.log" filesrc location="$input" blocksize=$size ! \
+      rs204dec mark-tei=true "${element_options[@]}" ! filesink location="$name.gst.ts" ||
+      { fail "$name: pipeline failed:"; sed 's/^/    /' "$name.log" >&2; }
+    expect_same "$name.gst.ts" "$name.tool.ts" "$name, blocksize $size: rs204dec against rs204 decode --mark-tei"
+    local pair
+    for pair in blocks:blocks corrected-blocks:corrected uncorrectable-blocks:uncorrectable \
+                corrected-bytes:bytes_corrected; do
+      local ours theirs
+      ours=$(stats_field "$name.log" "${pair%%:*}")
+      theirs=$(json "$name.json" "${pair#*:}")
+      [ "$ours" = "$theirs" ] ||
+        fail "$name, blocksize $size: ${pair%%:*} is '$ours' in rs204-stats, ${pair#*:} is $theirs in the tool's summary"
+    done
   done
   [ "$(json "$name.json" uncorrectable)" -gt 0 ] || fail "$name: no uncorrectable block: the damage is too light"
 }
