@@ -1,12 +1,14 @@
-// rs204enc and rs204dec in process, fed by appsrc and read by appsink: timestamps and offsets of
-// the output, the decoder's counters as properties and in rs204-stats messages, and how often
-// those messages come.  The plugin is found through GST_PLUGIN_PATH, as CTest sets it.
+// rs204enc and rs204dec in process, fed by appsrc (or filesrc) and read by appsink: timestamps and
+// offsets of the output, the decoder's counters as properties and in rs204-stats messages, how
+// often those messages come, and a byte seek through the decoder.  The plugin is found through
+// GST_PLUGIN_PATH, as CTest sets it.
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,6 +241,56 @@ TEST(Rs204Dec, OutputOffsetsCountOutputBytesAcrossAResync) {
     }
     EXPECT_EQ(r.properties.blocks, 40u);
     EXPECT_EQ(r.properties.corrected_blocks, 0u);
+}
+
+TEST(Rs204Dec, ByteSeekIsScaledAndTheCountsRunOnAcrossTheFlush) {
+    // Prerolled on the first 10 blocks, then a flushing seek to output byte 20 * 188: the input
+    // is read again from block 20, and the output continues at that packet and offset.
+    const std::size_t n = 60;
+    const bytes sent = packets(n, 5);
+    const bytes blocks = encoded(sent);
+    const char *path = "seek_input.204";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(blocks.data()),
+                                                static_cast<std::streamsize>(blocks.size()));
+    gst_init(nullptr, nullptr);
+    GstElement *pipeline = gst_parse_launch(
+        ("filesrc location=" + std::string(path) + " blocksize=2040 ! rs204dec name=dec ! appsink name=out sync=false").c_str(),
+        nullptr);
+    ASSERT_NE(pipeline, nullptr);
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    ASSERT_EQ(gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    GstSample *preroll = gst_app_sink_pull_preroll(GST_APP_SINK(sink));
+    ASSERT_NE(preroll, nullptr);
+    const std::size_t before = gst_buffer_get_size(gst_sample_get_buffer(preroll)) / RS204_PACKET_BYTES;
+    gst_sample_unref(preroll);
+    ASSERT_GT(before, 0u);
+
+    const std::size_t target = 20;
+    ASSERT_TRUE(gst_element_seek_simple(pipeline, GST_FORMAT_BYTES, GST_SEEK_FLAG_FLUSH,
+                                        static_cast<gint64>(target * RS204_PACKET_BYTES)));
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    bytes after;
+    guint64 first_offset = G_MAXUINT64;
+    while (GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(sink))) {
+        GstBuffer *buffer = gst_sample_get_buffer(sample);
+        if (first_offset == G_MAXUINT64) first_offset = GST_BUFFER_OFFSET(buffer);
+        GstMapInfo map;
+        gst_buffer_map(buffer, &map, GST_MAP_READ);
+        after.insert(after.end(), map.data, map.data + map.size);
+        gst_buffer_unmap(buffer, &map);
+        gst_sample_unref(sample);
+    }
+    EXPECT_EQ(first_offset, target * RS204_PACKET_BYTES);
+    EXPECT_TRUE(after == bytes(sent.begin() + static_cast<std::ptrdiff_t>(target * RS204_PACKET_BYTES), sent.end()));
+    GstElement *dec = gst_bin_get_by_name(GST_BIN(pipeline), "dec");
+    guint64 counted = 0;
+    g_object_get(dec, "blocks", &counted, nullptr);
+    EXPECT_EQ(counted, before + n - target);
+    gst_object_unref(dec);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
 }
 
 }  // namespace
