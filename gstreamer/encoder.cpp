@@ -48,11 +48,11 @@ void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean)
 gsize wanted(Rs204Filter *) { return RS204_PACKET_BYTES; }
 
 // The blocks of the whole packets queued; at the end of an interleaved stream, the flush that
-// completes it.
+// completes it (even of an empty one, as the tool writes it).
 GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued, gboolean at_eos, Rs204Output *output) {
     stream_state &stream = *encoder(filter)->stream;
     const std::size_t packets = queued.size() / RS204_PACKET_BYTES;
-    const bool flush = at_eos && stream.interleaver && (stream.interleaver->bytes_processed() > 0 || packets > 0);
+    const bool flush = at_eos && stream.interleaver;
     const std::size_t block_bytes = packets * RS204_BLOCK_BYTES;
     if (block_bytes == 0 && !flush) return GST_FLOW_OK;
 

@@ -31,11 +31,17 @@ launch_messages wrong.log filesrc location=tool_native.204 ! rs204dec layout=con
 [ "$(stats_field wrong.log uncorrectable-blocks)" = 300 ] ||
   fail "native blocks decoded as conventional: $(stats_field wrong.log uncorrectable-blocks) of 300 uncorrectable"
 
-# Whole elements in one pipeline, through a queue and a tee; empty input gives empty output.
+# Whole elements in one pipeline, through a queue and a tee; empty input gives empty output (and
+# with interleaving the flush alone, as the tool writes it).
 launch filesrc location=packets.ts ! rs204enc ! queue ! rs204dec ! tee ! filesink location=chain.ts ||
   fail "enc ! queue ! dec ! tee pipeline failed"
 expect_same chain.ts packets.ts "enc ! queue ! dec ! tee"
 : >empty.ts
 launch filesrc location=empty.ts ! rs204enc ! rs204dec ! filesink location=empty_out.ts || fail "empty input failed"
 [ -s empty_out.ts ] && fail "empty input gave output"
+"$RS204" encode -q --interleave 12 empty.ts tool_empty_il.204
+launch filesrc location=empty.ts ! rs204enc interleave=12 ! filesink location=empty_il.204 || fail "empty input failed"
+expect_same empty_il.204 tool_empty_il.204 "empty input, interleaved: rs204enc against rs204 encode"
+launch filesrc location=empty_il.204 ! rs204dec interleave=12 ! filesink location=empty_il.ts || fail "empty input failed"
+[ -s empty_il.ts ] && fail "the flush of an empty interleaved stream gave output"
 finish
