@@ -303,8 +303,9 @@ static void rs204_dec_class_init(Rs204DecClass *klass) {
     g_object_class_install_property(
         object_class, PROP_STATS_INTERVAL,
         g_param_spec_uint64("stats-interval", "Statistics interval",
-                            "Post an rs204-stats element message with the counts at least this often (ns of "
-                            "wall-clock time, checked as data arrives); 0: only at end of stream",
+                            "Post an rs204-stats element message with the counts every this many ns of wall-clock "
+                            "time while data flows (checked as data arrives, so never more often); 0: only at end "
+                            "of stream",
                             0, G_MAXUINT64, 0,
                             static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
                                                      GST_PARAM_MUTABLE_PLAYING)));
