@@ -12,4 +12,4 @@ gboolean plugin_init(GstPlugin *plugin) {
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, rs204,
                   "Reed-Solomon (204,188) protection of 188-byte transport-stream packets", plugin_init,
-                  RS204_VERSION_STRING, "unknown", "rs204", "rs204")
+                  RS204_VERSION_STRING, "unknown", "rs204", "Unknown package origin")
