@@ -3,7 +3,7 @@
 # (a -m32 or cross build finds the host's .pc files but cannot use them).
 function(rs204_gstreamer_usable var)
   set(${var} OFF PARENT_SCOPE)
-  if(NOT CMAKE_SOURCE_DIR STREQUAL PROJECT_SOURCE_DIR OR CMAKE_CROSSCOMPILING OR RS204_SANITIZE)
+  if(NOT PROJECT_IS_TOP_LEVEL OR CMAKE_CROSSCOMPILING OR RS204_SANITIZE)
     return()
   endif()
   find_package(PkgConfig QUIET)
