@@ -33,8 +33,7 @@ void decode_batch(const decode_options &options, std::span<const std::uint8_t> b
     if (options.keep_parity) {
         out_size = block_size;
         std::memcpy(out.data(), blocks.data(), n * block_size);
-        for (std::size_t i = 0; i < n; ++i)
-            status[i] = static_cast<std::int8_t>(rs204_correct(options.layout, out.data() + i * block_size));
+        rs204_correct_many(options.layout, out.data(), n, status.data());
     } else {
         rs204_decode_many(options.layout, out.data(), blocks.data(), n, status.data());
     }
@@ -50,7 +49,7 @@ void decode_batch(const decode_options &options, std::span<const std::uint8_t> b
 void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
                  std::span<std::int8_t> kept) {
     const std::span<std::int8_t> status = status_buffer(n, kept);
-    rs204_decode_many(layout, blocks.data(), blocks.data(), n, status.data());
+    rs204_correct_many(layout, blocks.data(), n, status.data());  // clean blocks are not written to
     for (std::size_t i = 0; i < n; ++i) counts.count_status(status[i]);
 }
 

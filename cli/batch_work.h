@@ -26,7 +26,7 @@ void encode_batch(rs204_layout layout, std::span<const std::uint8_t> packets, st
 void decode_batch(const decode_options &options, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
                   std::size_t n, tally &counts, std::span<std::int8_t> status = {});
 
-// Decodes in place and only counts (and keeps the statuses, as decode_batch).
+// Corrects in place and only counts (and keeps the statuses, as decode_batch).
 void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
                  std::span<std::int8_t> status = {});
 

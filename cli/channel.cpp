@@ -92,7 +92,7 @@ injection corrupt_block(const channel_config &config, std::uint64_t index, std::
         const std::size_t items = block_size - n + runs;
         std::array<std::size_t, block_size> order{};
         for (std::size_t i = 0; i < items; ++i) order[i] = i;
-        for (std::size_t i = 0; i < runs; ++i) std::swap(order[i], order[i + random.below(items - i)]);
+        for (std::size_t i = 0; i < runs; ++i) std::swap(order[i], order[i + static_cast<std::size_t>(random.below(items - i))]);
         std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(runs));
         std::size_t position = 0, item = 0, run = 0, left = n;
         while (position < block_size) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
+#include "block_sync.h"
+#include "interleaver.h"
 #include "packet_marking.h"
 
 namespace rs204::cli {
@@ -58,6 +61,25 @@ layout_verdict judge_layout(layout_choice asked, const layout_probe &probe, bool
                     std::to_string(theirs) + " in the " + layout_name(other_layout(asked)) + " one: use --layout " +
                     layout_name(other_layout(asked)) + " (or --layout auto)"};
     return {asked, "", ""};
+}
+
+std::size_t head_bytes(bool interleaved) {
+    return (probe_blocks + 1) * block + (interleaved ? rs204::stream::interleave_latency : 0);
+}
+
+layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice asked, bool interleaved, bool stripping,
+                            bool strip_offered) {
+    const layout_choice fallback = asked == layout_choice::automatic ? layout_choice::native : asked;
+    if (rs204::stream::looks_like_packets(head))
+        return {fallback, "", "this looks like 188-byte packets (0x47 every 188 bytes); did you mean encode?"};
+    if (stripping) return {fallback, "", ""};
+    std::vector<std::uint8_t> blocks(head.begin(), head.end());
+    if (interleaved) {
+        rs204::stream::convolutional_interleaver deinterleave(rs204::stream::convolutional_interleaver::direction::deinterleave);
+        deinterleave.process(blocks, blocks);
+        blocks.erase(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(std::min(rs204::stream::interleave_latency, blocks.size())));
+    }
+    return judge_layout(asked, probe_layouts(blocks), strip_offered);
 }
 
 }  // namespace rs204::cli

@@ -37,4 +37,14 @@ struct layout_verdict {
 // Fewer than 4 blocks tell nothing: the layout asked for (native for auto) is used.
 layout_verdict judge_layout(layout_choice asked, const layout_probe &probe, bool strip_offered);
 
+// The bytes decode and check read first to judge the input (more when it is interleaved, whose
+// first 2244 bytes de-interleave to fill).
+std::size_t head_bytes(bool interleaved);
+
+// All of decode's and check's look at the head, as read: 188-byte packets where blocks belong are
+// an error; then (unless stripping, which decodes nothing) judge_layout on the head, de-interleaved
+// first when the input is interleaved.
+layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice asked, bool interleaved, bool stripping,
+                            bool strip_offered);
+
 }  // namespace rs204::cli

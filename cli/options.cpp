@@ -143,6 +143,8 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
             ->check(whole_from(1, RS204_BLOCK_BYTES))
             ->capture_default_str();
         declare_seed(sub, o);
+        declare_interleave(sub, o, "apply the channel to the interleaved stream (depth 12) and de-interleave again: "
+                                   "the errors an interleaved link leaves in the blocks");
         sub.footer("Examples:\n  rs204 corrupt --rate 0.02 --seed 7 clip.204 noisy.204\n"
                    "  rs204 corrupt --rate 0.001 --burst 96 clip.204 bursts.204");
         break;

@@ -61,6 +61,7 @@ pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &f
                 b = state.free.back();
                 state.free.pop_back();
             }
+            b->data = b->in.data();
             b->records = 0;
             b->runs.clear();
             b->events.clear();
@@ -98,7 +99,7 @@ pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &f
                 b->counts.records = b->records;
                 if (b->records != 0) process(*b);
                 std::lock_guard lock(state.mutex);
-                state.done[b->sequence % count] = b;
+                state.done[static_cast<std::size_t>(b->sequence % count)] = b;
                 state.finished.notify_one();
             }
         });
@@ -107,10 +108,11 @@ pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &f
     pipeline_result result;
     for (std::uint64_t next = 0;;) {
         batch *b = nullptr;
+        const std::size_t slot = static_cast<std::size_t>(next % count);
         {
             std::unique_lock lock(state.mutex);
             const auto ready = [&] {
-                return state.done[next % count] != nullptr || (state.input_finished && next == state.batches_read);
+                return state.done[slot] != nullptr || (state.input_finished && next == state.batches_read);
             };
             while (!ready()) {
                 if (state.finished.wait_for(lock, hooks.tick, ready)) break;
@@ -120,9 +122,9 @@ pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &f
                     lock.lock();
                 }
             }
-            b = state.done[next % count];
+            b = state.done[slot];
             if (b == nullptr) break;
-            state.done[next % count] = nullptr;
+            state.done[slot] = nullptr;
         }
         ++next;
         if (deliver) result.write_error = deliver(*b);

@@ -22,7 +22,8 @@ struct batch {
     byte_buffer in, out;      // in: capacity_records input records (plus slack for the source);
                               // out: as many output records, or empty
     std::size_t capacity_records = 0;
-    std::size_t records = 0;           // records in `in`
+    std::uint8_t *data = nullptr;      // the records: in.data(), or wherever the source put them
+    std::size_t records = 0;           // records at data
     std::uint64_t first_record = 0;    // stream number of the first (set by the pipeline)
     std::uint64_t sequence = 0;
     std::vector<rs204::stream::block_run> runs;       // stream offsets of the records; empty: the source

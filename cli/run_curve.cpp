@@ -1,6 +1,7 @@
 // Running `rs204 curve`: the measured points to CSV (and JSON), a table on stderr.
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -16,7 +17,15 @@ namespace rs204::cli {
 
 namespace {
 
+constexpr std::size_t curve_threads_at_most = 64;
+
 void print_error(const std::string &message) { std::fprintf(stderr, "rs204: %s\n", message.c_str()); }
+
+std::string format_rate(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4e", value);
+    return text;
+}
 
 nlohmann::ordered_json point_json(const curve_point &point) {
     const interval failed = wilson_interval(point.failed(), point.blocks);
@@ -38,6 +47,8 @@ nlohmann::ordered_json point_json(const curve_point &point) {
 
 int run_curve(const options &o) {
     const rs204_layout layout = engine_layout(o.layout);
+    // Each thread holds a chunk's buffers (about 0.6 MB): memory stays bounded whatever --threads says.
+    const std::size_t threads = std::min<std::size_t>(o.threads, curve_threads_at_most);
     std::uint64_t seed;
     if (o.seed) {
         seed = *o.seed;
@@ -72,7 +83,7 @@ int run_curve(const options &o) {
     const std::string channel_text = "bursts of " + std::to_string(o.burst) + (how.interleaved ? ", interleaved" : "");
     if (!o.quiet) {
         std::fprintf(stderr, "rs204 curve (%s layout, %s, %zu thread%s, %llu blocks per point, %s, seed %llu)\n",
-                     layout_name(o.layout), rs204_implementation(), o.threads, o.threads == 1 ? "" : "s",
+                     layout_name(o.layout), rs204_implementation(), threads, threads == 1 ? "" : "s",
                      static_cast<unsigned long long>(o.blocks), channel_text.c_str(),
                      static_cast<unsigned long long>(seed));
         std::fprintf(stderr, "  %-10s %-12s %-12s %-25s %s\n", "rate", "theory", "failed", "95% interval", "uncorr/miscorr");
@@ -82,7 +93,7 @@ int run_curve(const options &o) {
     nlohmann::ordered_json points = nlohmann::ordered_json::array();
     const std::vector<double> rates = log_spaced(o.from, o.to, o.points);
     for (const double rate : rates) {
-        const curve_point point = measure_curve_point(layout, how, rate, o.blocks, seed + 0x1000003ULL * index++, o.threads);
+        const curve_point point = measure_curve_point(layout, how, rate, o.blocks, seed + 0x1000003ULL * index++, threads);
         write_curve_csv_row(csv, point);
         points.push_back(point_json(point));
         const interval failed = wilson_interval(point.failed(), point.blocks);
@@ -93,7 +104,8 @@ int run_curve(const options &o) {
         inside += within;
         wrong += point.wrong_decodings;
         if (!o.quiet)
-            std::fprintf(stderr, "  %-10.3e %-12.4e %-12.4e [%.3e, %.3e]%s %llu/%llu\n", rate, theory,
+            std::fprintf(stderr, "  %-10.3e %-12s %-12.4e [%.3e, %.3e]%s %llu/%llu\n", rate,
+                         known ? format_rate(theory).c_str() : "n/a",
                          static_cast<double>(point.failed()) / static_cast<double>(point.blocks), failed.low,
                          failed.high, !known || within ? "  " : " *", static_cast<unsigned long long>(point.uncorrectable),
                          static_cast<unsigned long long>(point.miscorrected));
@@ -115,7 +127,7 @@ int run_curve(const options &o) {
         j["command"] = "curve";
         j["layout"] = layout_name(o.layout);
         j["implementation"] = rs204_implementation();
-        j["threads"] = o.threads;
+        j["threads"] = threads;
         j["seed"] = seed;
         j["blocks_per_point"] = o.blocks;
         j["burst"] = o.burst;

@@ -14,9 +14,10 @@
 #include "batch_work.h"
 #include "block_log.h"
 #include "commands.h"
-#include "interleaver.h"
+#include "interleaving.h"
 #include "interrupt.h"
 #include "layout_probe.h"
+#include "mapped_source.h"
 #include "pipeline.h"
 #include "progress.h"
 #include "record_reader.h"
@@ -29,7 +30,7 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 constexpr std::size_t packet_size = RS204_PACKET_BYTES, block_size = RS204_BLOCK_BYTES;
 constexpr std::size_t batch_bytes = 512 * 1024;  // read, processed and written at once
-constexpr std::size_t batches_at_most = 64;      // caps memory at about 64 MB whatever --threads says
+constexpr std::size_t batches_at_most = 48;      // caps memory at about 60 MB whatever --threads says
 
 std::uint64_t fresh_seed() {
     std::random_device device;
@@ -170,32 +171,19 @@ int run_stream_command(command what, const options &o) {
 
     // A look at the first blocks: packets where blocks belong, the layout, trailers that are not parity.
     if (what == command::decode || what == command::check) {
-        const std::size_t skip = o.interleave != 0 ? rs204::stream::interleave_latency : 0;
-        const int error = source.read_head((probe_blocks + 1) * block_size + skip);
+        const int error = source.read_head(head_bytes(o.interleave != 0));
         if (error != 0 && error != ECANCELED) {
             report.error = "cannot read '" + in.name() + "' at offset " + std::to_string(source.head().size()) + ": " +
                            std::strerror(error);
             return finish(false);
         }
-        if (rs204::stream::looks_like_packets(source.head())) {
-            report.error = "this looks like 188-byte packets (0x47 every 188 bytes); did you mean encode?";
+        const layout_verdict verdict = examine_head(source.head(), o.layout, o.interleave != 0, o.strip, what == command::decode);
+        layout = verdict.layout;
+        report.layout = layout_name(layout);
+        report.layout_note = verdict.note;
+        if (!verdict.error.empty()) {
+            report.error = verdict.error;
             return finish(false);
-        }
-        if (!o.strip) {
-            std::vector<std::uint8_t> probed(source.head().begin(), source.head().end());
-            if (o.interleave != 0) {
-                rs204::stream::convolutional_interleaver deinterleave(rs204::stream::convolutional_interleaver::direction::deinterleave);
-                deinterleave.process(probed, probed);
-                probed.erase(probed.begin(), probed.begin() + static_cast<std::ptrdiff_t>(std::min(skip, probed.size())));
-            }
-            const layout_verdict verdict = judge_layout(o.layout, probe_layouts(probed), what == command::decode);
-            layout = verdict.layout;
-            report.layout = layout_name(layout);
-            report.layout_note = verdict.note;
-            if (!verdict.error.empty()) {
-                report.error = verdict.error;
-                return finish(false);
-            }
         }
     }
     const rs204_layout engine = engine_layout(layout);
@@ -211,21 +199,20 @@ int run_stream_command(command what, const options &o) {
     record_reader reader(in_record, source.source());
     aligned_source aligned({engine, o.lost_after, true}, source.source());
     const fill_function read_records = fill_from(reader);
-    using direction = rs204::stream::convolutional_interleaver::direction;
-    rs204::stream::convolutional_interleaver deinterleaver(direction::deinterleave), interleaver(direction::interleave);
-    std::size_t fill_to_drop = decoding || o.strip ? rs204::stream::interleave_latency : 0;
+    // A regular file is read through a memory map, unless interleaving rewrites what was read.
+    interleaving interleave(what, o.interleave != 0);
+    const std::optional<std::uint64_t> input_size = regular_size(in);
+    std::optional<mapped_source> mapped;
+    if (input_size && !interleave.rewrites_input()) {
+        mapped.emplace(in.fd(), *input_size, in_record,
+                       report.resync ? std::optional<rs204::stream::sync_options>({engine, o.lost_after, true})
+                                     : std::nullopt);
+        if (!mapped->usable()) mapped.reset();
+    }
     const fill_function fill = [&](batch &b) {
+        if (mapped) return mapped->fill(b);
         if (report.resync) return aligned.fill(b);
-        const bool more = read_records(b);
-        if (o.interleave != 0 && what != command::encode && what != command::corrupt) {
-            const std::span<std::uint8_t> bytes(b.in.data(), b.records * block_size);
-            deinterleaver.process(bytes, bytes);
-            const std::size_t drop = std::min(fill_to_drop, bytes.size());
-            std::memmove(bytes.data(), bytes.data() + drop, bytes.size() - drop);
-            b.records -= drop / block_size;
-            fill_to_drop -= drop;
-        }
-        return more;
+        return interleave.after_read(b, read_records(b));
     };
 
     const decode_options decode_how{engine, o.keep_parity, o.mark_tei};
@@ -233,7 +220,7 @@ int run_stream_command(command what, const options &o) {
     const bool keep_status = !o.log.empty();
     const process_function process = [&](batch &b) {
         const std::size_t n = b.records;
-        const std::span<std::uint8_t> in_bytes(b.in.data(), n * in_record), out_bytes(b.out.data(), n * out_record);
+        const std::span<std::uint8_t> in_bytes(b.data, n * in_record), out_bytes(b.out.data(), n * out_record);
         if (keep_status && b.status.size() < b.capacity_records) b.status.resize(b.capacity_records);
         const std::span<std::int8_t> status = keep_status ? std::span<std::int8_t>(b.status) : std::span<std::int8_t>();
         switch (what) {
@@ -279,32 +266,38 @@ int run_stream_command(command what, const options &o) {
             if (const int error = log.flush(); error != 0 && log_error == 0) log_error = error;
         }
         if (out_record != 0) {
-            const std::span<std::uint8_t> bytes(b.out.data(), b.records * out_record);
-            if (what == command::encode && o.interleave != 0) interleaver.process(bytes, bytes);
+            const std::span<std::uint8_t> bytes = interleave.before_write(std::span(b.out.data(), b.records * out_record));
             if (const int error = write_all(out.fd(), bytes.data(), bytes.size()); error != 0) return error;
         }
+        if (mapped) mapped->release(b);
         delivered.add(b.counts);
         log_stats_when_due(delivered);
         return 0;
     };
 
-    const std::optional<std::uint64_t> input_size = regular_size(in);
     progress_line progress(!o.quiet && ::isatty(STDERR_FILENO) == 1, what, start, input_size);
     pipeline_hooks hooks;
+    const auto bytes_read = [&] {
+        return mapped ? mapped->bytes_read() : report.resync ? aligned.bytes_read() : reader.bytes_consumed();
+    };
     hooks.progress = [&](const tally &totals) {
-        progress.update(totals, report.resync ? aligned.bytes_read() : totals.records * in_record);
+        progress.update(totals, mapped ? totals.records * in_record : bytes_read());
         log_stats_when_due(totals);
     };
     hooks.cancel_read = [&] { cancellable.cancel(); };
     const pipeline_result result = run_pipeline(shape, fill, process, deliver, hooks);
     progress.clear();
 
+    report.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     report.totals = result.totals;
     report.bytes_out = result.bytes_out;
-    report.bytes_in = report.resync ? aligned.bytes_read() : reader.bytes_consumed();
-    report.bytes_skipped = report.resync ? aligned.bytes_skipped() : 0;
+    // The padding that flushed the interleaver is not input, and the fill it pushed out not output.
+    report.totals.records -= std::min<std::uint64_t>(report.totals.records, interleave.padding_blocks());
+    report.bytes_out -= std::min<std::uint64_t>(report.bytes_out, interleave.dropped_bytes());
+    report.bytes_in = bytes_read();
+    report.bytes_skipped = mapped ? mapped->bytes_skipped() : report.resync ? aligned.bytes_skipped() : 0;
     report.signal = caught_signal();
-    const int read_error = report.resync ? aligned.error_code() : reader.error_code();
+    const int read_error = mapped ? 0 : report.resync ? aligned.error_code() : reader.error_code();
 
     if (result.write_error != 0) {
         truncate_regular(out, report.bytes_out);
@@ -330,7 +323,10 @@ int run_stream_command(command what, const options &o) {
     } else {
         std::optional<partial_record> partial;
         std::span<const std::uint8_t> leftover;
-        if (report.resync) {
+        if (mapped) {
+            partial = mapped->partial();
+            leftover = mapped->leftover();
+        } else if (report.resync) {
             if (aligned.partial()) partial = partial_record{aligned.partial()->offset, aligned.partial()->length};
             leftover = aligned.partial_bytes();
         } else {
@@ -339,7 +335,7 @@ int run_stream_command(command what, const options &o) {
         }
         if (partial) {
             report.partial = partial;
-            report.bytes_in += report.resync ? 0 : partial->length;
+            report.bytes_in += report.resync || mapped ? 0 : partial->length;
             std::string kept;
             if (o.keep_partial && what == command::decode) {
                 const std::size_t n = o.keep_parity ? leftover.size() : std::min(leftover.size(), packet_size);
@@ -357,9 +353,7 @@ int run_stream_command(command what, const options &o) {
                            " whole " + record_name(what) + " before it were processed" + kept + ")";
         }
     }
-    if (what == command::encode && o.interleave != 0) {
-        std::array<std::uint8_t, rs204::stream::interleave_latency> tail;
-        interleaver.flush(tail);
+    if (const std::span<const std::uint8_t> tail = interleave.tail(); !tail.empty()) {
         if (const int error = write_all(out.fd(), tail.data(), tail.size()); error != 0 && report.error.empty()) {
             report.error = "cannot write '" + out.name() + "': " + std::strerror(error);
         } else {
@@ -374,7 +368,6 @@ int run_stream_command(command what, const options &o) {
     }
     if (const int close_error = out.close(); close_error != 0 && report.error.empty())
         report.error = "cannot write '" + out.name() + "': " + std::strerror(close_error);
-    report.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     if (report.error.empty()) report.warning = advice_on(what, layout, result.totals);
     return finish(true);
 }

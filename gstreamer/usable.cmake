@@ -1,9 +1,10 @@
 # rs204_gstreamer_usable(VAR): VAR is ON when this is the top-level project, a native build
-# without sanitizers, and pkg-config finds GStreamer 1.x whose libraries this compiler can link
-# (a -m32 or cross build finds the host's .pc files but cannot use them).
+# without sanitizers that builds the static library, and pkg-config finds GStreamer 1.x whose
+# libraries this compiler can link (a -m32 or cross build finds the host's .pc files but cannot
+# use them).
 function(rs204_gstreamer_usable var)
   set(${var} OFF PARENT_SCOPE)
-  if(NOT PROJECT_IS_TOP_LEVEL OR CMAKE_CROSSCOMPILING OR RS204_SANITIZE)
+  if(NOT PROJECT_IS_TOP_LEVEL OR CMAKE_CROSSCOMPILING OR RS204_SANITIZE OR NOT RS204_BUILD_STATIC)
     return()
   endif()
   find_package(PkgConfig QUIET)

@@ -36,16 +36,38 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
     aligned_blocks result;
     const std::uint64_t end = base_ + buffer.size();
     const auto at = [&](std::uint64_t offset) { return buffer.data() + (offset - base_); };
-    const auto deliver = [&](std::uint64_t offset) {
+    // Delivers `count` blocks that lie back to back from offset.
+    const auto deliver = [&](std::uint64_t offset, std::size_t count = 1) {
         std::uint8_t *to = buffer.data() + result.blocks * block_bytes;
-        if (to != at(offset)) std::memmove(to, at(offset), block_bytes);
+        if (to != at(offset)) std::memmove(to, at(offset), count * block_bytes);
         const bool follows = !result.runs.empty() &&
                              result.runs.back().offset + (result.blocks - result.runs.back().first) * block_bytes == offset;
         if (!follows) result.runs.push_back({result.blocks, offset});
-        ++result.blocks;
+        result.blocks += count;
     };
 
     for (;;) {
+        if (locked_ && held_ == 0) {
+            // The common case first: a run of blocks in the 0x47 cadence (or every block, without
+            // resync), judged one byte each and delivered at once.
+            std::uint64_t p = position_;
+            if (!resync_) {
+                // Every whole block (but the last byte, kept as for the cadence, until the end).
+                const std::uint64_t usable = end_of_input || end == p ? end - p : end - p - 1;
+                p += usable / block_bytes * block_bytes;
+            } else {
+                while (end - p > block_bytes && *at(p) == sync_byte && *at(p + block_bytes) == sync_byte) p += block_bytes;
+            }
+            if (p != position_) {
+                const std::size_t count = static_cast<std::size_t>((p - position_) / block_bytes);
+                deliver(position_, count);
+                sync_run_ = resync_ ? sync_run_ + count : 0;
+                if (sync_run_ >= transport_stream_after) transport_stream_ = true;
+                previous_starts_with_sync_ = resync_;
+                position_ = p;
+                continue;
+            }
+        }
         if (locked_) {
             const std::uint64_t p = position_;
             if (end - p < block_bytes || (end - p == block_bytes && !end_of_input)) break;

@@ -126,7 +126,7 @@ TEST(random_bits, below_stays_in_range_and_reaches_every_value) {
     for (int i = 0; i < 100000; ++i) {
         const std::uint64_t v = random.below(255);
         ASSERT_LT(v, 255u);
-        ++seen[v];
+        ++seen[static_cast<std::size_t>(v)];
     }
     for (int count : seen) EXPECT_GT(count, 250);  // 392 expected
 }

@@ -54,6 +54,14 @@ expect_same ts.packets out.ts "bursts of 96, interleaved"
 [ "$(json bursts.json corrected)" -gt 0 ] || fail "bursts of 96, interleaved: nothing corrected"
 "$RS204" corrupt -q --rate 0.0008 --burst 96 --seed 1 blocks bursts.plain
 "$RS204" decode -q --no-resync --json plain.json bursts.plain out.ts; expect_status 2 $? "bursts of 96, not interleaved"
+# corrupt --interleave 12: the same bursts on an interleaved link, blocks in and blocks out.
+"$RS204" corrupt -q --interleave 12 --rate 0.0008 --burst 96 --seed 1 --json link.json blocks bursts.link
+[ "$(stat -c %s bursts.link)" -eq $((2000 * 204)) ] || fail "corrupt --interleave: not as many blocks out as in"
+expect_json link.json blocks 2000
+expect_json link.json bytes_out $((2000 * 204))
+"$RS204" decode -q --json link_decoded.json bursts.link out.ts; expect_status 0 $? "bursts of 96 on an interleaved link"
+expect_same ts.packets out.ts "bursts of 96 on an interleaved link"
+[ "$(json link_decoded.json corrected)" -gt 0 ] || fail "bursts of 96 on an interleaved link: nothing corrected"
 
 # The curve's burst channel: 96-byte bursts, rare enough not to meet, never defeat the interleaved
 # code, and do defeat the plain one.
@@ -99,6 +107,7 @@ for sig in INT TERM; do
   size=$(stat -c %s sig.out)
   [ "$size" -gt 0 ] && [ $((size % 204)) -eq 0 ] || fail "SIG$sig: output of $size bytes is not whole blocks"
   expect_json sig.json bytes_out "$size"
+  awk -v s="$(json sig.json seconds)" 'BEGIN { exit !(s > 0.3) }' || fail "SIG$sig: the summary's time is wrong"
   expect_in sig.txt "interrupted by SIG$sig" "SIG$sig"
 done
 

@@ -19,8 +19,8 @@ constexpr std::size_t record = 8;
 // Record i of the input holds i; the process writes i back, doubled into 16 bytes, after a
 // record-dependent amount of busy work so that workers finish out of order.
 std::vector<std::uint8_t> numbered_records(std::uint64_t n) {
-    std::vector<std::uint8_t> bytes(n * record);
-    for (std::uint64_t i = 0; i < n; ++i) std::memcpy(&bytes[i * record], &i, record);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * record);
+    for (std::uint64_t i = 0; i < n; ++i) std::memcpy(&bytes[static_cast<std::size_t>(i) * record], &i, record);
     return bytes;
 }
 
@@ -91,8 +91,9 @@ TEST(pipeline, writes_in_input_order_with_any_number_of_workers) {
         ASSERT_EQ(written.size(), n * 2 * record) << workers << " workers";
         for (std::uint64_t i = 0; i < n; ++i) {
             std::uint64_t a, b;
-            std::memcpy(&a, &written[i * 2 * record], record);
-            std::memcpy(&b, &written[i * 2 * record + record], record);
+            const std::size_t at = static_cast<std::size_t>(i) * 2 * record;
+            std::memcpy(&a, &written[at], record);
+            std::memcpy(&b, &written[at + record], record);
             ASSERT_TRUE(a == i && b == i) << "record " << i << " with " << workers << " workers";
         }
         EXPECT_EQ(result.totals.records, n);

@@ -42,6 +42,9 @@ for layout in native conventional; do
       [ "$(json decode.json sync.bytes_skipped)" -gt 0 ] || fail "$what: no bytes skipped"
       "$RS204" check -q --layout $layout --json check.json damaged; expect_status 2 $? "check: $what"
       expect_json check.json blocks "$(json decode.json blocks)"
+      # Through a pipe the input is read, not mapped: the same packets.
+      cat damaged | "$RS204" decode -q --layout $layout - piped; expect_status 2 "${PIPESTATUS[1]}" "$what, piped"
+      expect_same expected piped "$what, piped"
     done
   done
 done

@@ -249,14 +249,17 @@ TEST(BlockSync, TheEndOfTheInput) {
                                                    {kind::ended_unsynced, end_of_blocks, 700}}));
     EXPECT_FALSE(run.partial);
 
-    // An empty input, and the end given with nothing new.
-    block_sync sync;
-    bytes nothing;
-    const aligned_blocks got = sync.align(nothing, true);
-    EXPECT_EQ(got.blocks, 0u);
-    EXPECT_TRUE(got.events.empty());
-    EXPECT_FALSE(got.partial);
-    EXPECT_THROW(sync.align(nothing, true), std::logic_error);
+    // Empty buffers, with and without resync, and the end given with nothing new.
+    for (const bool resync : {true, false}) {
+        block_sync sync({RS204_NATIVE, 3, resync});
+        bytes nothing;
+        EXPECT_EQ(sync.align(nothing, false).blocks, 0u);
+        const aligned_blocks got = sync.align(nothing, true);
+        EXPECT_EQ(got.blocks, 0u);
+        EXPECT_TRUE(got.events.empty());
+        EXPECT_FALSE(got.partial);
+        EXPECT_THROW(sync.align(nothing, true), std::logic_error);
+    }
 }
 
 TEST(BlockSync, WithoutResyncEveryBlockAtPhaseZeroIsDelivered) {
