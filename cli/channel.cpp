@@ -45,7 +45,7 @@ namespace {
 
 // The starts of the runs of a rate-mode block (0 .. 203, increasing), drawn from its generator:
 // each byte starts a run with probability rate / burst, the gaps geometric.
-std::size_t rate_run_starts(const channel_config &config, random_bits &random, std::array<std::size_t, 204> &starts) {
+std::size_t rate_run_starts(const channel_config &config, random_bits &random, std::array<std::size_t, block_size> &starts) {
     const double start = std::min(config.rate / static_cast<double>(std::max<std::size_t>(config.burst, 1)), 1.0);
     if (start <= 0) return 0;
     const double log_miss = std::log1p(-start);
@@ -64,7 +64,7 @@ std::size_t rate_run_starts(const channel_config &config, random_bits &random, s
 
 }  // namespace
 
-injection corrupt_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, 204> block) {
+injection corrupt_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, block_size> block) {
     random_bits random = block_random(config.seed, index);
     std::array<bool, block_size> changed{};
     injection injected;

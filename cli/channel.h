@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+#include "rs204/rs204.h"
+
 namespace rs204::cli {
 
 // splitmix64: small, fast, and good enough for test channels.
@@ -54,6 +56,6 @@ struct injection {
 //              counted in `runs` of the block where it starts.
 //   per_block: exactly per_block bytes change, in ceil(per_block / burst) runs that do not overlap
 //              (the last one shorter), placed uniformly at random.
-injection corrupt_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, 204> block);
+injection corrupt_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, RS204_BLOCK_BYTES> block);
 
 }  // namespace rs204::cli

@@ -14,6 +14,16 @@ namespace {
 constexpr std::size_t block = RS204_BLOCK_BYTES;
 constexpr std::size_t least_to_tell = 4;
 
+// The head de-interleaved, without the de-interleaver's start-up fill.
+std::vector<std::uint8_t> deinterleaved(std::span<const std::uint8_t> head) {
+    std::vector<std::uint8_t> blocks(head.begin(), head.end());
+    rs204::stream::convolutional_interleaver deinterleave(rs204::stream::convolutional_interleaver::direction::deinterleave);
+    deinterleave.process(blocks, blocks);
+    blocks.erase(blocks.begin(),
+                 blocks.begin() + static_cast<std::ptrdiff_t>(std::min(rs204::stream::interleave_latency, blocks.size())));
+    return blocks;
+}
+
 bool decodes(rs204_layout layout, const std::uint8_t *bytes) {
     std::array<std::uint8_t, RS204_PACKET_BYTES> packet;
     return rs204_decode(layout, packet.data(), bytes) >= 0;
@@ -73,13 +83,14 @@ layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice as
     if (rs204::stream::looks_like_packets(head))
         return {fallback, "", "this looks like 188-byte packets (0x47 every 188 bytes); did you mean encode?"};
     if (stripping) return {fallback, "", ""};
-    std::vector<std::uint8_t> blocks(head.begin(), head.end());
-    if (interleaved) {
-        rs204::stream::convolutional_interleaver deinterleave(rs204::stream::convolutional_interleaver::direction::deinterleave);
-        deinterleave.process(blocks, blocks);
-        blocks.erase(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(std::min(rs204::stream::interleave_latency, blocks.size())));
+    const layout_verdict verdict = judge_layout(asked, probe_layouts(interleaved ? deinterleaved(head) : head), strip_offered);
+    if (!interleaved && !verdict.error.empty()) {
+        // Blocks that decode only once de-interleaved came from encode --interleave 12.
+        const layout_probe probe = probe_layouts(deinterleaved(head));
+        if (probe.blocks >= least_to_tell && 2 * std::max(probe.native, probe.conventional) >= probe.blocks)
+            return {fallback, "", "the blocks decode once de-interleaved: this stream is interleaved (--interleave 12)"};
     }
-    return judge_layout(asked, probe_layouts(blocks), strip_offered);
+    return verdict;
 }
 
 }  // namespace rs204::cli

@@ -43,7 +43,8 @@ std::size_t head_bytes(bool interleaved);
 
 // All of decode's and check's look at the head, as read: 188-byte packets where blocks belong are
 // an error; then (unless stripping, which decodes nothing) judge_layout on the head, de-interleaved
-// first when the input is interleaved.
+// first when the input is interleaved; a head refused that decodes once de-interleaved is an
+// interleaved stream read without --interleave 12, and said so.
 layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice asked, bool interleaved, bool stripping,
                             bool strip_offered);
 

@@ -46,6 +46,8 @@ expect_json strip.json stripped 2000
 "$RS204" decode -q --interleave 12 interleaved out.ts; expect_status 0 $? "decode --interleave 12"
 expect_same ts.packets out.ts "encode then decode --interleave 12"
 "$RS204" check -q --interleave 12 --json il.json interleaved; expect_status 0 $? "check --interleave 12"
+"$RS204" check interleaved 2> err.txt; expect_status 1 $? "check of an interleaved stream without --interleave"
+expect_in err.txt "this stream is interleaved (--interleave 12)" "check of an interleaved stream without --interleave"
 expect_json il.json blocks 2000
 "$RS204" corrupt -q --rate 0.0008 --burst 96 --seed 1 --json burst.json interleaved bursts.il
 [ "$(json burst.json injected.runs)" -ge 2 ] || fail "too few bursts"
@@ -138,6 +140,12 @@ for args in "check --json /nonexistent/x.json" "check --log /nonexistent/x.jsonl
   expect_status 1 $status "rs204 $args on endless input"
   expect_in err.txt "/nonexistent/" "rs204 $args"
 done
+
+# A summary or log that cannot be written fails the run, even when everything else went well.
+"$RS204" check -q --json /dev/full blocks 2> err.txt; expect_status 1 $? "--json on a full device"
+expect_in err.txt "cannot write the JSON summary to '/dev/full'" "--json on a full device"
+"$RS204" check -q --log /dev/full --log-all blocks 2> err.txt; expect_status 1 $? "--log on a full device"
+expect_in err.txt "cannot write the log '/dev/full'" "--log on a full device"
 
 # Numbers: NaN, infinities, negatives and words are refused, naming the option.
 for args in "--rate nan" "--rate inf" "--rate -0.1" "--rate 1.5" "--per-block -1" "--rate 0.1 --seed -5" \
