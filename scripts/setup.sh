@@ -13,7 +13,8 @@ profile=${1:-test}
 packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 case "$profile" in
   run) ;;
-  test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox) ;;
+  test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox
+                      python3-dev pybind11-dev python3-numpy python3-pytest) ;;
   *) echo "usage: $0 run|test|ci" >&2; exit 1 ;;
 esac
 if [ "$profile" = ci ]; then

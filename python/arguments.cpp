@@ -1,0 +1,70 @@
+#include "arguments.hpp"
+
+#include <string>
+
+namespace rs204_python {
+
+namespace {
+
+std::string repr_of(const py::handle &value) { return py::repr(value).cast<std::string>(); }
+
+std::string type_name(const py::handle &value) { return py::type::handle_of(value).attr("__name__").cast<std::string>(); }
+
+}  // namespace
+
+rs204_layout layout_of(const py::handle &name) {
+    if (py::isinstance<py::str>(name)) {
+        const std::string text = name.cast<std::string>();
+        if (text == "native") return RS204_NATIVE;
+        if (text == "conventional") return RS204_CONVENTIONAL;
+    }
+    throw py::value_error("unknown layout " + repr_of(name) + ": use 'native' or 'conventional'");
+}
+
+py::array byte_array(const py::handle &data, const char *argument) {
+    if (py::isinstance<py::array>(data)) {
+        auto array = py::reinterpret_borrow<py::array>(data);
+        if (array.dtype().num() != py::dtype::of<std::uint8_t>().num())
+            throw py::type_error(std::string(argument) + " must have dtype uint8, not " + py::str(array.dtype()).cast<std::string>());
+        return array;
+    }
+    if (!PyObject_CheckBuffer(data.ptr()))
+        throw py::type_error(std::string(argument) + " must be a uint8 numpy array or a bytes-like object, not " +
+                             type_name(data));
+    return py::module_::import("numpy").attr("frombuffer")(data, py::dtype::of<std::uint8_t>());
+}
+
+std::size_t record_count(const py::array &bytes, record_kind kind, const char *argument) {
+    const std::string name(argument);
+    const std::string record_bytes = std::to_string(kind.bytes);
+    if (bytes.ndim() == 1) {
+        const auto length = static_cast<std::size_t>(bytes.shape(0));
+        if (length % kind.bytes != 0)
+            throw py::value_error(name + " holds " + std::to_string(length) + " bytes, not a whole number of " +
+                                  record_bytes + "-byte " + kind.name + "s (" + std::to_string(length / kind.bytes) +
+                                  " and " + std::to_string(length % kind.bytes) + " bytes over)");
+        return length / kind.bytes;
+    }
+    if (bytes.ndim() == 2) {
+        if (static_cast<std::size_t>(bytes.shape(1)) != kind.bytes)
+            throw py::value_error(name + " has rows of " + std::to_string(bytes.shape(1)) + " bytes: a 2-D array of " +
+                                  kind.name + "s has shape (n, " + record_bytes + ")");
+        return static_cast<std::size_t>(bytes.shape(0));
+    }
+    throw py::value_error(name + " has " + std::to_string(bytes.ndim()) + " dimensions: give 1-D bytes or a 2-D (n, " +
+                          record_bytes + ") array");
+}
+
+py::array_t<std::uint8_t> contiguous(const py::array &bytes) {
+    return py::array_t<std::uint8_t, py::array::c_style>(bytes);  // copies only when needed
+}
+
+void require_writable_in_place(const py::array &bytes, const char *argument) {
+    if (!bytes.writeable())
+        throw py::value_error(std::string(argument) + " is read-only: correct() writes the corrections into it");
+    if (!(bytes.flags() & py::array::c_style))
+        throw py::value_error(std::string(argument) +
+                              " is not C-contiguous: correct() works in place (numpy.ascontiguousarray() gives a copy to correct)");
+}
+
+}  // namespace rs204_python
