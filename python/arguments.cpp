@@ -59,12 +59,28 @@ py::array_t<std::uint8_t> contiguous(const py::array &bytes) {
     return py::array_t<std::uint8_t, py::array::c_style>(bytes);  // copies only when needed
 }
 
-void require_writable_in_place(const py::array &bytes, const char *argument) {
-    if (!bytes.writeable())
-        throw py::value_error(std::string(argument) + " is read-only: correct() writes the corrections into it");
+void require_writable(const py::array &bytes, const char *argument) {
+    if (!bytes.writeable()) throw py::value_error(std::string(argument) + " is read-only: the results are written into it");
     if (!(bytes.flags() & py::array::c_style))
         throw py::value_error(std::string(argument) +
-                              " is not C-contiguous: correct() works in place (numpy.ascontiguousarray() gives a copy to correct)");
+                              " is not C-contiguous: the results are written into it directly"
+                              " (numpy.ascontiguousarray() gives a contiguous copy)");
+}
+
+py::array destination(const py::handle &out, std::size_t n, record_kind kind, const py::array &source) {
+    if (!py::isinstance<py::array>(out))
+        throw py::type_error("out must be a uint8 numpy array, not " + type_name(out));
+    py::array array = byte_array(out, "out");
+    const std::size_t records = record_count(array, kind, "out");
+    if (records != n)
+        throw py::value_error("out has room for " + std::to_string(records) + " " + kind.name + "s, not " +
+                              std::to_string(n));
+    require_writable(array, "out");
+    const auto *out_first = static_cast<const std::uint8_t *>(array.data());
+    const auto *source_first = static_cast<const std::uint8_t *>(source.data());
+    if (out_first < source_first + source.nbytes() && source_first < out_first + array.nbytes())
+        throw py::value_error("out shares memory with the input: give a separate array");
+    return array;
 }
 
 }  // namespace rs204_python

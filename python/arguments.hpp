@@ -39,8 +39,13 @@ std::size_t record_count(const py::array &bytes, record_kind kind, const char *a
 // A C-contiguous copy of `bytes`, or `bytes` itself when it already is one.
 py::array_t<std::uint8_t> contiguous(const py::array &bytes);
 
-// For writing in place: ValueError unless `bytes` is writable and C-contiguous.
-void require_writable_in_place(const py::array &bytes, const char *argument);
+// For writing into `bytes` directly: ValueError unless it is writable and C-contiguous.
+void require_writable(const py::array &bytes, const char *argument);
+
+// `out`, where n records are to be written from `source` (C-contiguous): a writable C-contiguous
+// uint8 numpy array of n records, 1-D or 2-D as record_count takes them, sharing no byte with
+// `source`.  TypeError for another type or dtype, ValueError for anything else.
+py::array destination(const py::handle &out, std::size_t n, record_kind kind, const py::array &source);
 
 }  // namespace rs204_python
 

@@ -29,27 +29,32 @@ py::array_t<std::uint8_t> new_records(std::size_t n, record_kind kind) {
     return py::array_t<std::uint8_t>({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(kind.bytes)});
 }
 
-py::array_t<std::uint8_t> encode(const py::handle &packets, const py::handle &layout) {
+// The new array of n records, or `out` checked as their destination.
+py::array results(const py::handle &out, std::size_t n, record_kind kind, const py::array &source) {
+    return out.is_none() ? new_records(n, kind) : destination(out, n, kind, source);
+}
+
+py::array encode(const py::handle &packets, const py::handle &layout, const py::handle &out) {
     const rs204_layout chosen = layout_of(layout);
     const py::array given = byte_array(packets, "packets");
     const std::size_t n = record_count(given, packet_records, "packets");
     const py::array_t<std::uint8_t> source = contiguous(given);
-    py::array_t<std::uint8_t> blocks = new_records(n, block_records);
+    py::array blocks = results(out, n, block_records, source);
     const std::uint8_t *from = source.data();
-    std::uint8_t *to = blocks.mutable_data();
+    auto *to = static_cast<std::uint8_t *>(blocks.mutable_data());
     check_engine(without_gil([&] { return rs204_encode_many(chosen, to, from, n); }) != 0);
     return blocks;
 }
 
-py::tuple decode(const py::handle &blocks, const py::handle &layout) {
+py::tuple decode(const py::handle &blocks, const py::handle &layout, const py::handle &out) {
     const rs204_layout chosen = layout_of(layout);
     const py::array given = byte_array(blocks, "blocks");
     const std::size_t n = record_count(given, block_records, "blocks");
     const py::array_t<std::uint8_t> source = contiguous(given);
-    py::array_t<std::uint8_t> packets = new_records(n, packet_records);
+    py::array packets = results(out, n, packet_records, source);
     py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
     const std::uint8_t *from = source.data();
-    std::uint8_t *to = packets.mutable_data();
+    auto *to = static_cast<std::uint8_t *>(packets.mutable_data());
     std::int8_t *statuses = status.mutable_data();
     check_engine(without_gil([&] { return rs204_decode_many(chosen, to, from, n, statuses); }) == RS204_INVALID_COUNT);
     return py::make_tuple(packets, status);
@@ -59,7 +64,7 @@ py::array_t<std::int8_t> correct(const py::handle &blocks, const py::handle &lay
     const rs204_layout chosen = layout_of(layout);
     py::array given = byte_array(blocks, "blocks");
     const std::size_t n = record_count(given, block_records, "blocks");
-    require_writable_in_place(given, "blocks");
+    require_writable(given, "blocks");
     py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
     auto *data = static_cast<std::uint8_t *>(given.mutable_data());
     std::int8_t *statuses = status.mutable_data();
@@ -69,7 +74,7 @@ py::array_t<std::int8_t> correct(const py::handle &blocks, const py::handle &lay
 
 // The first lines "name(arguments)\n--\n\n" become each function's signature for help() and
 // inspect.signature().
-constexpr const char *encode_doc = R"(encode(packets, layout='native')
+constexpr const char *encode_doc = R"(encode(packets, layout='native', *, out=None)
 --
 
 Encode 188-byte packets into 204-byte blocks: each packet's 188 bytes followed by its 16 parity
@@ -79,14 +84,18 @@ packets: a uint8 numpy array of shape (n, 188) or of n * 188 elements, or any by
     (bytes, bytearray, memoryview, ...) of n * 188 bytes.  Arrays that are not C-contiguous are
     copied first.
 layout: 'native' (rs204.NATIVE) or 'conventional' (rs204.CONVENTIONAL).
+out: None, or a writable C-contiguous uint8 array of n blocks ((n, 204) or n * 204 elements),
+    apart from packets, to write the blocks into instead of a new array (saves allocating and
+    faulting in fresh memory on every call).
 
-Returns a new uint8 array of shape (n, 204).
+Returns a new uint8 array of shape (n, 204), or out.
 Raises TypeError for an array whose dtype is not uint8 or an object that is not bytes-like, and
 ValueError for a length that is not a whole number of packets, rows that are not 188 bytes wide,
-more than 2 dimensions or an unknown layout.
+more than 2 dimensions, an unknown layout, or an out of another size, read-only, not contiguous
+or sharing memory with packets; nothing is written then.
 The GIL is released while the blocks are computed.)";
 
-constexpr const char *decode_doc = R"(decode(blocks, layout='native')
+constexpr const char *decode_doc = R"(decode(blocks, layout='native', *, out=None)
 --
 
 Decode 204-byte blocks into their 188-byte packets, correcting up to 8 changed bytes per block.
@@ -94,11 +103,13 @@ Decode 204-byte blocks into their 188-byte packets, correcting up to 8 changed b
 blocks: a uint8 numpy array of shape (n, 204) or of n * 204 elements, or any bytes-like object
     of n * 204 bytes.  Arrays that are not C-contiguous are copied first; blocks is never changed.
 layout: 'native' (rs204.NATIVE) or 'conventional' (rs204.CONVENTIONAL).
+out: None, or an array of n packets ((n, 188) or n * 188 elements) to write the packets into,
+    as for encode().
 
-Returns (packets, status): packets a new uint8 array of shape (n, 188), status a new int8 array
-of shape (n,): status[i] is the number of bytes corrected in block i (0 to 8, parity bytes
-included), or -1 when block i is uncorrectable; its packet then holds the 188 data bytes as
-received.
+Returns (packets, status): packets a new uint8 array of shape (n, 188) (or out), status a new
+int8 array of shape (n,): status[i] is the number of bytes corrected in block i (0 to 8, parity
+bytes included), or -1 when block i is uncorrectable; its packet then holds the 188 data bytes
+as received.
 Raises TypeError and ValueError as encode() does, for blocks of 204 bytes.
 The GIL is released while the blocks are decoded.)";
 
@@ -138,8 +149,10 @@ PYBIND11_MODULE(_rs204, module) {
     module.attr("__version__") = rs204_version();
     module.attr("NATIVE") = "native";
     module.attr("CONVENTIONAL") = "conventional";
-    module.def("encode", &encode, py::arg("packets"), py::arg("layout") = "native", encode_doc);
-    module.def("decode", &decode, py::arg("blocks"), py::arg("layout") = "native", decode_doc);
+    module.def("encode", &encode, py::arg("packets"), py::arg("layout") = "native", py::kw_only(),
+               py::arg("out") = py::none(), encode_doc);
+    module.def("decode", &decode, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
+               py::arg("out") = py::none(), decode_doc);
     module.def("correct", &correct, py::arg("blocks"), py::arg("layout") = "native", correct_doc);
     module.def("implementation", [] { return rs204_implementation(); }, implementation_doc);
 }

@@ -130,6 +130,20 @@ def test_decode_leaves_its_input_alone_and_correct_fixes_a_bytearray():
     assert bytes(buffer) == blocks.tobytes()
 
 
+@pytest.mark.parametrize("shape", [lambda n, width: (n, width), lambda n, width: (n * width,)], ids=["2-D", "1-D"])
+def test_out_receives_the_results_in_place_of_a_new_array(shape):
+    packets = random_packets(5)
+    expected = rs204.encode(packets)
+    blocks_out = np.zeros(shape(5, 204), np.uint8)
+    assert rs204.encode(packets, out=blocks_out) is blocks_out
+    assert np.array_equal(blocks_out.reshape(5, 204), expected)
+    blocks_out.reshape(5, 204)[4, 7] ^= 1
+    packets_out = np.zeros(shape(5, 188), np.uint8)
+    decoded, status = rs204.decode(blocks_out, out=packets_out)
+    assert decoded is packets_out and list(status) == [0, 0, 0, 0, 1]
+    assert np.array_equal(packets_out.reshape(5, 188), packets)
+
+
 @pytest.mark.parametrize("layout", LAYOUTS)
 def test_empty_input(layout):
     assert rs204.encode(b"", layout).shape == (0, 204)
@@ -186,11 +200,29 @@ ZERO_BLOCKS = lambda: np.zeros((2, 204), np.uint8)  # noqa: E731
         (lambda: rs204.correct(read_only(ZERO_BLOCKS())), ValueError, r"read-only"),
         (lambda: rs204.correct(np.zeros((204, 2), np.uint8).T), ValueError, r"not C-contiguous"),
         (lambda: rs204.correct(np.zeros((4, 204), np.uint8)[::2]), ValueError, r"not C-contiguous"),
+        (lambda: rs204.encode(b"", out=bytearray()), TypeError, r"out must be a uint8 numpy array, not bytearray"),
+        (lambda: rs204.encode(bytes(376), out=np.zeros((2, 204), np.int16)), TypeError, r"not int16"),
+        (lambda: rs204.encode(bytes(376), out=np.zeros((3, 204), np.uint8)), ValueError, r"room for 3 blocks, not 2"),
+        (lambda: rs204.decode(ZERO_BLOCKS(), out=np.zeros(376 + 1, np.uint8)), ValueError, r"377 bytes"),
+        (lambda: rs204.decode(ZERO_BLOCKS(), out=read_only(np.zeros((2, 188), np.uint8))), ValueError, r"read-only"),
+        (lambda: rs204.decode(ZERO_BLOCKS(), out=np.zeros((4, 188), np.uint8)[::2]), ValueError, r"not C-contiguous"),
+        (lambda: rs204.decode(ZERO_BLOCKS(), 0, out=None), ValueError, r"unknown layout 0"),
     ],
 )
 def test_bad_arguments_raise_a_clear_error(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+def test_out_sharing_memory_with_the_input_is_refused_before_anything_is_written():
+    memory = np.zeros(204 * 3, np.uint8)
+    memory[:188] = 1  # one packet, with the room of its block around it
+    with pytest.raises(ValueError, match="shares memory"):
+        rs204.encode(memory[:188], out=memory[100 : 100 + 204])
+    with pytest.raises(ValueError, match="shares memory"):
+        rs204.decode(memory[204:408], out=memory[:188 * 2].reshape(2, 188)[1:])
+    assert not memory[188:].any() and (memory[:188] == 1).all()
+    rs204.decode(memory[204:408], out=memory[:188])  # adjacent is fine
 
 
 def test_a_refused_correct_leaves_the_blocks_untouched():
