@@ -1,19 +1,20 @@
-from typing import Final, Literal, Union
+from typing import Final, Literal, Optional, Union
 
 import numpy
 import numpy.typing
 
 Layout = Literal["native", "conventional"]
 Bytes = Union[numpy.typing.NDArray[numpy.uint8], bytes, bytearray, memoryview]
+WritableBytes = Union[numpy.typing.NDArray[numpy.uint8], bytearray, memoryview]
+UInt8Array = numpy.typing.NDArray[numpy.uint8]
 
 __version__: Final[str]
 NATIVE: Final = "native"
 CONVENTIONAL: Final = "conventional"
 
-def encode(packets: Bytes, layout: Layout = "native") -> numpy.typing.NDArray[numpy.uint8]: ...
+def encode(packets: Bytes, layout: Layout = "native", *, out: Optional[UInt8Array] = None) -> UInt8Array: ...
 def decode(
-    blocks: Bytes, layout: Layout = "native"
-) -> tuple[numpy.typing.NDArray[numpy.uint8], numpy.typing.NDArray[numpy.int8]]: ...
-def correct(blocks: Union[numpy.typing.NDArray[numpy.uint8], bytearray, memoryview],
-            layout: Layout = "native") -> numpy.typing.NDArray[numpy.int8]: ...
+    blocks: Bytes, layout: Layout = "native", *, out: Optional[UInt8Array] = None
+) -> tuple[UInt8Array, numpy.typing.NDArray[numpy.int8]]: ...
+def correct(blocks: WritableBytes, layout: Layout = "native") -> numpy.typing.NDArray[numpy.int8]: ...
 def implementation() -> str: ...
