@@ -23,7 +23,8 @@ roots alpha^0..alpha^15, the data first from x^203 down, as shortened codes are 
 out).  Both layouts correct the same errors; their blocks differ in the parity bytes.
 
 The calls release the GIL while the engine works, so Python threads decode in parallel, and the
-engine runs the whole array in one call at the speed of the C library.
+engine runs the whole array in one call at the speed of the C library.  encode() and decode()
+write into a given array with out=, to spare allocating fresh memory on every call of a loop.
 """
 
 from ._rs204 import CONVENTIONAL, NATIVE, __version__, correct, decode, encode, implementation
