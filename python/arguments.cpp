@@ -76,11 +76,15 @@ py::array destination(const py::handle &out, std::size_t n, record_kind kind, co
         throw py::value_error("out has room for " + std::to_string(records) + " " + kind.name + "s, not " +
                               std::to_string(n));
     require_writable(array, "out");
-    const auto *out_first = static_cast<const std::uint8_t *>(array.data());
-    const auto *source_first = static_cast<const std::uint8_t *>(source.data());
-    if (out_first < source_first + source.nbytes() && source_first < out_first + array.nbytes())
-        throw py::value_error("out shares memory with the input: give a separate array");
+    require_apart(array, "out", source, "the input");
     return array;
+}
+
+void require_apart(const py::array &a, const char *a_name, const py::array &b, const char *b_name) {
+    const auto *a_first = static_cast<const std::uint8_t *>(a.data());
+    const auto *b_first = static_cast<const std::uint8_t *>(b.data());
+    if (a_first < b_first + b.nbytes() && b_first < a_first + a.nbytes())
+        throw py::value_error(std::string(a_name) + " shares memory with " + b_name + ": give a separate array");
 }
 
 }  // namespace rs204_python

@@ -47,6 +47,9 @@ void require_writable(const py::array &bytes, const char *argument);
 // `source`.  TypeError for another type or dtype, ValueError for anything else.
 py::array destination(const py::handle &out, std::size_t n, record_kind kind, const py::array &source);
 
+// ValueError unless the C-contiguous arrays a and b (named so in the message) share no byte.
+void require_apart(const py::array &a, const char *a_name, const py::array &b, const char *b_name);
+
 }  // namespace rs204_python
 
 #endif
