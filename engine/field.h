@@ -6,6 +6,8 @@
 //               zero factor puts the sum at 512 or above
 //   mul_lo[c]   c * n for n = 0..15       } c * v = mul_lo[c][v & 15] ^ mul_hi[c][v >> 4],
 //   mul_hi[c]   c * (16 n) for n = 0..15  } the nibble tables of byte-shuffle multiplication
+//   gf_products.row[a][b] = a * b (64 KB): one look-up per product by a factor that stays fixed
+//               for many terms, as in Horner's rule
 #pragma once
 
 #include <array>
@@ -50,6 +52,19 @@ constexpr field_tables make_field_tables() {
 }
 
 inline constexpr field_tables gf = make_field_tables();
+
+struct product_table {
+    uint8_t row[256][256];
+};
+
+constexpr product_table make_product_table() {
+    product_table p{};
+    for (unsigned a = 1; a < 256; a++)
+        for (unsigned b = 1; b < 256; b++) p.row[a][b] = gf.exp[gf.log[a] + gf.log[b]];
+    return p;
+}
+
+inline constexpr product_table gf_products = make_product_table();
 
 // Product of two values given as logarithms (either may be LOG_OF_ZERO).
 constexpr uint8_t gf_mul_logs(unsigned log_a, unsigned log_b) { return gf.exp[log_a + log_b]; }

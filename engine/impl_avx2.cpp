@@ -219,8 +219,7 @@ struct avx2_policy : vector_locator, wide_remainder_policy {
             while (zero_lanes) {
                 const unsigned lane = first + static_cast<unsigned>(__builtin_ctz(zero_lanes));
                 zero_lanes &= zero_lanes - 1;
-                roots.position[roots.count] = t.position_of_lane[lane];
-                roots.lane[roots.count++] = static_cast<uint8_t>(lane);
+                roots.position[roots.count++] = t.position_of_lane[lane];
                 if (roots.count == length) return;  // sigma has no more roots than L
             }
         }
@@ -228,7 +227,7 @@ struct avx2_policy : vector_locator, wide_remainder_policy {
 };
 
 using avx2_runs = runs_with<avx2_policy>;
-const kernel_set avx2 = {"avx2", avx2_runs::encode_many, avx2_runs::decode_many};
+const kernel_set avx2 = {"avx2", avx2_runs::encode_many, avx2_runs::decode_many, avx2_runs::decode_many_erasures};
 
 }  // namespace
 
