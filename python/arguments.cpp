@@ -80,6 +80,23 @@ py::array destination(const py::handle &out, std::size_t n, record_kind kind, co
     return array;
 }
 
+py::array_t<std::uint8_t> erasure_flags(const py::handle &erasures, std::size_t n) {
+    py::object flags = py::reinterpret_borrow<py::object>(erasures);
+    if (py::isinstance<py::array>(erasures)) {
+        const py::dtype given = py::reinterpret_borrow<py::array>(erasures).dtype();
+        if (given.num() == py::dtype::of<bool>().num())
+            flags = flags.attr("view")(py::dtype::of<std::uint8_t>());  // numpy's bools are bytes 0 and 1
+        else if (given.num() != py::dtype::of<std::uint8_t>().num())
+            throw py::type_error("erasures must have dtype uint8 or bool, not " + given.attr("name").cast<std::string>());
+    }
+    const py::array array = byte_array(flags, "erasures");
+    const std::size_t records = record_count(array, block_records, "erasures");
+    if (records != n)
+        throw py::value_error("erasures holds the flags of " + std::to_string(records) + " blocks, not " +
+                              std::to_string(n));
+    return contiguous(array);
+}
+
 void require_apart(const py::array &a, const char *a_name, const py::array &b, const char *b_name) {
     const auto *a_first = static_cast<const std::uint8_t *>(a.data());
     const auto *b_first = static_cast<const std::uint8_t *>(b.data());

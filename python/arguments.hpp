@@ -47,6 +47,12 @@ void require_writable(const py::array &bytes, const char *argument);
 // `source`.  TypeError for another type or dtype, ValueError for anything else.
 py::array destination(const py::handle &out, std::size_t n, record_kind kind, const py::array &source);
 
+// The erasure flags of n blocks (nonzero: the block byte is erased) as a C-contiguous uint8 array:
+// `erasures` is a uint8 or bool numpy array, or a bytes-like object, of one flag per block byte,
+// 1-D or 2-D as record_count takes blocks.  TypeError for another type or dtype, ValueError for
+// another number of blocks.
+py::array_t<std::uint8_t> erasure_flags(const py::handle &erasures, std::size_t n);
+
 // ValueError unless the C-contiguous arrays a and b (named so in the message) share no byte.
 void require_apart(const py::array &a, const char *a_name, const py::array &b, const char *b_name);
 

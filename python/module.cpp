@@ -46,29 +46,45 @@ py::array encode(const py::handle &packets, const py::handle &layout, const py::
     return blocks;
 }
 
-py::tuple decode(const py::handle &blocks, const py::handle &layout, const py::handle &out) {
+// The erasure flags for the engine: NULL for none.  `flags` keeps them alive.
+const std::uint8_t *erased(const py::handle &erasures, std::size_t n, py::array_t<std::uint8_t> &flags) {
+    if (erasures.is_none()) return nullptr;
+    flags = erasure_flags(erasures, n);
+    return flags.data();
+}
+
+py::tuple decode(const py::handle &blocks, const py::handle &layout, const py::handle &erasures,
+                 const py::handle &out) {
     const rs204_layout chosen = layout_of(layout);
     const py::array given = byte_array(blocks, "blocks");
     const std::size_t n = record_count(given, block_records, "blocks");
     const py::array_t<std::uint8_t> source = contiguous(given);
+    py::array_t<std::uint8_t> flags;
+    const std::uint8_t *flagged = erased(erasures, n, flags);
     py::array packets = results(out, n, packet_records, source);
+    if (flagged != nullptr) require_apart(packets, "out", flags, "erasures");
     py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
     const std::uint8_t *from = source.data();
     auto *to = static_cast<std::uint8_t *>(packets.mutable_data());
     std::int8_t *statuses = status.mutable_data();
-    check_engine(without_gil([&] { return rs204_decode_many(chosen, to, from, n, statuses); }) == RS204_INVALID_COUNT);
+    check_engine(without_gil([&] { return rs204_decode_many_erasures(chosen, to, from, flagged, n, statuses); }) ==
+                 RS204_INVALID_COUNT);
     return py::make_tuple(packets, status);
 }
 
-py::array_t<std::int8_t> correct(const py::handle &blocks, const py::handle &layout) {
+py::array_t<std::int8_t> correct(const py::handle &blocks, const py::handle &layout, const py::handle &erasures) {
     const rs204_layout chosen = layout_of(layout);
     py::array given = byte_array(blocks, "blocks");
     const std::size_t n = record_count(given, block_records, "blocks");
     require_writable(given, "blocks");
+    py::array_t<std::uint8_t> flags;
+    const std::uint8_t *flagged = erased(erasures, n, flags);
+    if (flagged != nullptr) require_apart(given, "blocks", flags, "erasures");
     py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
     auto *data = static_cast<std::uint8_t *>(given.mutable_data());
     std::int8_t *statuses = status.mutable_data();
-    check_engine(without_gil([&] { return rs204_correct_many(chosen, data, n, statuses); }) == RS204_INVALID_COUNT);
+    check_engine(without_gil([&] { return rs204_correct_many_erasures(chosen, data, flagged, n, statuses); }) ==
+                 RS204_INVALID_COUNT);
     return status;
 }
 
@@ -95,39 +111,47 @@ more than 2 dimensions, an unknown layout, or an out of another size, read-only,
 or sharing memory with packets; nothing is written then.
 The GIL is released while the blocks are computed.)";
 
-constexpr const char *decode_doc = R"(decode(blocks, layout='native', *, out=None)
+constexpr const char *decode_doc = R"(decode(blocks, layout='native', *, erasures=None, out=None)
 --
 
-Decode 204-byte blocks into their 188-byte packets, correcting up to 8 changed bytes per block.
+Decode 204-byte blocks into their 188-byte packets, correcting up to 8 changed bytes per block,
+or more where the bytes known to be unreliable are flagged as erasures.
 
 blocks: a uint8 numpy array of shape (n, 204) or of n * 204 elements, or any bytes-like object
     of n * 204 bytes.  Arrays that are not C-contiguous are copied first; blocks is never changed.
 layout: 'native' (rs204.NATIVE) or 'conventional' (rs204.CONVENTIONAL).
+erasures: None, or one flag per block byte, nonzero for an erased byte: a uint8 or bool array of
+    the blocks' size ((n, 204) or n * 204 elements) or a bytes-like object of n * 204 bytes.  A
+    block with e flags and f further changed bytes is corrected whenever e + 2 f <= 16; a block
+    with more than 16 flags is uncorrectable.
 out: None, or an array of n packets ((n, 188) or n * 188 elements) to write the packets into,
-    as for encode().
+    as for encode(); it may not share memory with erasures either.
 
 Returns (packets, status): packets a new uint8 array of shape (n, 188) (or out), status a new
-int8 array of shape (n,): status[i] is the number of bytes corrected in block i (0 to 8, parity
-bytes included), or -1 when block i is uncorrectable; its packet then holds the 188 data bytes
-as received.
-Raises TypeError and ValueError as encode() does, for blocks of 204 bytes.
+int8 array of shape (n,): status[i] is the number of bytes of block i whose value was corrected
+(0 to 8, or 0 to 16 with erasures; parity bytes included, a flagged byte that held the right
+value not counted), or -1 when block i is uncorrectable; its packet then holds the 188 data
+bytes as received.
+Raises TypeError and ValueError as encode() does, for blocks of 204 bytes, and for erasures of
+another type or number of blocks.
 The GIL is released while the blocks are decoded.)";
 
-constexpr const char *correct_doc = R"(correct(blocks, layout='native')
+constexpr const char *correct_doc = R"(correct(blocks, layout='native', *, erasures=None)
 --
 
-Correct 204-byte blocks in place, parity bytes included, up to 8 changed bytes per block.  An
-uncorrectable block is left exactly as it was.
+Correct 204-byte blocks in place, parity bytes included, as decode() does.  An uncorrectable
+block is left exactly as it was.
 
 blocks: a writable, C-contiguous uint8 numpy array of shape (n, 204) or of n * 204 elements (or
     a writable bytes-like object such as a bytearray).
 layout: 'native' (rs204.NATIVE) or 'conventional' (rs204.CONVENTIONAL).
+erasures: None, or the blocks' erasure flags as for decode(), in memory apart from blocks.
 
-Returns status, a new int8 array of shape (n,), as decode() gives it: 0 to 8 bytes corrected, or
--1 for an uncorrectable block.
+Returns status, a new int8 array of shape (n,), as decode() gives it: the number of bytes
+corrected, or -1 for an uncorrectable block.
 Raises TypeError as encode() does, and ValueError for a read-only or non-contiguous array, a
-length that is not a whole number of blocks, rows that are not 204 bytes wide or an unknown
-layout; blocks is then untouched.
+length that is not a whole number of blocks, rows that are not 204 bytes wide, an unknown
+layout or erasures that do not fit; blocks is then untouched.
 The GIL is released while the blocks are corrected.)";
 
 constexpr const char *implementation_doc = R"(implementation()
@@ -152,7 +176,8 @@ PYBIND11_MODULE(_rs204, module) {
     module.def("encode", &encode, py::arg("packets"), py::arg("layout") = "native", py::kw_only(),
                py::arg("out") = py::none(), encode_doc);
     module.def("decode", &decode, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
-               py::arg("out") = py::none(), decode_doc);
-    module.def("correct", &correct, py::arg("blocks"), py::arg("layout") = "native", correct_doc);
+               py::arg("erasures") = py::none(), py::arg("out") = py::none(), decode_doc);
+    module.def("correct", &correct, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
+               py::arg("erasures") = py::none(), correct_doc);
     module.def("implementation", [] { return rs204_implementation(); }, implementation_doc);
 }

@@ -2,7 +2,9 @@
 
 Encoding turns each 188-byte packet into a 204-byte block: the packet's bytes followed by 16
 parity bytes.  Decoding corrects up to 8 changed bytes anywhere in a block and says, per block,
-how many it corrected (0 to 8) or that the block is uncorrectable (-1).
+how many it corrected (0 to 8) or that the block is uncorrectable (-1).  Given erasures= (one
+flag per block byte, nonzero where the byte is known to be unreliable), it corrects e flagged
+and f other changed bytes whenever e + 2 f <= 16.
 
     >>> import numpy, rs204
     >>> packets = numpy.random.default_rng(1).integers(0, 256, (1000, 188), dtype=numpy.uint8)
@@ -14,6 +16,12 @@ how many it corrected (0 to 8) or that the block is uncorrectable (-1).
     >>> status = rs204.correct(blocks)            # or correct the blocks in place
     >>> int(status[7]), bool((blocks == rs204.encode(packets)).all())
     (3, True)
+    >>> blocks[9, :12] = 0                         # 12 bytes lost, and known to be
+    >>> lost = numpy.zeros(blocks.shape, dtype=bool)
+    >>> lost[9, :12] = True
+    >>> decoded, status = rs204.decode(blocks, erasures=lost)
+    >>> bool((decoded == packets).all())
+    True
 
 Arguments are uint8 numpy arrays of shape (n, 188) or (n, 204), 1-D arrays of a whole number
 of records, or bytes-like objects; correct() needs a writable C-contiguous array.  Every call

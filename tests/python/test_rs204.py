@@ -1,5 +1,5 @@
-"""The Python module rs204 against its documented behaviour: codewords of both layouts, statuses,
-shapes, argument errors, writes confined to the given blocks, and threads."""
+"""The Python module rs204 against its documented behaviour: codewords of both layouts, statuses
+with and without erasures, shapes, argument errors, writes confined to the given arrays, threads."""
 
 import doctest
 import re
@@ -94,6 +94,56 @@ def test_status_per_block_for_0_to_8_changed_bytes_and_beyond(layout):
     assert np.array_equal(rs204.correct(corrected, layout), expected)
     assert np.array_equal(corrected[~bad], sent[~bad])  # parity bytes included
     assert np.array_equal(corrected[bad], received[bad])  # untouched
+
+
+def erase_and_damage(blocks, erased, changed_erased, errors, seed=3):
+    """Per block i: flags erased[i] bytes, changes changed_erased[i] of them and errors[i] others."""
+    rng = np.random.default_rng(seed)
+    rank = rng.random(blocks.shape).argsort(axis=1).argsort(axis=1)
+    erased, changed_erased, errors = (np.asarray(v)[:, None] for v in (erased, changed_erased, errors))
+    flags = rank < erased
+    changed = (rank < changed_erased) | ((rank >= erased) & (rank < erased + errors))
+    blocks[changed] ^= rng.integers(1, 256, size=int(changed.sum()), dtype=np.uint8)
+    return flags
+
+
+# (flags, flagged bytes changed, other bytes changed, status): e flags and f errors are
+# corrected while e + 2 f <= 16; a flagged byte that held the right value is not counted.
+ERASURE_CASES = [
+    (0, 0, 8, 8), (16, 16, 0, 16), (8, 8, 4, 12), (2, 2, 7, 9), (10, 6, 0, 6), (12, 0, 2, 2),
+    (17, 0, 0, -1), (17, 17, 0, -1), (4, 4, 7, -1), (0, 0, 9, -1),
+]
+
+
+@pytest.mark.parametrize("layout", LAYOUTS)
+def test_erasures_extend_correction_to_e_plus_2f_up_to_16(layout):
+    cases = ERASURE_CASES * 20
+    packets = random_packets(len(cases))
+    sent = rs204.encode(packets, layout)
+    received = sent.copy()
+    flags = erase_and_damage(received, *zip(*[c[:3] for c in cases]))
+    expected = np.array([c[3] for c in cases], dtype=np.int8)
+    good = expected >= 0
+
+    decoded, status = rs204.decode(received, layout, erasures=flags)
+    assert np.array_equal(status, expected)
+    assert np.array_equal(decoded[good], packets[good])
+    assert np.array_equal(decoded[~good], received[~good, :188])
+    assert np.array_equal(rs204.decode(received, layout, erasures=flags.view(np.uint8) * 7)[1], expected)
+    assert np.array_equal(rs204.decode(received, layout, erasures=flags.tobytes())[1], expected)
+
+    corrected = received.copy()
+    assert np.array_equal(rs204.correct(corrected, layout, erasures=flags.ravel()), expected)
+    assert np.array_equal(corrected[good], sent[good]) and np.array_equal(corrected[~good], received[~good])
+
+
+def test_no_erasures_is_plain_decoding():
+    received = rs204.encode(random_packets(40))
+    damage(received, list(range(10)) * 4)
+    plain = rs204.decode(received)
+    for none in (None, np.zeros(received.shape, bool), np.zeros(received.size, np.uint8)):
+        packets, status = rs204.decode(received, erasures=none)
+        assert np.array_equal(packets, plain[0]) and np.array_equal(status, plain[1])
 
 
 @pytest.mark.parametrize(
@@ -207,6 +257,11 @@ ZERO_BLOCKS = lambda: np.zeros((2, 204), np.uint8)  # noqa: E731
         (lambda: rs204.decode(ZERO_BLOCKS(), out=read_only(np.zeros((2, 188), np.uint8))), ValueError, r"read-only"),
         (lambda: rs204.decode(ZERO_BLOCKS(), out=np.zeros((4, 188), np.uint8)[::2]), ValueError, r"not C-contiguous"),
         (lambda: rs204.decode(ZERO_BLOCKS(), 0, out=None), ValueError, r"unknown layout 0"),
+        (lambda: rs204.decode(ZERO_BLOCKS(), erasures=np.zeros((2, 204), np.int8)), TypeError, r"uint8 or bool, not int8"),
+        (lambda: rs204.correct(ZERO_BLOCKS(), erasures=[0] * 408), TypeError, r"not list"),
+        (lambda: rs204.decode(ZERO_BLOCKS(), erasures=np.zeros((3, 204), bool)), ValueError, r"flags of 3 blocks, not 2"),
+        (lambda: rs204.correct(ZERO_BLOCKS(), erasures=bytes(407)), ValueError, r"407 bytes"),
+        (lambda: rs204.decode(ZERO_BLOCKS(), erasures=np.zeros((2, 188), bool)), ValueError, r"rows of 188"),
     ],
 )
 def test_bad_arguments_raise_a_clear_error(call, error, message):
@@ -223,6 +278,15 @@ def test_out_sharing_memory_with_the_input_is_refused_before_anything_is_written
         rs204.decode(memory[204:408], out=memory[:188 * 2].reshape(2, 188)[1:])
     assert not memory[188:].any() and (memory[:188] == 1).all()
     rs204.decode(memory[204:408], out=memory[:188])  # adjacent is fine
+    blocks = rs204.encode(random_packets(2))
+    blocks[0, 5] ^= 1
+    before = blocks.copy()
+    with pytest.raises(ValueError, match="blocks shares memory with erasures"):
+        rs204.correct(blocks[:1], erasures=blocks.ravel()[100:304])
+    with pytest.raises(ValueError, match="out shares memory with erasures"):
+        flags = np.zeros(408, np.uint8)
+        rs204.decode(blocks, erasures=flags, out=flags[:376])
+    assert np.array_equal(blocks, before)
 
 
 def test_a_refused_correct_leaves_the_blocks_untouched():
