@@ -169,7 +169,7 @@ TEST(CInterface, InvalidArgumentsAreErrorsThatWriteNothing) {
     std::vector<int8_t> status(4, 7);
     for (int value : {2, -1, 1000}) {
         raw_layout_results r{};
-        call_with_raw_layout(value, buffer.data(), status.data(), &r);
+        call_with_raw_layout(value, buffer.data(), status.data(), nullptr, &r);
         EXPECT_EQ(r.encode, RS204_INVALID_ARGUMENT) << value;
         EXPECT_EQ(r.decode, RS204_INVALID_ARGUMENT) << value;
         EXPECT_EQ(r.correct, RS204_INVALID_ARGUMENT) << value;
@@ -264,14 +264,15 @@ TEST(CInterface, ErasureCallsCorrectWithinReachAndCheckTheirArguments) {
     std::vector<uint8_t> buffer(3 * 204, 0x5A), map(3 * 204, 1);
     const std::vector<uint8_t> before = buffer;
     std::vector<int8_t> status(3, 7);
-    const rs204_layout bad = layout_from_c(5);
-    EXPECT_EQ(rs204_decode_erasures(bad, buffer.data(), buffer.data(), map.data()), RS204_INVALID_ARGUMENT);
-    EXPECT_EQ(rs204_correct_erasures(bad, buffer.data(), map.data()), RS204_INVALID_ARGUMENT);
+    raw_layout_results r{};
+    call_with_raw_layout(5, buffer.data(), status.data(), map.data(), &r);
+    EXPECT_EQ(r.decode_erasures, RS204_INVALID_ARGUMENT);
+    EXPECT_EQ(r.correct_erasures, RS204_INVALID_ARGUMENT);
+    EXPECT_EQ(r.decode_many_erasures, RS204_INVALID_COUNT);
+    EXPECT_EQ(status, std::vector<int8_t>(3, RS204_INVALID_ARGUMENT));
+    status.assign(3, 7);
     EXPECT_EQ(rs204_decode_erasures(RS204_NATIVE, nullptr, buffer.data(), map.data()), RS204_INVALID_ARGUMENT);
     EXPECT_EQ(rs204_correct_erasures(RS204_NATIVE, nullptr, map.data()), RS204_INVALID_ARGUMENT);
-    EXPECT_EQ(rs204_decode_many_erasures(bad, buffer.data(), buffer.data(), map.data(), 3, status.data()),
-              RS204_INVALID_COUNT);
-    EXPECT_EQ(status, std::vector<int8_t>(3, RS204_INVALID_ARGUMENT));
     EXPECT_EQ(rs204_correct_many_erasures(RS204_NATIVE, nullptr, map.data(), 1, nullptr), RS204_INVALID_COUNT);
     EXPECT_EQ(rs204_decode_many_erasures(RS204_NATIVE, nullptr, nullptr, nullptr, 0, nullptr), 0u);
     // A map under the packets written, or under the blocks corrected, is refused.

@@ -2,8 +2,15 @@
  * outside the range of the C enumeration, so the tests make these calls from C.) */
 #include "raw_layout.h"
 
-void call_with_raw_layout(int value, uint8_t *buffer, int8_t *status, struct raw_layout_results *r) {
+void call_with_raw_layout(int value, uint8_t *buffer, int8_t *status, const uint8_t *map,
+                          struct raw_layout_results *r) {
     const rs204_layout layout = (rs204_layout)value;
+    if (map) {
+        r->decode_erasures = rs204_decode_erasures(layout, buffer, buffer, map);
+        r->correct_erasures = rs204_correct_erasures(layout, buffer, map);
+        r->decode_many_erasures = rs204_decode_many_erasures(layout, buffer, buffer, map, 3, status);
+        return;
+    }
     r->encode = rs204_encode(layout, buffer, buffer + 300);
     r->decode = rs204_decode(layout, buffer, buffer + 300);
     r->correct = rs204_correct(layout, buffer);

@@ -1,5 +1,6 @@
 /* The C calls of raw_layout.c: each entry point once with a raw layout value, over a buffer of
- * 4 blocks and 4 statuses. */
+ * at least 3 blocks (4 for the plain calls), as many statuses, and an erasure map of 3 blocks'
+ * flags (the erasure calls are made only when a map is given). */
 #ifndef RS204_TEST_RAW_LAYOUT_H
 #define RS204_TEST_RAW_LAYOUT_H
 
@@ -10,11 +11,12 @@ extern "C" {
 #endif
 
 struct raw_layout_results {
-    int encode, decode, correct, encode_many, encode_none;
-    size_t decode_many, correct_many;
+    int encode, decode, correct, encode_many, encode_none, decode_erasures, correct_erasures;
+    size_t decode_many, correct_many, decode_many_erasures;
 };
 
-void call_with_raw_layout(int value, uint8_t *buffer, int8_t *status, struct raw_layout_results *r);
+void call_with_raw_layout(int value, uint8_t *buffer, int8_t *status, const uint8_t *map,
+                          struct raw_layout_results *r);
 
 #ifdef __cplusplus
 }
