@@ -93,8 +93,9 @@ def main():
     print("module / C API:")
     for case in ("encode", "decode"):
         reused, fresh = figures[f"C {case} reused"], figures[f"C {case} fresh"]
-        print(f"  {case}: out= / reused {figures[case + ' out=']/reused:6.1%}   new / reused {figures[case + ' new']/reused:6.1%}"
-              f"   new / fresh {figures[case + ' new']/fresh:6.1%}")
+        out, new = figures[case + " out="], figures[case + " new"]
+        print(f"  {case}: out= / reused {out / reused:6.1%}   new / reused {new / reused:6.1%}"
+              f"   new / fresh {new / fresh:6.1%}")
 
 
 if __name__ == "__main__":

@@ -8,7 +8,11 @@ namespace {
 
 std::string repr_of(const py::handle &value) { return py::repr(value).cast<std::string>(); }
 
-std::string type_name(const py::handle &value) { return py::type::handle_of(value).attr("__name__").cast<std::string>(); }
+std::string type_name(const py::handle &value) {
+    return py::type::handle_of(value).attr("__name__").cast<std::string>();
+}
+
+std::string dtype_name(const py::dtype &type) { return type.attr("name").cast<std::string>(); }
 
 }  // namespace
 
@@ -25,7 +29,7 @@ py::array byte_array(const py::handle &data, const char *argument) {
     if (py::isinstance<py::array>(data)) {
         auto array = py::reinterpret_borrow<py::array>(data);
         if (array.dtype().num() != py::dtype::of<std::uint8_t>().num())
-            throw py::type_error(std::string(argument) + " must have dtype uint8, not " + py::str(array.dtype()).cast<std::string>());
+            throw py::type_error(std::string(argument) + " must have dtype uint8, not " + dtype_name(array.dtype()));
         return array;
     }
     if (!PyObject_CheckBuffer(data.ptr()))
@@ -60,7 +64,8 @@ py::array_t<std::uint8_t> contiguous(const py::array &bytes) {
 }
 
 void require_writable(const py::array &bytes, const char *argument) {
-    if (!bytes.writeable()) throw py::value_error(std::string(argument) + " is read-only: the results are written into it");
+    if (!bytes.writeable())
+        throw py::value_error(std::string(argument) + " is read-only: the results are written into it");
     if (!(bytes.flags() & py::array::c_style))
         throw py::value_error(std::string(argument) +
                               " is not C-contiguous: the results are written into it directly"
@@ -87,7 +92,7 @@ py::array_t<std::uint8_t> erasure_flags(const py::handle &erasures, std::size_t 
         if (given.num() == py::dtype::of<bool>().num())
             flags = flags.attr("view")(py::dtype::of<std::uint8_t>());  // numpy's bools are bytes 0 and 1
         else if (given.num() != py::dtype::of<std::uint8_t>().num())
-            throw py::type_error("erasures must have dtype uint8 or bool, not " + given.attr("name").cast<std::string>());
+            throw py::type_error("erasures must have dtype uint8 or bool, not " + dtype_name(given));
     }
     const py::array array = byte_array(flags, "erasures");
     const std::size_t records = record_count(array, block_records, "erasures");
