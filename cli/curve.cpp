@@ -31,12 +31,15 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
     total.rate = rate;
     total.blocks = blocks;
     const bool independent_bytes = how.channel.burst <= 1 && !how.interleaved;
-    total.theory = independent_bytes ? block_failure_probability(rate) : std::numeric_limits<long double>::quiet_NaN();
-
+    const bool flagged = how.kind != curve_kind::errors;
     channel_config channel = how.channel;
     channel.kind = channel_config::mode::rate;
-    channel.rate = rate;
+    channel.rate = flagged ? (how.kind == curve_kind::mixed ? how.error_rate : 0) : rate;
+    channel.erasure_rate = flagged ? rate : 0;
     channel.seed = seed;
+    total.theory = !independent_bytes ? std::numeric_limits<long double>::quiet_NaN()
+                   : flagged          ? erasure_failure_probability(channel.erasure_rate, channel.rate)
+                                      : block_failure_probability(rate);
     // Units of 204 bytes through the channel per chunk: the blocks, and with interleaving the flush.
     const std::size_t units = chunk + (how.interleaved ? rs204::stream::interleave_latency / block_size : 0);
     const std::uint64_t chunks = (blocks + chunk - 1) / chunk;
@@ -47,6 +50,7 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
         std::vector<std::uint8_t> packets(chunk * packet_size), blocks_buffer(units * block_size), sent(chunk * block_size);
         std::vector<std::int8_t> status(chunk);
         std::vector<std::uint8_t> beyond(chunk);
+        std::vector<std::uint8_t> flags(flagged ? units * block_size : 0);
         using direction = rs204::stream::convolutional_interleaver::direction;
         curve_point mine;
         for (std::uint64_t c; (c = next_chunk.fetch_add(1)) < chunks;) {
@@ -68,9 +72,11 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
                 interleave.flush(std::span<std::uint8_t, rs204::stream::interleave_latency>(blocks_buffer.data() + n * block_size,
                                                                                     rs204::stream::interleave_latency));
             }
-            for (std::size_t i = 0; i < sent_units; ++i)
-                corrupt_block(channel, c * units + i,
-                              std::span<std::uint8_t, block_size>(blocks_buffer.data() + i * block_size, block_size));
+            for (std::size_t i = 0; i < sent_units; ++i) {
+                const std::span<std::uint8_t, block_size> unit(blocks_buffer.data() + i * block_size, block_size);
+                corrupt_block(channel, c * units + i, unit);
+                if (flagged) erase_block(channel, c * units + i, unit, std::span(flags).subspan(i * block_size).first<block_size>());
+            }
             if (how.interleaved) {
                 const std::span<std::uint8_t> received(blocks_buffer.data(), sent_units * block_size);
                 rs204::stream::convolutional_interleaver deinterleave(direction::deinterleave);
@@ -78,12 +84,18 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
                 std::memmove(received.data(), received.data() + rs204::stream::interleave_latency, n * block_size);
             }
             for (std::size_t i = 0; i < n; ++i) {
-                std::size_t changes = 0;
-                for (std::size_t k = 0; k < block_size; ++k)
-                    changes += blocks_buffer[i * block_size + k] != sent[i * block_size + k];
-                beyond[i] = changes > static_cast<std::size_t>(correctable);
+                // Without flags: more than 8 changes.  With: e flags and f changes elsewhere, e + 2f > 16.
+                std::size_t erased = 0, changes = 0;
+                for (std::size_t k = 0; k < block_size; ++k) {
+                    const bool flag = flagged && flags[i * block_size + k] != 0;
+                    erased += flag;
+                    changes += !flag && blocks_buffer[i * block_size + k] != sent[i * block_size + k];
+                }
+                beyond[i] = flagged ? erased + 2 * changes > static_cast<std::size_t>(erasure_reach)
+                                    : changes > static_cast<std::size_t>(correctable);
             }
-            rs204_decode_many(layout, blocks_buffer.data(), blocks_buffer.data(), n, status.data());
+            rs204_decode_many_erasures(layout, blocks_buffer.data(), blocks_buffer.data(), flagged ? flags.data() : nullptr, n,
+                                       status.data());
             for (std::size_t i = 0; i < n; ++i) {
                 const bool same = std::memcmp(&blocks_buffer[i * packet_size], &packets[i * packet_size], packet_size) == 0;
                 mine.beyond_capacity += beyond[i];
@@ -125,8 +137,8 @@ interval wilson_interval(std::uint64_t hits, std::uint64_t trials) {
     return {hits == 0 ? 0.0 : std::max(0.0, centre - half), hits == trials ? 1.0 : std::min(1.0, centre + half)};
 }
 
-void write_curve_csv_header(std::ostream &out) {
-    out << "byte_error_rate,blocks,theory,failed_fraction,failed_low95,failed_high95,"
+void write_curve_csv_header(std::ostream &out, curve_kind kind) {
+    out << (kind == curve_kind::errors ? "byte_error_rate" : "erasure_rate") << ",blocks,theory,failed_fraction,failed_low95,failed_high95,"
            "uncorrectable_fraction,miscorrected_fraction,beyond_capacity_fraction,"
            "uncorrectable,miscorrected,beyond_capacity,wrong_decodings\n";
 }

@@ -12,14 +12,19 @@
 
 namespace rs204::cli {
 
+// What the curve sweeps: the byte error rate; the erasure probability (decoded with the flags);
+// or the erasure probability with errors at a fixed rate among the other bytes.
+enum class curve_kind { errors, erasures, mixed };
+
 struct curve_point {
-    double rate = 0;
+    double rate = 0;                    // the byte error rate, or the erasure probability
     std::uint64_t blocks = 0;
-    std::uint64_t beyond_capacity = 0;  // blocks the channel gave more than 8 changed bytes
+    std::uint64_t beyond_capacity = 0;  // blocks beyond the code's reach: more than 8 changed bytes,
+                                        // or with e flags and f other changes, e + 2f > 16
     std::uint64_t uncorrectable = 0;    // reported uncorrectable
     std::uint64_t miscorrected = 0;     // reported clean or corrected but decoded to other data
-    std::uint64_t wrong_decodings = 0;  // blocks with at most 8 changes not decoded to the original
-    long double theory = 0;             // chance of more than 8 changed bytes (byte channel only,
+    std::uint64_t wrong_decodings = 0;  // blocks within reach not decoded to the original
+    long double theory = 0;             // chance of a block beyond reach (independent bytes only,
                                         // else NaN: no closed form is used for bursts)
 
     std::uint64_t failed() const { return uncorrectable + miscorrected; }
@@ -30,11 +35,14 @@ struct curve_point {
 struct curve_channel {
     channel_config channel;  // rate mode; burst 1 is the independent byte channel
     bool interleaved = false;
+    curve_kind kind = curve_kind::errors;
+    double error_rate = 0;   // mixed: the byte error rate beside the swept erasures
 };
 
 // Runs `blocks` random packets through encoding, the channel at `rate` and decoding, on `threads`
 // threads; reproducible from seed whatever the thread count.  A block's changed bytes are counted
-// where the decoder sees them (after de-interleaving).
+// where the decoder sees them (after de-interleaving).  The erasure kinds take independent bytes
+// (burst 1, not interleaved): their flags are not de-interleaved.
 curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, double rate, std::uint64_t blocks,
                                 std::uint64_t seed, std::size_t threads);
 
@@ -47,7 +55,8 @@ struct interval {
 };
 interval wilson_interval(std::uint64_t hits, std::uint64_t trials);
 
-void write_curve_csv_header(std::ostream &out);
+// The first column is the rate swept: byte_error_rate, or erasure_rate with flags.
+void write_curve_csv_header(std::ostream &out, curve_kind kind = curve_kind::errors);
 void write_curve_csv_row(std::ostream &out, const curve_point &point);
 
 }  // namespace rs204::cli

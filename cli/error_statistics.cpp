@@ -39,6 +39,28 @@ long double block_failure_probability(long double p) {
     return std::exp(log_failure_probability(p));
 }
 
+long double binomial_tail(int n, int above, long double p) {
+    if (above < 0) return 1;
+    if (above >= n || p <= 0) return 0;
+    if (p >= 1) return 1;
+    std::vector<long double> terms;
+    for (int j = above + 1; j <= n; ++j) terms.push_back(log_choose(n, j) + j * std::log(p) + (n - j) * std::log1p(-p));
+    return std::exp(log_sum_exp(terms));
+}
+
+long double erasure_failure_probability(long double p_erased, long double p_error) {
+    if (p_erased <= 0 && p_error <= 0) return 0;
+    long double failed = binomial_tail(block_length, erasure_reach, p_erased);  // e > 16: fails whatever f is
+    if (p_error <= 0) return failed;
+    for (int e = 0; e <= erasure_reach; ++e) {
+        const long double p_e = p_erased <= 0 ? (e == 0 ? 1.0L : 0.0L)
+                                              : std::exp(log_choose(block_length, e) + e * std::log(p_erased) +
+                                                         (block_length - e) * std::log1p(-p_erased));
+        failed += p_e * binomial_tail(block_length - e, (erasure_reach - e) / 2, p_error);
+    }
+    return failed;
+}
+
 std::optional<double> estimate_byte_error_rate(const std::array<std::uint64_t, correctable + 1> &by_corrections,
                                                std::uint64_t uncorrectable) {
     long double decoded = 0, changed = 0;

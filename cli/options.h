@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "rs204/rs204.h"
+#include "curve.h"
 #include "summary.h"
 
 namespace rs204::cli {
@@ -22,10 +23,6 @@ inline rs204_layout engine_layout(layout_choice layout) {
 inline layout_choice other_layout(layout_choice layout) {
     return layout == layout_choice::conventional ? layout_choice::native : layout_choice::conventional;
 }
-
-// What `curve` sweeps: the byte error rate, the erasure probability, or the erasure probability
-// with errors at a fixed rate among the other bytes.
-enum class curve_kind { errors, erasures, mixed };
 
 struct options {
     std::string input = "-", output = "-";

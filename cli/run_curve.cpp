@@ -27,11 +27,11 @@ std::string format_rate(double value) {
     return text;
 }
 
-nlohmann::ordered_json point_json(const curve_point &point) {
+nlohmann::ordered_json point_json(const curve_point &point, curve_kind kind) {
     const interval failed = wilson_interval(point.failed(), point.blocks);
     const double n = static_cast<double>(point.blocks);
     const double theory = static_cast<double>(point.theory);
-    return {{"byte_error_rate", point.rate},
+    return {{kind == curve_kind::errors ? "byte_error_rate" : "erasure_rate", point.rate},
             {"blocks", point.blocks},
             {"theory", std::isnan(theory) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(theory)},
             {"failed_fraction", static_cast<double>(point.failed()) / n},
@@ -75,12 +75,19 @@ int run_curve(const options &o) {
         return exit_error;
     }
     std::ostream &csv = file.is_open() ? static_cast<std::ostream &>(file) : std::cout;
-    write_curve_csv_header(csv);
+    write_curve_csv_header(csv, o.channel);
 
     curve_channel how;
     how.channel.burst = o.burst;
     how.interleaved = o.interleave != 0;
-    const std::string channel_text = "bursts of " + std::to_string(o.burst) + (how.interleaved ? ", interleaved" : "");
+    how.kind = o.channel;
+    how.error_rate = o.error_rate;
+    char error_rate[32];
+    std::snprintf(error_rate, sizeof error_rate, "%g", o.error_rate);
+    const std::string channel_text =
+        o.channel == curve_kind::erasures ? "erasures, decoded with their flags"
+        : o.channel == curve_kind::mixed  ? "erasures with errors at " + std::string(error_rate) + " elsewhere"
+                                          : "bursts of " + std::to_string(o.burst) + (how.interleaved ? ", interleaved" : "");
     if (!o.quiet) {
         std::fprintf(stderr, "rs204 curve (%s layout, %s, %zu thread%s, %llu blocks per point, %s, seed %llu)\n",
                      layout_name(o.layout), rs204_implementation(), threads, threads == 1 ? "" : "s",
@@ -95,7 +102,7 @@ int run_curve(const options &o) {
     for (const double rate : rates) {
         const curve_point point = measure_curve_point(layout, how, rate, o.blocks, seed + 0x1000003ULL * index++, threads);
         write_curve_csv_row(csv, point);
-        points.push_back(point_json(point));
+        points.push_back(point_json(point, o.channel));
         const interval failed = wilson_interval(point.failed(), point.blocks);
         const double theory = static_cast<double>(point.theory);
         const bool known = !std::isnan(theory);
@@ -119,7 +126,9 @@ int run_curve(const options &o) {
     if (!o.quiet && compared != 0)
         std::fprintf(stderr, "  theory inside the 95%% interval at %zu of %zu rates (* = outside)\n", inside, compared);
     if (wrong != 0) {
-        print_error(std::to_string(wrong) + " blocks with at most 8 changed bytes were not decoded to their data");
+        print_error(std::to_string(wrong) + (o.channel == curve_kind::errors ? " blocks with at most 8 changed bytes"
+                                                                              : " blocks within e + 2f <= 16") +
+                    " were not decoded to their data");
         status = exit_error;
     }
     if (json_file.fd() >= 0) {
@@ -132,6 +141,8 @@ int run_curve(const options &o) {
         j["blocks_per_point"] = o.blocks;
         j["burst"] = o.burst;
         j["interleave"] = o.interleave;
+        j["channel"] = o.channel == curve_kind::errors ? "errors" : o.channel == curve_kind::erasures ? "erasures" : "mixed";
+        j["error_rate"] = o.channel == curve_kind::mixed ? nlohmann::ordered_json(o.error_rate) : nlohmann::ordered_json(nullptr);
         j["points"] = points;
         j["theory_inside_interval"] = compared != 0 ? nlohmann::ordered_json(inside) : nlohmann::ordered_json(nullptr);
         j["wrong_decodings"] = wrong;

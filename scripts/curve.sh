@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures the tool's curve (blocks uncorrectable or miscorrected against byte error rate, next to
-# the theory) and draws it: docs/curve.csv and docs/curve.png.  Needs a built rs204 and gnuplot.
+# the theory) and draws it: docs/curve.csv and docs/curve.png; the burst curves; and the erasure
+# curves, docs/curve_erasures.png.  Needs a built rs204 and gnuplot.
 # Usage: scripts/curve.sh [path/to/rs204]   (default build/cli/rs204)
 # Environment: BLOCKS per rate (default 2000000), POINTS (16), SEED (2024), THREADS (all cores),
-# BURST_BLOCKS per rate of the burst channel (500000).
+# BURST_BLOCKS per rate of the burst channel (500000), ERASURE_BLOCKS per rate of the erasure
+# curves (1000000), ERROR_RATE beside the erasures of the mixed curve (0.005).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rs204=${1:-build/cli/rs204}
@@ -27,4 +29,15 @@ for il in plain interleaved; do
   "$rs204" curve --blocks "$burst_blocks" --points 5 --from 1e-5 --to 1e-3 --burst 96 --seed "$seed" \
     $([ $il = interleaved ] && echo --interleave 12) ${THREADS:+--threads "$THREADS"} docs/curve_bursts_$il.csv
 done
-echo "curve: wrote docs/curve.csv, docs/curve.png and docs/curve_bursts_{plain,interleaved}.csv" >&2
+# Erasures: each byte flagged with probability p_e, alone and with errors at ERROR_RATE among the
+# other bytes; decoded with the flags.
+erasure_blocks=${ERASURE_BLOCKS:-1000000} error_rate=${ERROR_RATE:-0.005}
+"$rs204" curve --channel erasures --blocks "$erasure_blocks" --points "$points" --from 1e-2 --to 0.2 --seed "$seed" \
+  ${THREADS:+--threads "$THREADS"} docs/curve_erasures.csv
+"$rs204" curve --channel mixed --error-rate "$error_rate" --blocks "$erasure_blocks" --points "$points" --from 1e-2 \
+  --to 0.2 --seed "$seed" ${THREADS:+--threads "$THREADS"} docs/curve_mixed.csv
+gnuplot -e "erasures_csv='docs/curve_erasures.csv'; mixed_csv='docs/curve_mixed.csv'; png='docs/curve_erasures.png'" \
+        -e "blocks_label='$erasure_blocks random blocks per rate, seed $seed'; error_rate='$error_rate'" \
+        scripts/curve_erasures.gp
+echo "curve: wrote docs/curve.csv, docs/curve.png, docs/curve_bursts_{plain,interleaved}.csv," \
+     "docs/curve_erasures.{csv,png} and docs/curve_mixed.csv" >&2

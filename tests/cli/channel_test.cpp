@@ -120,6 +120,51 @@ TEST(channel, depends_only_on_seed_and_block_number_not_on_batching) {
     EXPECT_NE(whole, other);
 }
 
+TEST(erasure_channel, flags_what_it_erased_at_its_rate_and_leaves_the_errors_as_they_were) {
+    channel_config errors;
+    errors.rate = 0.02;
+    errors.seed = 11;
+    channel_config both = errors;
+    both.erasure_rate = 0.05;
+    const std::uint64_t blocks = 4000;
+    std::uint64_t erased = 0, flagged = 0;
+    for (std::uint64_t i = 0; i < blocks; ++i) {
+        block plain = pattern(i), hit = pattern(i), flags;
+        flags.fill(7);
+        const injection a = corrupt_block(errors, i, plain);
+        const injection b = corrupt_block(both, i, hit);
+        EXPECT_EQ(a.bytes, b.bytes);
+        EXPECT_EQ(plain, hit);  // the erasures draw from their own generator
+        const std::uint64_t count = erase_block(both, i, hit, flags);
+        erased += count;
+        std::uint64_t set = 0;
+        for (std::size_t k = 0; k < hit.size(); ++k) {
+            ASSERT_LE(flags[k], 1);
+            set += flags[k];
+            if (flags[k] == 0) {
+                ASSERT_EQ(hit[k], plain[k]) << "an unflagged byte changed by the erasures";
+            }
+        }
+        EXPECT_EQ(set, count);
+        flagged += set;
+        block again = plain, again_flags;
+        erase_block(both, i, again, again_flags);
+        EXPECT_EQ(again, hit);  // reproducible from (seed, block)
+        EXPECT_EQ(again_flags, flags);
+    }
+    EXPECT_EQ(erased, flagged);
+    // Binomial: 4000 * 204 * 0.05 = 40800 expected, standard deviation about 197.
+    EXPECT_NEAR(static_cast<double>(erased), 40800.0, 1000.0);
+
+    channel_config all;
+    all.erasure_rate = 1;
+    block b = pattern(0), flags;
+    EXPECT_EQ(erase_block(all, 0, b, flags), 204u);
+    all.erasure_rate = 0;
+    EXPECT_EQ(erase_block(all, 0, b, flags), 0u);
+    EXPECT_EQ(flags, block{});
+}
+
 TEST(random_bits, below_stays_in_range_and_reaches_every_value) {
     random_bits random(3);
     std::array<int, 255> seen{};

@@ -107,6 +107,21 @@ expect_same packets.bin link.bin "corrupt --interleave 12 with its map"
 read -r most over <<< "$(flag_stats link.map)"
 [ "$most" -eq 16 ] || fail "corrupt --interleave 12, seed 2: at most $most flags in a block"
 
+# The curves: every block within reach decodes to its data, every other one fails, the theory
+# is given, and the thread count changes nothing.
+for channel in erasures mixed; do
+  "$RS204" curve -q --channel $channel --error-rate 0.005 --blocks 20000 --points 4 --from 0.03 --to 0.1 --seed 3 \
+    --threads 1 --json curve_$channel.json curve1_$channel.csv; expect_status 0 $? "curve --channel $channel"
+  "$RS204" curve -q --channel $channel --error-rate 0.005 --blocks 20000 --points 4 --from 0.03 --to 0.1 --seed 3 \
+    --threads 5 curve5_$channel.csv
+  expect_same curve1_$channel.csv curve5_$channel.csv "curve --channel $channel with 1 and 5 threads"
+  awk -F, 'NR > 1 && ($10 + $11 != $12 || $13 != 0 || $12 == 0 || $3 == "nan") { bad = 1 } END { exit bad }' \
+    curve1_$channel.csv || fail "curve --channel $channel: failures do not match the blocks beyond reach"
+  expect_in curve1_$channel.csv "erasure_rate,blocks,theory" "curve --channel $channel header"
+  expect_json curve_$channel.json channel $channel
+done
+expect_json curve_mixed.json error_rate 0.005
+
 # Maps and options refused before any output is written: the output file keeps its bytes.
 head -c 100 erased.map > short.map
 cat erased.map erased.map > long.map

@@ -28,6 +28,33 @@ TEST(block_failure_probability, matches_the_complement_where_it_is_safe_and_the_
     EXPECT_EQ(block_failure_probability(1), 1);
 }
 
+TEST(erasure_failure_probability, reduces_to_the_error_theory_and_to_the_erasure_tail) {
+    for (const long double p : {1e-4L, 0.02L, 0.1L}) {
+        // No erasures: a block fails when more than 8 bytes changed.
+        EXPECT_NEAR(static_cast<double>(erasure_failure_probability(0, p) / block_failure_probability(p)), 1.0, 1e-12);
+        EXPECT_NEAR(static_cast<double>(binomial_tail(204, 8, p) / block_failure_probability(p)), 1.0, 1e-12);
+        // Erasures alone: more than 16 flags.
+        EXPECT_EQ(erasure_failure_probability(p, 0), binomial_tail(204, 16, p));
+    }
+    // Mixed, by the recurrence over e and f with the reach e + 2f <= 16 counted directly.
+    const long double pe = 0.04L, pf = 0.01L;
+    long double within = 0, term_e = std::pow(1 - pe, 204.0L);
+    for (int e = 0; e <= 16; ++e) {
+        long double term_f = std::pow(1 - pf, 204.0L - e);
+        for (int f = 0; e + 2 * f <= 16; ++f) {
+            within += term_e * term_f;
+            term_f *= (204.0L - e - f) / (f + 1.0L) * pf / (1 - pf);
+        }
+        term_e *= (204.0L - e) / (e + 1.0L) * pe / (1 - pe);
+    }
+    EXPECT_NEAR(static_cast<double>(erasure_failure_probability(pe, pf)), static_cast<double>(1 - within), 1e-14);
+    EXPECT_GT(erasure_failure_probability(pe, pf), erasure_failure_probability(pe, 0));
+    EXPECT_EQ(binomial_tail(204, -1, 0.5L), 1);
+    EXPECT_EQ(binomial_tail(204, 204, 0.5L), 0);
+    EXPECT_EQ(erasure_failure_probability(0, 0), 0);
+    EXPECT_EQ(erasure_failure_probability(1, 0), 1);
+}
+
 TEST(estimate_byte_error_rate, recovers_the_rate_from_the_outcomes_it_would_produce) {
     for (const double p : {1e-4, 3e-3, 2e-2, 4e-2, 0.1}) {
         // Expected counts of 10^9 blocks, rounded: the estimate must land on p.
