@@ -165,6 +165,8 @@ int run_stream_command(command what, const options &o) {
             erasures.emplace(o.erasures, *size);
             report.erasure_map = o.erasures;
             report.erasure_flags = erasures->flags_set();
+            for (const std::string &path : {o.output, o.log})
+                if (erasures->is(path)) throw usage_error("'" + path + "' is the erasure map: writing there would destroy it");
         }
         if (what != command::check) {
             out = open_output(o.output, in);

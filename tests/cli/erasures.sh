@@ -136,6 +136,12 @@ long.map 416160 flags but the input has 208080 bytes   a long map
 missing.map cannot open the erasure map                a missing map
 /dev/null is not a regular file                        a map that is not a file
 EOF
+cp erased.map own.map
+"$RS204" decode -q --erasures own.map erased.204 own.map 2> err.txt; expect_status 1 $? "OUT is the map"
+expect_in err.txt "is the erasure map" "OUT is the map"
+expect_same erased.map own.map "OUT is the map"
+"$RS204" check -q --erasures own.map --log own.map erased.204 2> err.txt; expect_status 1 $? "--log is the map"
+expect_same erased.map own.map "--log is the map"
 cat erased.204 | "$RS204" check -q --erasures erased.map 2> err.txt; expect_status 1 $? "--erasures with stdin"
 expect_in err.txt "needs the input to be a regular file" "--erasures with stdin"
 while read -r want args; do

@@ -69,4 +69,36 @@ TEST(summary_json, holds_the_outcomes_the_injection_and_the_partial_block) {
     EXPECT_EQ(c["exit_status"], 0);
 }
 
+TEST(summary, counts_erasure_flags_apart_from_corrections_and_does_not_estimate_the_rate_with_them) {
+    run_report plain;
+    plain.what = command::check;
+    plain.totals.records = 2;
+    plain.totals.by_corrections[2] = 2;
+    const nlohmann::ordered_json p = summary_json(plain);
+    EXPECT_TRUE(p["erasures"].is_null());
+    EXPECT_FALSE(p["corrected_by_count"].contains("9"));
+    EXPECT_TRUE(p["estimated_byte_error_rate"].is_number());
+
+    run_report flagged = plain;
+    flagged.erasure_map = "lost.map";
+    flagged.erasure_flags = 40;
+    flagged.totals.by_corrections[16] = 1;
+    flagged.totals.records = 3;
+    flagged.totals.erased_bytes = 30;
+    flagged.totals.erased_blocks = 2;
+    const nlohmann::ordered_json f = summary_json(flagged);
+    EXPECT_EQ(f["erasures"]["map"], "lost.map");
+    EXPECT_EQ(f["erasures"]["flags"], 40);
+    EXPECT_EQ(f["erasures"]["flags_in_decoded_blocks"], 30);
+    EXPECT_EQ(f["erasures"]["blocks_with_flags"], 2);
+    EXPECT_EQ(f["corrected_by_count"]["16"], 1);
+    EXPECT_EQ(f["corrected"], 3);
+    EXPECT_EQ(f["bytes_corrected"], 2 * 2 + 16);
+    EXPECT_TRUE(f["estimated_byte_error_rate"].is_null());
+    const std::string text = summary_text(flagged);
+    EXPECT_NE(text.find("16:1"), std::string::npos) << text;
+    EXPECT_NE(text.find("30 in 2 decoded blocks"), std::string::npos) << text;
+    EXPECT_NE(text.find("not estimated"), std::string::npos) << text;
+}
+
 }  // namespace
