@@ -117,6 +117,7 @@ void build(layout_tables &t, rs204_layout layout) {
                     t.matrix_low[m][j][i][n] = gf.mul_lo[coefficient][n];
                     t.matrix_high[m][j][i][n] = gf.mul_hi[coefficient][n];
                 }
+                t.matrix_affine[m][j][i] = gf.affine[coefficient];
             }
 
     unsigned lane = 0;

@@ -12,7 +12,8 @@ constexpr std::size_t PACKET = RS204_PACKET_BYTES;   // 188
 constexpr std::size_t BLOCK = RS204_BLOCK_BYTES;     // 204
 constexpr std::size_t PARITY = RS204_PARITY_BYTES;   // 16
 constexpr int MAX_ERRORS = RS204_MAX_CORRECTIONS;    // 8
-constexpr std::size_t CHIEN_LANES = 224;             // 204 transmitted positions, padded to 7 x 32
+// 204 transmitted positions, with room for a root search of up to 64 lanes a step to run past them.
+constexpr std::size_t CHIEN_LANES = 256;
 constexpr uint8_t NO_LANE = 255;
 
 // The remainder register: 16 bytes, register byte r in bits 8 (r % 8) of word r / 8.  Its bytes are
@@ -36,9 +37,11 @@ struct layout_tables {
     // and m = 1 (last); register byte j of the result is the sum over i of M[j][i] times byte i.
     alignas(64) uint8_t matrix_low[2][PARITY][PARITY][16];
     alignas(64) uint8_t matrix_high[2][PARITY][PARITY][16];
+    // matrix_affine[m][j][i]: the bit matrix of M[j][i] (field.h's affine), for GF2P8AFFINEQB.
+    alignas(64) uint64_t matrix_affine[2][PARITY][PARITY];
     // syndrome[r][v][i]: v alpha^((first_root + i) c(r)), register byte r's share of S_(first_root+i).
     alignas(64) uint8_t syndrome[PARITY][256][PARITY];
-    // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204..223 repeat
+    // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204 and above repeat
     // lane 0 and are ignored).  chien_log[j - 1][t] is the logarithm of alpha^(-j p) for that
     // position p, chien_power[j - 1][t] the power itself, and chien_low and chien_high its low and
     // high nibbles.

@@ -1,8 +1,10 @@
 // The engine's C interface, and the choice of implementation: once per process, the best one the
 // CPU runs, unless RS204_IMPL names another.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "kernels.h"
@@ -12,15 +14,36 @@
 namespace rs204::detail {
 namespace {
 
-#if defined(RS204_HAVE_X86_KERNELS)
-bool cpu_has_avx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"); }
+// Whether this CPU (and its operating system, which must save the wider registers) has the
+// features; an emulated build runs every implementation anywhere.
+bool cpu_runs(unsigned needs) {
+#if defined(RS204_EMULATE_SIMD)
+    (void)needs;
+    return true;
+#elif defined(RS204_HAVE_X86_KERNELS)
+    __builtin_cpu_init();
+    const std::pair<cpu_feature, bool> features[] = {
+        {FEATURE_AVX2, __builtin_cpu_supports("avx2")},         {FEATURE_BMI2, __builtin_cpu_supports("bmi2")},
+        {FEATURE_AVX512F, __builtin_cpu_supports("avx512f")},   {FEATURE_AVX512BW, __builtin_cpu_supports("avx512bw")},
+        {FEATURE_GFNI, __builtin_cpu_supports("gfni")},
+    };
+    for (const auto &[feature, present] : features)
+        if ((needs & feature) && !present) return false;
+    return true;
+#else
+    return needs == 0;
 #endif
+}
 
+// By rank, lowest (portable) first.
 std::vector<implementation> compiled_in() {
-    std::vector<implementation> list{implementation(portable_kernels(), true)};
+    std::vector<const kernel_set *> sets{&portable_kernels};
 #if defined(RS204_HAVE_X86_KERNELS)
-    list.emplace_back(avx2_kernels(), cpu_has_avx2());
+    sets.insert(sets.end(), {&avx2_kernels, &avx512_kernels, &gfni_kernels});
 #endif
+    std::sort(sets.begin(), sets.end(), [](const kernel_set *a, const kernel_set *b) { return a->rank < b->rank; });
+    std::vector<implementation> list;
+    for (const kernel_set *k : sets) list.emplace_back(k, cpu_runs(k->needs));
     return list;
 }
 
@@ -37,8 +60,8 @@ struct choice {
 
 choice choose() {
     choice c{};
-    for (const char *name : {"avx2", "portable"})
-        if (!c.kernels) c.kernels = available(name);
+    for (const implementation &i : all_implementations())
+        if (i.runs_here()) c.kernels = i.kernels();  // the last is the highest rank
     std::snprintf(c.description, sizeof c.description, "%s", c.kernels->name);
 
     const char *forced = std::getenv("RS204_IMPL");

@@ -13,7 +13,7 @@ profile=${1:-test}
 packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 case "$profile" in
   run) ;;
-  test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox) ;;
+  test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox libsimde-dev) ;;
   *) echo "usage: $0 run|test|ci" >&2; exit 1 ;;
 esac
 if [ "$profile" = ci ]; then

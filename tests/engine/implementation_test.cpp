@@ -25,6 +25,9 @@ struct avx2_tag {
 struct avx512_tag {
     static constexpr const char *name = "avx512";
 };
+struct gfni_tag {
+    static constexpr const char *name = "gfni";
+};
 
 struct tag_names {
     template <class Tag>
@@ -182,7 +185,7 @@ class EngineImplementation : public ::testing::Test {
     const rs204::implementation *impl_ = nullptr;
 };
 
-using Implementations = ::testing::Types<portable_tag, avx2_tag, avx512_tag>;
+using Implementations = ::testing::Types<portable_tag, avx2_tag, avx512_tag, gfni_tag>;
 TYPED_TEST_SUITE(EngineImplementation, Implementations, tag_names);
 
 // The codec's own vectors: data k = k, all zero, a single 1 at either end, all 0xFF.

@@ -1,0 +1,187 @@
+// Many blocks side by side in wide vectors, shared by the x86 implementations (internal linkage:
+// each compiles it with its own target flags) over two kinds of parameter:
+//
+//   a width W (x86_vec256.h, x86_vec512.h): the vector type, its LANES 128-bit lanes and the
+//   operations on them, of which the byte interleavings give one transposition for every width;
+//
+//   a product form P<W>: how a vector is multiplied by a constant of the field.  shuffle_products
+//   splits each byte into nibbles and looks both up in 16-entry tables (two byte shuffles);
+//   another form (GFNI's affine transformation) may take the vector as it is.
+//
+// The remainder register of a block is 16 bytes; with the bytes transposed, one vector holds byte
+// i of the registers of 16 x LANES blocks (block b + 16 l in lane l), and a Horner step is the
+// 16 x 16 matrix of the step (or last) map applied to 16 such vectors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "batch.h"
+#include "x86_locator.h"
+
+namespace rs204::detail {
+namespace {
+
+// Transposes the 16 x 16 bytes of each 128-bit lane: afterwards x[k] holds, in each lane, byte k
+// of the 16 rows x[0..15] held before.  Four rounds of interleaving: bytes, then pairs, quads and
+// octets of rows.
+template <class W>
+inline void transpose_lanes(typename W::vec x[16]) {
+    using vec = typename W::vec;
+    vec a[8][2], b[4][4], c[2][8];
+    for (int p = 0; p < 8; p++) {
+        a[p][0] = W::unpacklo8(x[2 * p], x[2 * p + 1]);
+        a[p][1] = W::unpackhi8(x[2 * p], x[2 * p + 1]);
+    }
+    for (int q = 0; q < 4; q++)
+        for (int h = 0; h < 2; h++) {
+            b[q][2 * h] = W::unpacklo16(a[2 * q][h], a[2 * q + 1][h]);
+            b[q][2 * h + 1] = W::unpackhi16(a[2 * q][h], a[2 * q + 1][h]);
+        }
+    for (int o = 0; o < 2; o++)
+        for (int g = 0; g < 4; g++) {
+            c[o][2 * g] = W::unpacklo32(b[2 * o][g], b[2 * o + 1][g]);
+            c[o][2 * g + 1] = W::unpackhi32(b[2 * o][g], b[2 * o + 1][g]);
+        }
+    for (int e = 0; e < 8; e++) {
+        x[2 * e] = W::unpacklo64(c[0][e], c[1][e]);
+        x[2 * e + 1] = W::unpackhi64(c[0][e], c[1][e]);
+    }
+}
+
+// The chunk layout of a block's data (remainder.h): 11 chunks of 16 bytes with the step map, then
+// the partial chunk of 12 with the last map; chunk k's 16 register bytes, loaded in register order.
+constexpr unsigned CHUNKS = 12;
+constexpr unsigned map_of_chunk(unsigned k) { return k < CHUNKS - 1 ? 0 : 1; }  // matrix_*[m]
+
+template <rs204_layout Layout>
+inline __m128i chunk_of(const uint8_t *data, unsigned k) {
+    if constexpr (Layout == RS204_NATIVE)
+        return k < 11 ? load16(data + 172 - 16 * k) : _mm_slli_si128(load16(data), 4);
+    else
+        return k < 11 ? load16(data + 16 * k) : _mm_srli_si128(load16(data + 172), 4);
+}
+
+// Products by table look-ups of the nibbles: c * v = mul_lo[c][v & 15] ^ mul_hi[c][v >> 4].
+template <class W>
+struct shuffle_products : W {
+    using vec = typename W::vec;
+    struct operand {
+        vec low, high;
+    };
+    struct coefficient {
+        vec low, high;
+    };
+    static operand operand_of(vec v) {
+        const vec nibble = W::set1(0x0F);
+        return {W::and_(v, nibble), W::and_(W::srli16_4(v), nibble)};
+    }
+    static coefficient matrix_entry(const layout_tables &t, unsigned m, unsigned j, unsigned i) {
+        return {W::broadcast16(t.matrix_low[m][j][i]), W::broadcast16(t.matrix_high[m][j][i])};
+    }
+    static coefficient constant(uint8_t c) { return {W::broadcast16(gf.mul_lo[c]), W::broadcast16(gf.mul_hi[c])}; }
+    // The powers of the root search at lanes first.. as operands.
+    static operand powers(const layout_tables &t, int j, unsigned first) {
+        return {W::load(&t.chien_low[j][first]), W::load(&t.chien_high[j][first])};
+    }
+    static vec product(const coefficient &c, const operand &v) {
+        return W::xor_(W::shuffle(c.low, v.low), W::shuffle(c.high, v.high));
+    }
+};
+
+// Remainders of SETS x 16 x LANES blocks side by side.  Each pass over the matrix computes OUTPUTS
+// outputs of every set, so that their sums stay in registers, and the sets share each matrix
+// entry loaded.
+template <class P, std::size_t SETS, unsigned OUTPUTS, rs204_layout Layout, bool Received>
+void wide_remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
+    using vec = typename P::vec;
+    constexpr std::size_t ROWS = 16 * P::LANES;  // blocks in a set
+    static_assert(16 % OUTPUTS == 0);
+    vec reg[SETS][16];
+    for (auto &set : reg)
+        for (auto &v : set) v = P::zero();
+    typename P::operand in[SETS][16];
+    for (unsigned k = 0; k < CHUNKS; k++) {
+        for (std::size_t g = 0; g < SETS; g++) {
+            const uint8_t *const *set = sources + ROWS * g;
+            vec x[16];
+            for (unsigned b = 0; b < 16; b++) {
+                __m128i parts[P::LANES];
+                for (unsigned l = 0; l < P::LANES; l++) parts[l] = chunk_of<Layout>(set[b + 16 * l], k);
+                x[b] = P::combine(parts);
+            }
+            transpose_lanes<P>(x);
+            for (int i = 0; i < 16; i++) in[g][i] = P::operand_of(P::xor_(x[i], reg[g][i]));
+        }
+        const unsigned m = map_of_chunk(k);
+        for (unsigned first = 0; first < 16; first += OUTPUTS) {
+            vec acc[SETS][OUTPUTS];
+            for (auto &set : acc)
+                for (auto &a : set) a = P::zero();
+            for (unsigned i = 0; i < 16; i++) {
+                for (unsigned j = 0; j < OUTPUTS; j++) {
+                    const typename P::coefficient c = P::matrix_entry(t, m, first + j, i);
+                    for (std::size_t g = 0; g < SETS; g++) acc[g][j] = P::xor_(acc[g][j], P::product(c, in[g][i]));
+                }
+            }
+            for (std::size_t g = 0; g < SETS; g++)
+                for (unsigned j = 0; j < OUTPUTS; j++) reg[g][first + j] = acc[g][j];
+        }
+    }
+    for (std::size_t g = 0; g < SETS; g++) {
+        transpose_lanes<P>(reg[g]);
+        const uint8_t *const *set = sources + ROWS * g;
+        u64x2 *out = r + ROWS * g;
+        for (unsigned b = 0; b < 16; b++) {
+            alignas(64) uint8_t lanes[16 * P::LANES];
+            P::store(lanes, reg[g][b]);
+            for (unsigned l = 0; l < P::LANES; l++) {
+                __m128i v = load16(lanes + 16 * l);
+                if constexpr (Received) v = _mm_xor_si128(v, load16(set[b + 16 * l] + PACKET));
+                out[b + 16 * l] = reinterpret_cast<u64x2>(v);
+            }
+        }
+    }
+}
+
+// The policy of a wide implementation: groups of SETS x 16 x LANES blocks go side by side, shorter
+// runs take the four-chain path; the locator on 16-byte vectors; the root search evaluates
+// sigma(alpha^-p) = 1 + sum of sigma_j alpha^(-j p) at one vector of transmitted positions p a
+// step (lanes from 204 on repeat position 0's and are masked off) and stops at the L-th root.
+template <class P, std::size_t SETS, unsigned OUTPUTS>
+struct wide_policy : vector_locator {
+    static constexpr std::size_t group = SETS * 16 * P::LANES;
+
+    template <rs204_layout Layout, bool Received>
+    static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
+        if (count == group)
+            wide_remainders<P, SETS, OUTPUTS, Layout, Received>(t, sources, r);
+        else
+            grouped_remainders<Layout, Received>(t, sources, r, count);
+    }
+
+    static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
+        constexpr unsigned STEP = 16 * P::LANES;  // positions a step
+        static_assert((BLOCK + STEP - 1) / STEP * STEP <= CHIEN_LANES);
+        roots.count = 0;
+        typename P::coefficient c[MAX_ERRORS];
+        for (int j = 0; j < length; j++) c[j] = P::constant(sigma[j + 1]);
+        const typename P::vec one = P::set1(1);
+        for (unsigned first = 0; first < BLOCK; first += STEP) {
+            typename P::vec sum = one;
+            for (int j = 0; j < length; j++) sum = P::xor_(sum, P::product(c[j], P::powers(t, j, first)));
+            uint64_t zero_lanes = P::zero_bytes(sum);
+            if (first + STEP > BLOCK) zero_lanes &= (uint64_t{1} << (BLOCK - first)) - 1;
+            while (zero_lanes) {
+                const unsigned lane = first + static_cast<unsigned>(__builtin_ctzll(zero_lanes));
+                zero_lanes &= zero_lanes - 1;
+                roots.position[roots.count] = t.position_of_lane[lane];
+                roots.lane[roots.count++] = static_cast<uint8_t>(lane);
+                if (roots.count == length) return;  // sigma has no more roots than L
+            }
+        }
+    }
+};
+
+}  // namespace
+}  // namespace rs204::detail
