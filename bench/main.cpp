@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ReedSolomon.h"
-#include "rs204.h"
+#include "rs204/rs204.h"
 #include "rs204_implementations.hpp"
 
 namespace {

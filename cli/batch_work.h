@@ -6,7 +6,7 @@
 #include <span>
 
 #include "channel.h"
-#include "rs204.h"
+#include "rs204/rs204.h"
 #include "tally.h"
 
 namespace rs204::cli {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "rs204.h"
+#include "rs204/rs204.h"
 
 namespace rs204::cli {
 

@@ -19,13 +19,10 @@
 #include "error_statistics.h"
 #include "pipeline.h"
 #include "record_reader.h"
-#include "rs204.h"
+#include "rs204/rs204.h"
 #include "streams.h"
 #include "summary.h"
 
-#ifndef RS204_VERSION
-#define RS204_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -290,7 +287,7 @@ void add_common(CLI::App &sub, options &o, bool has_output) {
         ->capture_default_str();
     sub.add_option("--json", o.json, "write a JSON summary to FILE, or to stdout with -");
     sub.add_flag("--quiet,-q", o.quiet, "no summary on stderr (errors are still reported)");
-    sub.set_version_flag("--version", std::string("rs204 ") + RS204_VERSION);
+    sub.set_version_flag("--version", std::string("rs204 ") + rs204_version());
 }
 
 }  // namespace
@@ -301,7 +298,7 @@ int main(int argc, char **argv) {
     CLI::App app{"rs204: protect, check, repair and test streams of 188-byte transport-stream packets\n"
                  "with the (204, 188) Reed-Solomon code.  Exit status: 0 all blocks clean or corrected,\n"
                  "2 some block uncorrectable, 1 an error."};
-    app.set_version_flag("--version", std::string("rs204 ") + RS204_VERSION);
+    app.set_version_flag("--version", std::string("rs204 ") + rs204_version());
     app.require_subcommand(1);
 
     CLI::App *encode = app.add_subcommand("encode", "188-byte packets in, 204-byte blocks out");
@@ -343,7 +340,7 @@ int main(int argc, char **argv) {
     curve->add_option("--to", o.to, "highest byte error rate")->check(CLI::Range(1e-9, 1.0))->capture_default_str();
     curve->add_option("--seed", o.seed, "seed (default: a fresh one, reported)");
     curve->add_flag("--quiet,-q", o.quiet, "no table on stderr");
-    curve->set_version_flag("--version", std::string("rs204 ") + RS204_VERSION);
+    curve->set_version_flag("--version", std::string("rs204 ") + rs204_version());
 
     try {
         app.parse(argc, argv);

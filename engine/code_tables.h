@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rs204.h"
+#include "rs204/rs204.h"
 
 namespace rs204::detail {
 

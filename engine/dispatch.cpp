@@ -1,14 +1,14 @@
 // The engine's C interface, and the choice of implementation: once per process, the best one the
 // CPU runs, unless RS204_IMPL names another.
-#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "kernels.h"
-#include "rs204.h"
+#include "rs204/rs204.h"
 #include "rs204_implementations.hpp"
 
 namespace rs204::detail {
@@ -35,17 +35,25 @@ bool cpu_runs(unsigned needs) {
 #endif
 }
 
-// By rank, lowest (portable) first.
-std::vector<implementation> compiled_in() {
-    std::vector<const kernel_set *> sets{&portable_kernels};
+// Every implementation compiled in, by rank, lowest (portable) first; static storage, so that the
+// first call allocates nothing.
 #if defined(RS204_HAVE_X86_KERNELS)
-    sets.insert(sets.end(), {&avx2_kernels, &avx512_kernels, &gfni_kernels});
+constexpr std::array compiled_in{&portable_kernels, &avx2_kernels, &avx512_kernels, &gfni_kernels};
+#else
+constexpr std::array compiled_in{&portable_kernels};
 #endif
-    std::sort(sets.begin(), sets.end(), [](const kernel_set *a, const kernel_set *b) { return a->rank < b->rank; });
-    std::vector<implementation> list;
-    for (const kernel_set *k : sets) list.emplace_back(k, cpu_runs(k->needs));
-    return list;
+
+template <std::size_t... I>
+std::array<implementation, sizeof...(I)> ranked(std::index_sequence<I...>) {
+    std::array<const kernel_set *, sizeof...(I)> sets = compiled_in;
+    for (std::size_t i = 1; i < sets.size(); i++)  // insertion sort: a handful of entries
+        for (std::size_t j = i; j > 0 && sets[j - 1]->rank > sets[j]->rank; j--) std::swap(sets[j - 1], sets[j]);
+    return {implementation(sets[I], cpu_runs(sets[I]->needs))...};
 }
+
+struct implementation_list {
+    std::array<implementation, compiled_in.size()> all = ranked(std::make_index_sequence<compiled_in.size()>());
+};
 
 const kernel_set *available(std::string_view name) {
     for (const implementation &i : all_implementations())
@@ -103,8 +111,8 @@ std::size_t implementation::correct_many(rs204_layout layout, uint8_t *blocks, s
 }
 
 std::span<const implementation> all_implementations() {
-    static const std::vector<implementation> list = detail::compiled_in();
-    return list;
+    static const detail::implementation_list list;
+    return list.all;
 }
 
 }  // namespace rs204
@@ -112,30 +120,75 @@ std::span<const implementation> all_implementations() {
 using rs204::detail::chosen;
 using rs204::detail::tables_for;
 
+namespace {
+
+bool known(rs204_layout layout) { return layout == RS204_NATIVE || layout == RS204_CONVENTIONAL; }
+
+// Whether [a, a + a_bytes) and [b, b + b_bytes) share a byte.  Compared as integers: the regions
+// may belong to different objects.
+bool overlap(const void *a, std::size_t a_bytes, const void *b, std::size_t b_bytes) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+    return x < y + b_bytes && y < x + a_bytes;
+}
+
+// A run of n > 0 records from one buffer to another: the same start, or no shared byte.
+bool same_or_apart(const void *out, std::size_t out_bytes, const void *in, std::size_t in_bytes) {
+    return out == in || !overlap(out, out_bytes, in, in_bytes);
+}
+
+std::size_t invalid_many(int8_t *status, std::size_t n) {
+    if (status) std::memset(status, RS204_INVALID_ARGUMENT & 0xFF, n);
+    return RS204_INVALID_COUNT;
+}
+
+}  // namespace
+
 extern "C" {
 
-void rs204_encode(rs204_layout layout, uint8_t block[204], const uint8_t packet[188]) {
+const char *rs204_version(void) { return RS204_VERSION_STRING; }
+
+int rs204_encode(rs204_layout layout, uint8_t block[204], const uint8_t packet[188]) {
+    if (!known(layout) || !block || !packet) return RS204_INVALID_ARGUMENT;
     chosen().kernels->encode_many(tables_for(layout), block, packet, 1);
+    return 0;
 }
 
 int rs204_decode(rs204_layout layout, uint8_t packet[188], const uint8_t block[204]) {
+    if (!known(layout) || !packet || !block) return RS204_INVALID_ARGUMENT;
     int8_t status;
     chosen().kernels->decode_many(tables_for(layout), packet, block, 1, &status, false);
     return status;
 }
 
 int rs204_correct(rs204_layout layout, uint8_t block[204]) {
+    if (!known(layout) || !block) return RS204_INVALID_ARGUMENT;
     int8_t status;
     chosen().kernels->decode_many(tables_for(layout), block, block, 1, &status, true);
     return status;
 }
 
-void rs204_encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, size_t n) {
-    if (n) chosen().kernels->encode_many(tables_for(layout), blocks, packets, n);
+int rs204_encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, size_t n) {
+    if (!known(layout)) return RS204_INVALID_ARGUMENT;
+    if (n == 0) return 0;
+    if (!blocks || !packets || !same_or_apart(blocks, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES))
+        return RS204_INVALID_ARGUMENT;
+    chosen().kernels->encode_many(tables_for(layout), blocks, packets, n);
+    return 0;
 }
 
 size_t rs204_decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, size_t n, int8_t *status) {
-    return n ? chosen().kernels->decode_many(tables_for(layout), packets, blocks, n, status, false) : 0;
+    if (!known(layout)) return invalid_many(status, n);
+    if (n == 0) return 0;
+    if (!packets || !blocks || !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES))
+        return invalid_many(status, n);
+    return chosen().kernels->decode_many(tables_for(layout), packets, blocks, n, status, false);
+}
+
+size_t rs204_correct_many(rs204_layout layout, uint8_t *blocks, size_t n, int8_t *status) {
+    if (!known(layout)) return invalid_many(status, n);
+    if (n == 0) return 0;
+    if (!blocks) return invalid_many(status, n);
+    return chosen().kernels->decode_many(tables_for(layout), blocks, blocks, n, status, true);
 }
 
 const char *rs204_implementation(void) { return chosen().description; }

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "rs204.h"
+#include "rs204/rs204.h"
 
 namespace rs204::detail {
 struct kernel_set;

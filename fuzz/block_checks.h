@@ -8,7 +8,7 @@
 
 #include "ReedSolomon.h"
 #include "fuzz_check.h"
-#include "rs204.h"
+#include "rs204/rs204.h"
 #include "rs204_implementations.hpp"
 
 namespace rs204_fuzz {

@@ -6,5 +6,5 @@ source "$(dirname "$0")/common.sh"
 dir=build-dbg-isa
 configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DRS204_BUILD_TESTS=OFF -DRS204_BUILD_BENCH=OFF
 step "build the engine"
-cmake --build "$dir" -j "$JOBS" --target rs204_engine >/dev/null
-bash tests/engine/isa_symbols.sh "$dir/engine/librs204_engine.a"
+cmake --build "$dir" -j "$JOBS" --target rs204_static >/dev/null
+bash tests/engine/isa_symbols.sh "$dir/engine/librs204.a"

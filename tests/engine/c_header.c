@@ -1,5 +1,5 @@
 /* The engine's C header compiled as C. */
-#include "rs204.h"
+#include "rs204/rs204.h"
 
 int main(void) {
     uint8_t block[RS204_BLOCK_BYTES] = {0};

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine_test_support.h"
-#include "rs204.hpp"
+#include "rs204/rs204.hpp"
 
 namespace {
 
@@ -73,6 +73,33 @@ TEST(CppLayer, BatchesRefuseSizesThatAreNotWholeBlocksAndTouchNothing) {
     EXPECT_TRUE(packets == packets_before);
     EXPECT_EQ(rs204::decode_many(layout::conventional, packets, blocks), 0u);
     EXPECT_EQ(rs204::decode_many(layout::conventional, {}, std::span<const uint8_t>{}), 0u);
+}
+
+TEST(CppLayer, CorrectManyAndInvalidLayouts) {
+    using rs204::layout;
+    std::vector<uint8_t> packets(2 * 188, 0x33);
+    std::vector<uint8_t> blocks(2 * 204);
+    rs204::encode_many(layout::native, blocks, packets);
+    blocks[5] ^= 1;
+    blocks[204 + 190] ^= 2;
+    std::vector<int8_t> status(2);
+    EXPECT_EQ(rs204::correct_many(layout::native, blocks, status), 0u);
+    EXPECT_EQ(status, (std::vector<int8_t>{1, 1}));
+    EXPECT_THROW(rs204::correct_many(layout::native, std::span<uint8_t>(blocks.data(), 203)), std::length_error);
+
+    // A layout value outside the enumeration is an error, never another layout.
+    const auto unknown = static_cast<layout>(7);
+    const std::vector<uint8_t> before = blocks;
+    Packet packet{};
+    EXPECT_FALSE(rs204::encode(unknown, std::span<uint8_t, 204>(blocks.data(), 204), packet));
+    EXPECT_TRUE(rs204::decode(unknown, packet, std::span<const uint8_t, 204>(blocks.data(), 204)).invalid_argument());
+    EXPECT_TRUE(rs204::correct(unknown, std::span<uint8_t, 204>(blocks.data(), 204)).invalid_argument());
+    EXPECT_THROW(rs204::encode_many(unknown, blocks, packets), std::invalid_argument);
+    EXPECT_THROW(rs204::decode_many(unknown, packets, blocks), std::invalid_argument);
+    EXPECT_THROW(rs204::correct_many(unknown, blocks), std::invalid_argument);
+    EXPECT_TRUE(blocks == before);
+    EXPECT_EQ(packet, Packet{});
+    EXPECT_EQ(rs204::version(), RS204_VERSION_STRING);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "rs204.h"
+#include "rs204/rs204.h"
 #include "test_support.h"
 
 namespace engine_test {

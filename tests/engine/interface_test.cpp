@@ -14,6 +14,8 @@
 #include "engine_test_support.h"
 #include "rs204_implementations.hpp"
 
+extern "C" rs204_layout layout_from_c(int value);  // raw_layout.c: any int, as C allows
+
 namespace {
 
 using namespace engine_test;
@@ -137,3 +139,75 @@ TEST(CInterface, FirstCallsFromSeveralThreadsAtOnce) {
 }
 
 }  // namespace
+
+// correct_many is correct() on each block: corrected blocks become codewords, uncorrectable ones
+// stay as they were, and the count and statuses agree with single calls.
+TEST(CInterface, CorrectManyAgreesWithSingleCorrections) {
+    std::mt19937 rng(14);
+    constexpr size_t n = 300;
+    for (rs204_layout layout : {RS204_NATIVE, RS204_CONVENTIONAL}) {
+        std::vector<uint8_t> blocks(n * 204), expected(n * 204);
+        std::vector<int8_t> expected_status(n);
+        size_t expected_uncorrectable = 0;
+        for (size_t i = 0; i < n; i++) {
+            Block block{};
+            rs204_encode(layout, block.data(), random_packet(rng).data());
+            corrupt_like_driver(block, rng);
+            std::memcpy(&blocks[204 * i], block.data(), 204);
+            expected_status[i] = static_cast<int8_t>(rs204_correct(layout, block.data()));
+            std::memcpy(&expected[204 * i], block.data(), 204);
+            expected_uncorrectable += expected_status[i] == RS204_UNCORRECTABLE;
+        }
+        std::vector<int8_t> status(n);
+        EXPECT_EQ(rs204_correct_many(layout, blocks.data(), n, status.data()), expected_uncorrectable);
+        EXPECT_TRUE(blocks == expected);
+        EXPECT_TRUE(status == expected_status);
+        EXPECT_GT(expected_uncorrectable, 0u);
+    }
+}
+
+// What every call does with an unknown layout, NULL buffers, n = 0 and a partial overlap: a
+// distinct error and nothing written, never another layout.
+TEST(CInterface, InvalidArgumentsAreErrorsThatWriteNothing) {
+    const rs204_layout bad = layout_from_c(2), negative = layout_from_c(-1);
+    std::vector<uint8_t> buffer(4 * 204, 0xA5);
+    const std::vector<uint8_t> before = buffer;
+    std::vector<int8_t> status(4, 7);
+    for (rs204_layout layout : {bad, negative}) {
+        EXPECT_EQ(rs204_encode(layout, buffer.data(), buffer.data() + 300), RS204_INVALID_ARGUMENT);
+        EXPECT_EQ(rs204_decode(layout, buffer.data(), buffer.data() + 300), RS204_INVALID_ARGUMENT);
+        EXPECT_EQ(rs204_correct(layout, buffer.data()), RS204_INVALID_ARGUMENT);
+        EXPECT_EQ(rs204_encode_many(layout, buffer.data(), buffer.data(), 2), RS204_INVALID_ARGUMENT);
+        EXPECT_EQ(rs204_encode_many(layout, nullptr, nullptr, 0), RS204_INVALID_ARGUMENT);
+        EXPECT_EQ(rs204_decode_many(layout, buffer.data(), buffer.data(), 4, status.data()), RS204_INVALID_COUNT);
+        EXPECT_EQ(rs204_correct_many(layout, buffer.data(), 4, nullptr), RS204_INVALID_COUNT);
+        EXPECT_TRUE(buffer == before);
+        EXPECT_EQ(status, std::vector<int8_t>(4, RS204_INVALID_ARGUMENT));
+        status.assign(4, 7);
+    }
+    // NULL buffers: an error for single blocks and for n > 0; nothing at all for n = 0.
+    EXPECT_EQ(rs204_encode(RS204_NATIVE, nullptr, buffer.data()), RS204_INVALID_ARGUMENT);
+    EXPECT_EQ(rs204_decode(RS204_NATIVE, buffer.data(), nullptr), RS204_INVALID_ARGUMENT);
+    EXPECT_EQ(rs204_correct(RS204_CONVENTIONAL, nullptr), RS204_INVALID_ARGUMENT);
+    EXPECT_EQ(rs204_encode_many(RS204_NATIVE, nullptr, buffer.data(), 1), RS204_INVALID_ARGUMENT);
+    EXPECT_EQ(rs204_decode_many(RS204_NATIVE, buffer.data(), nullptr, 1, nullptr), RS204_INVALID_COUNT);
+    EXPECT_EQ(rs204_correct_many(RS204_NATIVE, nullptr, 1, nullptr), RS204_INVALID_COUNT);
+    EXPECT_EQ(rs204_encode_many(RS204_NATIVE, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(rs204_decode_many(RS204_NATIVE, nullptr, nullptr, 0, nullptr), 0u);
+    EXPECT_EQ(rs204_correct_many(RS204_CONVENTIONAL, nullptr, 0, nullptr), 0u);
+    // Runs overlap only as the same start: one byte apart either way is refused.
+    for (std::ptrdiff_t shift : {-1, 1, 16}) {
+        uint8_t *const out = buffer.data() + 20 + shift;
+        const uint8_t *const in = buffer.data() + 20;
+        EXPECT_EQ(rs204_encode_many(RS204_NATIVE, out, in, 3), RS204_INVALID_ARGUMENT) << shift;
+        EXPECT_EQ(rs204_decode_many(RS204_NATIVE, out, in, 3, nullptr), RS204_INVALID_COUNT) << shift;
+    }
+    EXPECT_TRUE(buffer == before);
+}
+
+TEST(CInterface, ReportsTheVersionOfItsHeaders) {
+    EXPECT_STREQ(rs204_version(), RS204_VERSION_STRING);
+    EXPECT_EQ(std::to_string(RS204_VERSION_MAJOR) + "." + std::to_string(RS204_VERSION_MINOR) + "." +
+                  std::to_string(RS204_VERSION_PATCH),
+              RS204_VERSION_STRING);
+}

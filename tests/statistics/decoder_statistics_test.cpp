@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "rs204.h"
+#include "rs204/rs204.h"
 
 namespace {
 

@@ -1,0 +1,104 @@
+/*
+ * rs204: the (204, 188) Reed-Solomon code of transport-stream packets, with a status per block.
+ *
+ * Two layouts of the same kind of code over GF(2^8) (field polynomial 0x11D, alpha = 2):
+ *   RS204_NATIVE        generator roots alpha^1..alpha^16, data byte k at x^(67+k), parity byte
+ *                       188+j at x^j, zero symbols at x^16..x^66.
+ *   RS204_CONVENTIONAL  the conventional shortened layout: roots alpha^0..alpha^15, data byte k
+ *                       at x^(203-k), parity byte 188+j at x^(15-j), zero symbols above the data.
+ * A block is the 188 data bytes followed by 16 parity bytes.  Decoding corrects up to 8 changed
+ * bytes anywhere in a block; a decoding that would put a correction outside the 204 transmitted
+ * bytes is refused as uncorrectable.
+ *
+ * Every function is reentrant and thread-safe, and none allocates memory: the tables are built
+ * once per process, on the first call, in static storage (the first calls of several threads at
+ * once are safe and build them once).
+ *
+ * Arguments, for every function below:
+ *   - layout: a value other than RS204_NATIVE or RS204_CONVENTIONAL is never taken for either;
+ *     the function writes nothing and returns RS204_INVALID_ARGUMENT (or RS204_INVALID_COUNT).
+ *   - NULL: a NULL buffer where bytes are to be read or written is RS204_INVALID_ARGUMENT, except
+ *     that with n = 0 (and a known layout) the _many functions touch nothing, accept NULL and
+ *     return 0.  A NULL status array is allowed: the statuses are then not stored.
+ *   - Overlap is stated per function; status arrays must not overlap the data.  The pointers
+ *     need no particular alignment.
+ */
+#ifndef RS204_H
+#define RS204_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "rs204_export.h"
+#include "rs204/rs204_version.h" /* generated at build time */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum rs204_layout { RS204_NATIVE = 0, RS204_CONVENTIONAL = 1 } rs204_layout;
+
+enum {
+    RS204_PACKET_BYTES = 188,
+    RS204_BLOCK_BYTES = 204,
+    RS204_PARITY_BYTES = 16,
+    RS204_MAX_CORRECTIONS = 8,
+    RS204_UNCORRECTABLE = -1,    /* the block could not be decoded */
+    RS204_INVALID_ARGUMENT = -2  /* an unknown layout, a NULL buffer or an overlap not allowed */
+};
+
+/* What the _many decoders return, instead of a count, for an invalid argument. */
+#define RS204_INVALID_COUNT ((size_t)-1)
+
+/* The library's own version, "MAJOR.MINOR.PATCH": RS204_VERSION_STRING of the headers it was
+ * built with (compare with this header's RS204_VERSION_STRING to detect a mismatch). */
+RS204_API const char *rs204_version(void);
+
+/* Encodes one packet: block[0..187] = packet[0..187], block[188..203] = its parity.  block and
+ * packet may overlap in any way.  Returns 0, or RS204_INVALID_ARGUMENT (nothing written). */
+RS204_API int rs204_encode(rs204_layout layout, uint8_t block[204], const uint8_t packet[188]);
+
+/* Decodes one block: writes its 188 data bytes to packet, corrected where possible.  Returns the
+ * number of bytes corrected (0..8, parity bytes included), RS204_UNCORRECTABLE (the data bytes
+ * are written as received), or RS204_INVALID_ARGUMENT (nothing written).  The buffers may overlap
+ * in any way. */
+RS204_API int rs204_decode(rs204_layout layout, uint8_t packet[188], const uint8_t block[204]);
+
+/* Corrects one whole block in place, parity included.  Returns as rs204_decode; on
+ * RS204_UNCORRECTABLE or RS204_INVALID_ARGUMENT the block is left untouched. */
+RS204_API int rs204_correct(rs204_layout layout, uint8_t block[204]);
+
+/* Encodes n packets (188 bytes each, contiguous) into n blocks (204 bytes each, contiguous).
+ * blocks may equal packets (in place: the blocks take the place of the packets and the 16 n bytes
+ * after them); otherwise the two regions must not overlap at all.  Returns 0, or
+ * RS204_INVALID_ARGUMENT with nothing written (an unknown layout, a NULL buffer with n > 0, or a
+ * partial overlap). */
+RS204_API int rs204_encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, size_t n);
+
+/* Decodes n blocks (204 bytes each, contiguous) into n packets (188 bytes each, contiguous), each
+ * as rs204_decode does; status[i], when status is not NULL, receives block i's result.  packets
+ * may equal blocks (in place: the packets take the first 188 n bytes); otherwise the two regions
+ * must not overlap at all.  Returns the number of uncorrectable blocks, or RS204_INVALID_COUNT
+ * with no packet written (an unknown layout, a NULL buffer with n > 0, or a partial overlap; the
+ * statuses, when stored, are then all RS204_INVALID_ARGUMENT). */
+RS204_API size_t rs204_decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, size_t n,
+                                   int8_t *status);
+
+/* Corrects n whole blocks (204 bytes each, contiguous) in place, each as rs204_correct does (an
+ * uncorrectable block is left untouched); status as for rs204_decode_many.  Returns the number of
+ * uncorrectable blocks, or RS204_INVALID_COUNT with nothing written (an unknown layout, or NULL
+ * blocks with n > 0; the statuses, when stored, are then all RS204_INVALID_ARGUMENT). */
+RS204_API size_t rs204_correct_many(rs204_layout layout, uint8_t *blocks, size_t n, int8_t *status);
+
+/* The implementation in use, chosen once per process: the best this CPU runs of "gfni" (AVX-512BW
+ * with GFNI), "avx512" (AVX-512BW), "avx2" (AVX2 with BMI2) and "portable", in that order, unless
+ * the environment variable RS204_IMPL names one of them.  A forced choice the CPU lacks (or this
+ * build leaves out) falls back to the best available one and says so, for example
+ * "avx2 (RS204_IMPL=gfni unavailable)".  Every implementation gives the same results. */
+RS204_API const char *rs204_implementation(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

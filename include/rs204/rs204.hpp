@@ -1,0 +1,118 @@
+// rs204, C++ interface: fixed-extent spans and an outcome type over the C functions of rs204.h,
+// with the same results, the same overlap rules and nothing allocated.
+//
+// Single-block calls take spans of exactly 188 or 204 bytes, so their sizes are checked by the
+// compiler; they never throw.  The _many calls take spans of whole packets and blocks and throw
+// std::length_error when the sizes do not match, and std::invalid_argument for an unknown layout
+// or a partial overlap of input and output, having written nothing.
+#pragma once
+
+#if __cplusplus < 202002L
+#error "rs204.hpp needs C++20 (std::span); from older C++ use rs204.h"
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#include "rs204.h"
+
+namespace rs204 {
+
+inline constexpr std::size_t packet_bytes = RS204_PACKET_BYTES;
+inline constexpr std::size_t block_bytes = RS204_BLOCK_BYTES;
+inline constexpr std::size_t parity_bytes = RS204_PARITY_BYTES;
+inline constexpr int max_corrections = RS204_MAX_CORRECTIONS;
+
+enum class layout { native = RS204_NATIVE, conventional = RS204_CONVENTIONAL };
+
+// What decoding one block found: clean, corrected (with the number of bytes), uncorrectable, or
+// not decoded at all because an argument was invalid (a layout value outside the enumeration).
+class outcome {
+  public:
+    constexpr explicit outcome(int status) noexcept : status_(status) {}
+    constexpr bool clean() const noexcept { return status_ == 0; }
+    constexpr bool corrected() const noexcept { return status_ > 0; }
+    constexpr bool uncorrectable() const noexcept { return status_ == RS204_UNCORRECTABLE; }
+    constexpr bool invalid_argument() const noexcept { return status_ == RS204_INVALID_ARGUMENT; }
+    constexpr int corrections() const noexcept { return status_ > 0 ? status_ : 0; }
+    constexpr int status() const noexcept { return status_; }
+    constexpr bool operator==(const outcome &) const noexcept = default;
+
+  private:
+    int status_;
+};
+
+namespace detail {
+// A layout value outside the enumeration (possible through a cast) is checked here rather than
+// converted, since the C enumeration cannot hold it.
+constexpr bool known(layout l) noexcept { return l == layout::native || l == layout::conventional; }
+constexpr rs204_layout c_layout(layout l) noexcept { return static_cast<rs204_layout>(l); }
+inline std::size_t whole_count(std::size_t bytes, std::size_t unit, const char *what) {
+    if (bytes % unit != 0) throw std::length_error(what);
+    return bytes / unit;
+}
+inline std::size_t checked_count(std::size_t result, const char *what) {
+    if (result == RS204_INVALID_COUNT) throw std::invalid_argument(what);
+    return result;
+}
+}  // namespace detail
+
+// As rs204_encode; returns false (nothing written) only for a layout outside the enumeration.
+inline bool encode(layout l, std::span<std::uint8_t, block_bytes> block,
+                   std::span<const std::uint8_t, packet_bytes> packet) noexcept {
+    return detail::known(l) && rs204_encode(detail::c_layout(l), block.data(), packet.data()) == 0;
+}
+
+inline outcome decode(layout l, std::span<std::uint8_t, packet_bytes> packet,
+                      std::span<const std::uint8_t, block_bytes> block) noexcept {
+    if (!detail::known(l)) return outcome(RS204_INVALID_ARGUMENT);
+    return outcome(rs204_decode(detail::c_layout(l), packet.data(), block.data()));
+}
+
+inline outcome correct(layout l, std::span<std::uint8_t, block_bytes> block) noexcept {
+    if (!detail::known(l)) return outcome(RS204_INVALID_ARGUMENT);
+    return outcome(rs204_correct(detail::c_layout(l), block.data()));
+}
+
+// packets holds whole packets and blocks exactly as many whole blocks; blocks and packets are the
+// same memory or do not overlap.
+inline void encode_many(layout l, std::span<std::uint8_t> blocks, std::span<const std::uint8_t> packets) {
+    const std::size_t n = detail::whole_count(packets.size(), packet_bytes, "rs204::encode_many: partial packet");
+    if (blocks.size() != n * block_bytes) throw std::length_error("rs204::encode_many: output size");
+    if (!detail::known(l) || rs204_encode_many(detail::c_layout(l), blocks.data(), packets.data(), n) != 0)
+        throw std::invalid_argument("rs204::encode_many: unknown layout or overlapping buffers");
+}
+
+// Returns the number of uncorrectable blocks; status, when not empty, gets one entry per block.
+// packets and blocks start at the same byte or do not overlap.
+inline std::size_t decode_many(layout l, std::span<std::uint8_t> packets, std::span<const std::uint8_t> blocks,
+                               std::span<std::int8_t> status = {}) {
+    const std::size_t n = detail::whole_count(blocks.size(), block_bytes, "rs204::decode_many: partial block");
+    if (packets.size() != n * packet_bytes) throw std::length_error("rs204::decode_many: output size");
+    if (!status.empty() && status.size() != n) throw std::length_error("rs204::decode_many: status size");
+    if (!detail::known(l)) throw std::invalid_argument("rs204::decode_many: unknown layout");
+    return detail::checked_count(rs204_decode_many(detail::c_layout(l), packets.data(), blocks.data(), n,
+                                                   status.empty() ? nullptr : status.data()),
+                                 "rs204::decode_many: unknown layout or overlapping buffers");
+}
+
+// Corrects whole blocks in place; returns the number of uncorrectable blocks (left untouched).
+inline std::size_t correct_many(layout l, std::span<std::uint8_t> blocks, std::span<std::int8_t> status = {}) {
+    const std::size_t n = detail::whole_count(blocks.size(), block_bytes, "rs204::correct_many: partial block");
+    if (!status.empty() && status.size() != n) throw std::length_error("rs204::correct_many: status size");
+    if (!detail::known(l)) throw std::invalid_argument("rs204::correct_many: unknown layout");
+    return detail::checked_count(
+        rs204_correct_many(detail::c_layout(l), blocks.data(), n, status.empty() ? nullptr : status.data()),
+        "rs204::correct_many: unknown layout");
+}
+
+// The name of the implementation chosen for this process, as rs204_implementation().
+inline std::string_view implementation_name() noexcept { return rs204_implementation(); }
+
+// The library's version at run time, as rs204_version().
+inline std::string_view version() noexcept { return rs204_version(); }
+
+}  // namespace rs204
