@@ -37,8 +37,12 @@ struct layout_tables {
     // and m = 1 (last); register byte j of the result is the sum over i of M[j][i] times byte i.
     alignas(64) uint8_t matrix_low[2][PARITY][PARITY][16];
     alignas(64) uint8_t matrix_high[2][PARITY][PARITY][16];
-    // matrix_affine[m][j][i]: the bit matrix of M[j][i] (field.h's affine), for GF2P8AFFINEQB.
-    alignas(64) uint64_t matrix_affine[2][PARITY][PARITY];
+    // The palindromic recurrence of the wide x86 kernels (code_tables.cpp): its coefficients
+    // h_1..h_8 (h_m = h_(16-m)), and the constants by which data byte k enters it and from which
+    // register byte r leaves it.
+    uint8_t recurrence[8];
+    uint8_t recurrence_in[PACKET];
+    uint8_t recurrence_out[PARITY];
     // syndrome[r][v][i]: v alpha^((first_root + i) c(r)), register byte r's share of S_(first_root+i).
     alignas(64) uint8_t syndrome[PARITY][256][PARITY];
     // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204 and above repeat

@@ -8,13 +8,15 @@
 //   splits each byte into nibbles and looks both up in 16-entry tables (two byte shuffles);
 //   another form (GFNI's affine transformation) may take the vector as it is.
 //
-// The remainder register of a block is 16 bytes; with the bytes transposed, one vector holds byte
-// i of the registers of 16 x LANES blocks (block b + 16 l in lane l), and a Horner step is the
-// 16 x 16 matrix of the step (or last) map applied to 16 such vectors.
+// With 16 bytes of 16 x LANES blocks transposed, one vector holds byte i of all of them (block
+// b + 16 l in lane l).  Two kernels take the remainders so: matrix_kernel, Horner's rule on 16-byte
+// chunks as a 16 x 16 matrix, and recurrence_kernel, the palindromic recurrence of code_tables.cpp
+// one byte at a time; each implementation picks the one its registers suit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "batch.h"
 #include "x86_locator.h"
@@ -62,6 +64,34 @@ inline __m128i chunk_of(const uint8_t *data, unsigned k) {
         return k < 11 ? load16(data + 16 * k) : _mm_srli_si128(load16(data + 172), 4);
 }
 
+// rows[b] = the 16 bytes at row_of(b + 16 l) in lane l, for the 16 x LANES blocks of a set, then
+// transposed.
+template <class W, class RowOf>
+inline void load_transposed(typename W::vec x[16], RowOf row_of) {
+    for (unsigned b = 0; b < 16; b++) {
+        __m128i parts[W::LANES];
+        for (unsigned l = 0; l < W::LANES; l++) parts[l] = row_of(b + 16 * l);
+        x[b] = W::combine(parts);
+    }
+    transpose_lanes<W>(x);
+}
+
+// The 16 x LANES remainder registers of a set from their transposed bytes reg[0..15]; a received
+// block's parity bytes are added (remainder.h).
+template <class W, bool Received>
+inline void store_remainders(typename W::vec reg[16], const uint8_t *const *set, u64x2 *out) {
+    transpose_lanes<W>(reg);
+    for (unsigned b = 0; b < 16; b++) {
+        alignas(64) uint8_t lanes[16 * W::LANES];
+        W::store(lanes, reg[b]);
+        for (unsigned l = 0; l < W::LANES; l++) {
+            __m128i v = load16(lanes + 16 * l);
+            if constexpr (Received) v = _mm_xor_si128(v, load16(set[b + 16 * l] + PACKET));
+            out[b + 16 * l] = reinterpret_cast<u64x2>(v);
+        }
+    }
+}
+
 // Products by table look-ups of the nibbles: c * v = mul_lo[c][v & 15] ^ mul_hi[c][v >> 4].
 template <class W>
 struct shuffle_products : W {
@@ -89,73 +119,159 @@ struct shuffle_products : W {
     }
 };
 
-// Remainders of SETS x 16 x LANES blocks side by side.  Each pass over the matrix computes OUTPUTS
-// outputs of every set, so that their sums stay in registers, and the sets share each matrix
-// entry loaded.
-template <class P, std::size_t SETS, unsigned OUTPUTS, rs204_layout Layout, bool Received>
-void wide_remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
-    using vec = typename P::vec;
-    constexpr std::size_t ROWS = 16 * P::LANES;  // blocks in a set
+// Horner's rule on the chunks (remainder.h) for SETS x 16 x LANES blocks side by side: a step is
+// the 16 x 16 matrix of the step (or last) map applied to the 16 vectors of register plus chunk.
+// Each pass over the matrix computes OUTPUTS outputs of every set, so that their sums stay in
+// registers, and the sets share each matrix entry loaded.
+template <class P, std::size_t SETS, unsigned OUTPUTS>
+struct matrix_kernel {
     static_assert(16 % OUTPUTS == 0);
-    vec reg[SETS][16];
-    for (auto &set : reg)
-        for (auto &v : set) v = P::zero();
-    typename P::operand in[SETS][16];
-    for (unsigned k = 0; k < CHUNKS; k++) {
-        for (std::size_t g = 0; g < SETS; g++) {
-            const uint8_t *const *set = sources + ROWS * g;
-            vec x[16];
-            for (unsigned b = 0; b < 16; b++) {
-                __m128i parts[P::LANES];
-                for (unsigned l = 0; l < P::LANES; l++) parts[l] = chunk_of<Layout>(set[b + 16 * l], k);
-                x[b] = P::combine(parts);
-            }
-            transpose_lanes<P>(x);
-            for (int i = 0; i < 16; i++) in[g][i] = P::operand_of(P::xor_(x[i], reg[g][i]));
-        }
-        const unsigned m = map_of_chunk(k);
-        for (unsigned first = 0; first < 16; first += OUTPUTS) {
-            vec acc[SETS][OUTPUTS];
-            for (auto &set : acc)
-                for (auto &a : set) a = P::zero();
-            for (unsigned i = 0; i < 16; i++) {
-                for (unsigned j = 0; j < OUTPUTS; j++) {
-                    const typename P::coefficient c = P::matrix_entry(t, m, first + j, i);
-                    for (std::size_t g = 0; g < SETS; g++) acc[g][j] = P::xor_(acc[g][j], P::product(c, in[g][i]));
-                }
-            }
-            for (std::size_t g = 0; g < SETS; g++)
-                for (unsigned j = 0; j < OUTPUTS; j++) reg[g][first + j] = acc[g][j];
-        }
-    }
-    for (std::size_t g = 0; g < SETS; g++) {
-        transpose_lanes<P>(reg[g]);
-        const uint8_t *const *set = sources + ROWS * g;
-        u64x2 *out = r + ROWS * g;
-        for (unsigned b = 0; b < 16; b++) {
-            alignas(64) uint8_t lanes[16 * P::LANES];
-            P::store(lanes, reg[g][b]);
-            for (unsigned l = 0; l < P::LANES; l++) {
-                __m128i v = load16(lanes + 16 * l);
-                if constexpr (Received) v = _mm_xor_si128(v, load16(set[b + 16 * l] + PACKET));
-                out[b + 16 * l] = reinterpret_cast<u64x2>(v);
-            }
-        }
-    }
-}
+    static constexpr std::size_t ROWS = 16 * P::LANES;  // blocks in a set
+    static constexpr std::size_t group = SETS * ROWS;
 
-// The policy of a wide implementation: groups of SETS x 16 x LANES blocks go side by side, shorter
-// runs take the four-chain path; the locator on 16-byte vectors; the root search evaluates
+    template <rs204_layout Layout, bool Received>
+    static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
+        using vec = typename P::vec;
+        vec reg[SETS][16];
+        for (auto &set : reg)
+            for (auto &v : set) v = P::zero();
+        typename P::operand in[SETS][16];
+        for (unsigned k = 0; k < CHUNKS; k++) {
+            for (std::size_t g = 0; g < SETS; g++) {
+                const uint8_t *const *set = sources + ROWS * g;
+                vec x[16];
+                load_transposed<P>(x, [&](unsigned b) { return chunk_of<Layout>(set[b], k); });
+                for (unsigned i = 0; i < 16; i++) in[g][i] = P::operand_of(P::xor_(x[i], reg[g][i]));
+            }
+            const unsigned m = map_of_chunk(k);
+            for (unsigned first = 0; first < 16; first += OUTPUTS) {
+                vec acc[SETS][OUTPUTS];
+                for (auto &set : acc)
+                    for (auto &a : set) a = P::zero();
+                for (unsigned i = 0; i < 16; i++) {
+                    for (unsigned j = 0; j < OUTPUTS; j++) {
+                        const typename P::coefficient c = P::matrix_entry(t, m, first + j, i);
+                        for (std::size_t g = 0; g < SETS; g++)
+                            acc[g][j] = P::xor_(acc[g][j], P::product(c, in[g][i]));
+                    }
+                }
+                for (std::size_t g = 0; g < SETS; g++)
+                    for (unsigned j = 0; j < OUTPUTS; j++) reg[g][first + j] = acc[g][j];
+            }
+        }
+        for (std::size_t g = 0; g < SETS; g++) store_remainders<P, Received>(reg[g], sources + ROWS * g, r + ROWS * g);
+    }
+};
+
+// Remainders of SETS x 16 x LANES blocks by the palindromic recurrence (code_tables.cpp), one data
+// byte a step in memory order.  The 16 state vectors of a set rotate through fixed slots: at step
+// t, S_m is in slot (m - t) mod 16.  Steps go in pairs, so that a slot is read and written once
+// for two bytes (the state does not fit in 16 registers): with f and f' the feedback of the two,
+//     f = S_15 + d,  f' = S_14 + d' + f h_1,
+//     S_m <- S_(m-2) + f h_(m-1) + f' h_m  (m >= 2),  S_1 <- f + f' h_1,  S_0 <- f',
+// where each of the 8 distinct products f h_k (h_k = h_(16-k)) and f' h_k goes to two slots.
+template <class P, std::size_t SETS>
+struct recurrence {
+    using vec = typename P::vec;
+    using coefficient = typename P::coefficient;
+    using state = vec[SETS][16];
+
+    // Inlined, so that the state stays in registers as far as they go.
+    template <unsigned T>
+    [[gnu::always_inline]] static void step_pair(state &s, const vec (&in)[2][SETS], const coefficient (&enter)[2],
+                                                 const coefficient (&h)[8]) {
+        constexpr unsigned top = (15 - T) & 15, next = (14 - T) & 15;  // S_15 and S_14
+        const auto slot = [](unsigned m) { return (m + 14 - T) & 15; };  // of the new S_m
+        for (std::size_t g = 0; g < SETS; g++) {
+            const vec f = P::xor_(s[g][top], P::product(enter[0], P::operand_of(in[0][g])));
+            const typename P::operand fo = P::operand_of(f);
+            const vec f_h1 = P::product(h[0], fo);
+            const vec f2 = P::xor_(P::xor_(s[g][next], P::product(enter[1], P::operand_of(in[1][g]))), f_h1);
+            const typename P::operand f2o = P::operand_of(f2);
+            s[g][slot(1)] = f;
+            s[g][slot(0)] = f2;
+#pragma GCC unroll 8
+            for (unsigned k = 1; k <= 8; k++) {
+                const vec q = k == 1 ? f_h1 : P::product(h[k - 1], fo);  // to S_(k+1) and S_(17-k)
+                s[g][slot(k + 1)] = P::xor_(s[g][slot(k + 1)], q);
+                if (k >= 2 && k < 8) s[g][slot(17 - k)] = P::xor_(s[g][slot(17 - k)], q);
+                const vec q2 = P::product(h[k - 1], f2o);  // to S_k and S_(16-k)
+                s[g][slot(k)] = P::xor_(s[g][slot(k)], q2);
+                if (k < 8) s[g][slot(16 - k)] = P::xor_(s[g][slot(16 - k)], q2);
+            }
+        }
+    }
+
+    // Bytes First..15 of a transposed chunk whose byte 0 is data byte k0, a pair at a time.
+    template <unsigned First, unsigned... I>
+    [[gnu::always_inline]] static void steps(state &s, const vec (&x)[SETS][16], const layout_tables &t, unsigned k0,
+                                             const coefficient (&h)[8], std::integer_sequence<unsigned, I...>) {
+        (
+            [&]() __attribute__((always_inline)) {
+                vec in[2][SETS];
+                for (std::size_t g = 0; g < SETS; g++) {
+                    in[0][g] = x[g][First + 2 * I];
+                    in[1][g] = x[g][First + 2 * I + 1];
+                }
+                const coefficient enter[2] = {P::constant(t.recurrence_in[k0 + First + 2 * I]),
+                                              P::constant(t.recurrence_in[k0 + First + 2 * I + 1])};
+                step_pair<2 * I>(s, in, enter, h);
+            }(),
+            ...);
+    }
+};
+
+// The recurrence for SETS x 16 x LANES blocks side by side.
+template <class P, std::size_t SETS>
+struct recurrence_kernel {
+    static constexpr std::size_t ROWS = 16 * P::LANES;  // blocks in a set
+    static constexpr std::size_t group = SETS * ROWS;
+
+    template <rs204_layout Layout, bool Received>
+    static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
+        using vec = typename P::vec;
+        using R = recurrence<P, SETS>;
+        typename P::coefficient h[8];
+        for (unsigned m = 0; m < 8; m++) h[m] = P::constant(t.recurrence[m]);
+        typename R::state s;
+        for (auto &set : s)
+            for (auto &v : set) v = P::zero();
+        vec x[SETS][16];
+        const auto load = [&](unsigned offset) {
+            for (std::size_t g = 0; g < SETS; g++) {
+                const uint8_t *const *set = sources + ROWS * g;
+                load_transposed<P>(x[g], [&](unsigned b) { return load16(set[b] + offset); });
+            }
+        };
+        // 11 chunks of 16 bytes, then bytes 176..187 as bytes 4..15 of the 16 at 172; 188 = 12
+        // mod 16 steps leave S_m in slot (m + 4) mod 16.
+        for (unsigned k0 = 0; k0 < 176; k0 += 16) {
+            load(k0);
+            R::template steps<0>(s, x, t, k0, h, std::make_integer_sequence<unsigned, 8>());
+        }
+        load(172);
+        R::template steps<4>(s, x, t, 172, h, std::make_integer_sequence<unsigned, 6>());
+        for (std::size_t g = 0; g < SETS; g++) {
+            vec reg[16];
+            for (unsigned b = 0; b < 16; b++)  // register byte b = S_(15-b) times its constant
+                reg[b] = P::product(P::constant(t.recurrence_out[b]), P::operand_of(s[g][(19 - b) & 15]));
+            store_remainders<P, Received>(reg, sources + ROWS * g, r + ROWS * g);
+        }
+    }
+};
+
+// The policy of a wide implementation: groups of the kernel's size go side by side, shorter runs
+// take the four-chain path; the locator on 16-byte vectors; the root search evaluates
 // sigma(alpha^-p) = 1 + sum of sigma_j alpha^(-j p) at one vector of transmitted positions p a
 // step (lanes from 204 on repeat position 0's and are masked off) and stops at the L-th root.
-template <class P, std::size_t SETS, unsigned OUTPUTS>
+template <class P, class Kernel>
 struct wide_policy : vector_locator {
-    static constexpr std::size_t group = SETS * 16 * P::LANES;
+    static constexpr std::size_t group = Kernel::group;
 
     template <rs204_layout Layout, bool Received>
     static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
         if (count == group)
-            wide_remainders<P, SETS, OUTPUTS, Layout, Received>(t, sources, r);
+            Kernel::template remainders<Layout, Received>(t, sources, r);
         else
             grouped_remainders<Layout, Received>(t, sources, r, count);
     }
