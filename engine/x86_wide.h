@@ -92,6 +92,18 @@ inline void store_remainders(typename W::vec reg[16], const uint8_t *const *set,
     }
 }
 
+// Out of cache, the rows of a group, read 16 x LANES at once at the stride of the blocks, defeat
+// the hardware prefetchers.  So each of the CHUNKS steps of a kernel asks for a twelfth of the
+// group after it (where a run goes on upwards; elsewhere, as in-place encoding, the requests are
+// merely useless), into the second-level cache so as not to crowd the first.  Asking for the
+// output as well was measured slower.
+template <std::size_t GROUP, bool Received>
+inline void prefetch_next(const uint8_t *const *sources, unsigned k) {
+    constexpr std::size_t stride = Received ? BLOCK : PACKET, share = GROUP * stride / CHUNKS;
+    const uint8_t *next = sources[GROUP - 1] + stride + k * share;
+    for (std::size_t at = 0; at < share; at += 64) __builtin_prefetch(next + at, 0, 2);
+}
+
 // Products by table look-ups of the nibbles: c * v = mul_lo[c][v & 15] ^ mul_hi[c][v >> 4].
 template <class W>
 struct shuffle_products : W {
@@ -137,6 +149,7 @@ struct matrix_kernel {
             for (auto &v : set) v = P::zero();
         typename P::operand in[SETS][16];
         for (unsigned k = 0; k < CHUNKS; k++) {
+            prefetch_next<group, Received>(sources, k);
             for (std::size_t g = 0; g < SETS; g++) {
                 const uint8_t *const *set = sources + ROWS * g;
                 vec x[16];
@@ -246,9 +259,11 @@ struct recurrence_kernel {
         // 11 chunks of 16 bytes, then bytes 176..187 as bytes 4..15 of the 16 at 172; 188 = 12
         // mod 16 steps leave S_m in slot (m + 4) mod 16.
         for (unsigned k0 = 0; k0 < 176; k0 += 16) {
+            prefetch_next<group, Received>(sources, k0 / 16);
             load(k0);
             R::template steps<0>(s, x, t, k0, h, std::make_integer_sequence<unsigned, 8>());
         }
+        prefetch_next<group, Received>(sources, CHUNKS - 1);
         load(172);
         R::template steps<4>(s, x, t, 172, h, std::make_integer_sequence<unsigned, 6>());
         for (std::size_t g = 0; g < SETS; g++) {
