@@ -37,7 +37,7 @@ inline __m128i shift_up(__m128i v, int m) {
 }
 
 inline uint8_t byte_at(__m128i v, int n) {
-    return static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(v, _mm_set1_epi8(static_cast<char>(n)))));
+    return static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(v, _mm_set1_epi8(static_cast<int8_t>(n)))));
 }
 
 // Besides the locator C(x) it keeps its product with S(x) modulo x^16, P = C S, so that the

@@ -13,7 +13,7 @@ struct vec256 {
     static constexpr unsigned LANES = 2;
 
     static vec zero() { return _mm256_setzero_si256(); }
-    static vec set1(char c) { return _mm256_set1_epi8(c); }
+    static vec set1(int8_t c) { return _mm256_set1_epi8(c); }
     static vec load(const uint8_t *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
     static vec broadcast16(const uint8_t *p) {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));

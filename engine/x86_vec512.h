@@ -18,7 +18,7 @@ struct vec512 {
     static constexpr unsigned LANES = 4;
 
     static vec zero() { return _mm512_setzero_si512(); }
-    static vec set1(char c) { return _mm512_set1_epi8(c); }
+    static vec set1(int8_t c) { return _mm512_set1_epi8(c); }
     static vec load(const uint8_t *p) { return _mm512_loadu_si512(reinterpret_cast<const void *>(p)); }
     static vec broadcast16(const uint8_t *p) {
         return _mm512_maskz_broadcast_i32x4(ALL16, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));

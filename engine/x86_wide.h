@@ -87,7 +87,10 @@ inline void store_remainders(typename W::vec reg[16], const uint8_t *const *set,
         for (unsigned l = 0; l < W::LANES; l++) {
             __m128i v = load16(lanes + 16 * l);
             if constexpr (Received) v = _mm_xor_si128(v, load16(set[b + 16 * l] + PACKET));
-            out[b + 16 * l] = reinterpret_cast<u64x2>(v);
+            // Through memory and little-endian words, as the register is defined on values.
+            alignas(16) uint8_t bytes[16];
+            _mm_store_si128(reinterpret_cast<__m128i *>(bytes), v);
+            out[b + 16 * l] = make_u64x2(load_le64(bytes), load_le64(bytes + 8));
         }
     }
 }
