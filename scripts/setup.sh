@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12.  Usage: scripts/setup.sh run|test|ci
 #   run   the compiler and CMake, enough to build and run the driver and the tool
-#   test  also everything the tests, benchmarks and checks use
+#   test  also everything the tests, benchmarks and checks use (man-db renders the man page)
 #   ci    also what the reliability stages of scripts/ci/ use: clang with libFuzzer and the
-#         sanitizer runtimes, valgrind, the -m32 libraries, the s390x cross compiler, qemu-user and
-#         GoogleTest's sources.  g++-12-multilib rather than g++-multilib: the latter conflicts
+#         sanitizer runtimes, valgrind, the -m32 libraries, the s390x cross compiler, qemu-user,
+#         GoogleTest's sources, and for the consumer stage pkg-config and what cpack -G DEB runs
+#         (dpkg-shlibdeps from dpkg-dev, file).  g++-12-multilib rather than g++-multilib: the latter conflicts
 #         with every cross compiler (scripts/ci/m32.sh supplies the one header link it adds).
 # As root it installs what is missing with apt-get; otherwise it prints the one line to run.
 set -euo pipefail
@@ -13,11 +14,12 @@ profile=${1:-test}
 packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 case "$profile" in
   run) ;;
-  test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox libsimde-dev) ;;
+  test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox man-db libsimde-dev) ;;
   *) echo "usage: $0 run|test|ci" >&2; exit 1 ;;
 esac
 if [ "$profile" = ci ]; then
-  packages+=(clang libclang-rt-14-dev valgrind g++-12-multilib g++-s390x-linux-gnu qemu-user googletest)
+  packages+=(clang libclang-rt-14-dev valgrind g++-12-multilib g++-s390x-linux-gnu qemu-user googletest
+             pkg-config dpkg-dev file)
 fi
 
 missing=()

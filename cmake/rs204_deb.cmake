@@ -1,0 +1,18 @@
+# The Debian package: `cpack -G DEB` in the build folder writes rs204_<version>_<arch>.deb with
+# everything installed (library, headers, CMake package, pkg-config file, tool, man page).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rs204)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "rs204 maintainers <maintainers@users.noreply.c-seed-7449712c.example>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_PACKAGE_DESCRIPTION "The shared and static library librs204 with its C and C++ headers,
+CMake package and pkg-config file, and the rs204 tool that protects, checks,
+repairs and tests streams of packets and 204-byte blocks.")
+# Depends from the ELF files' needs (dpkg-shlibdeps); a shlibs file for packages linking librs204.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+include(CPack)
