@@ -25,9 +25,23 @@ constexpr size_t batch_blocks = 4096;      // one batch call, about 0.8 MB of bl
 constexpr size_t big_batch_blocks = 65536;  // split among threads, about 13 MB
 constexpr size_t dram_blocks = 5 * big_batch_blocks;  // one call, 67 MB of blocks: out of every cache
 
-enum class workload { encode, clean, one_error, four_errors, eight_errors, uncorrectable };
-constexpr workload all_workloads[] = {workload::encode,      workload::clean,        workload::one_error,
-                                      workload::four_errors, workload::eight_errors, workload::uncorrectable};
+enum class workload {
+    encode,
+    clean,
+    one_error,
+    four_errors,
+    eight_errors,
+    uncorrectable,
+    sixteen_erasures,
+    eight_erasures_four_errors
+};
+constexpr workload all_workloads[] = {workload::encode,           workload::clean,
+                                      workload::one_error,        workload::four_errors,
+                                      workload::eight_errors,     workload::uncorrectable,
+                                      workload::sixteen_erasures, workload::eight_erasures_four_errors};
+// The codec knows nothing of erasures: it runs the others only.
+constexpr workload codec_workloads[] = {workload::encode,       workload::clean,        workload::one_error,
+                                        workload::four_errors, workload::eight_errors, workload::uncorrectable};
 
 const char *name_of(workload w) {
     switch (w) {
@@ -37,14 +51,26 @@ const char *name_of(workload w) {
         case workload::four_errors: return "decode_4_errors";
         case workload::eight_errors: return "decode_8_errors";
         case workload::uncorrectable: return "decode_uncorrectable";
+        case workload::sixteen_erasures: return "decode_16_erasures";
+        case workload::eight_erasures_four_errors: return "decode_8_erasures_4_errors";
     }
     return "";
+}
+
+// Flagged bytes (each given another value) and further changed bytes, at distinct positions.
+int erased_bytes(workload w) {
+    switch (w) {
+        case workload::sixteen_erasures: return 16;
+        case workload::eight_erasures_four_errors: return 8;
+        default: return 0;
+    }
 }
 
 int changed_bytes(workload w) {
     switch (w) {
         case workload::one_error: return 1;
-        case workload::four_errors: return 4;
+        case workload::four_errors:
+        case workload::eight_erasures_four_errors: return 4;
         case workload::eight_errors: return 8;
         default: return 0;
     }
@@ -52,12 +78,15 @@ int changed_bytes(workload w) {
 
 const rs204::implementation &portable() { return rs204::all_implementations()[0]; }
 
-// big_batch_blocks packets and their native blocks as each workload receives them.  The
-// uncorrectable blocks carry the codec driver's damage (0..127 overwrites at random positions)
-// and are kept only when the portable implementation finds them uncorrectable.
+// big_batch_blocks packets and their native blocks as each workload receives them, with the
+// erasure flags (none for the workloads without erasures).  The uncorrectable blocks carry the
+// codec driver's damage (0..127 overwrites at random positions) and are kept only when the
+// portable implementation finds them uncorrectable.
 struct inputs {
     std::vector<uint8_t> packets;
     std::vector<uint8_t> blocks;
+    std::vector<uint8_t> erased;
+    const uint8_t *flags(size_t block) const { return erased.empty() ? nullptr : &erased[block * block_bytes]; }
 };
 
 const inputs &inputs_for(workload w) {
@@ -70,6 +99,7 @@ const inputs &inputs_for(workload w) {
             inputs &in = m[each];
             in.packets.resize(big_batch_blocks * packet_bytes);
             in.blocks.resize(big_batch_blocks * block_bytes);
+            if (erased_bytes(each) > 0) in.erased.resize(big_batch_blocks * block_bytes);
             for (size_t i = 0; i < big_batch_blocks; i++) {
                 uint8_t *block = &in.blocks[i * block_bytes];
                 do {
@@ -80,8 +110,12 @@ const inputs &inputs_for(workload w) {
                     } else {
                         for (size_t p = 0; p < block_bytes; p++) positions[p] = p;
                         std::shuffle(positions.begin(), positions.end(), rng);
-                        for (int e = 0; e < changed_bytes(each); e++)
-                            block[positions[static_cast<size_t>(e)]] ^= static_cast<uint8_t>(1 + rng() % 255);
+                        const int damaged = erased_bytes(each) + changed_bytes(each);
+                        for (int e = 0; e < damaged; e++) {
+                            const size_t at = positions[static_cast<size_t>(e)];
+                            block[at] ^= static_cast<uint8_t>(1 + rng() % 255);
+                            if (e < erased_bytes(each)) in.erased[i * block_bytes + at] = 1;
+                        }
                     }
                 } while (each == workload::uncorrectable &&
                          portable().decode_many(RS204_NATIVE, scratch.data(), block, 1, nullptr) != 1);
@@ -157,8 +191,11 @@ void engine_benchmark(benchmark::State &state, const rs204::implementation *impl
     for (auto _ : state) {
         if (w == workload::encode)
             impl->encode_many(RS204_NATIVE, &out[at * block_bytes], &in.packets[at * packet_bytes], batch);
-        else
+        else if (in.erased.empty())
             impl->decode_many(RS204_NATIVE, &out[at * packet_bytes], &in.blocks[at * block_bytes], batch, &status[at]);
+        else
+            impl->decode_many_erasures(RS204_NATIVE, &out[at * packet_bytes], &in.blocks[at * block_bytes],
+                                       in.flags(at), batch, &status[at]);
         benchmark::DoNotOptimize(out.data());
         at += batch;
         if (at + batch > batch_blocks) at = 0;
@@ -267,7 +304,7 @@ benchmark::internal::Benchmark *add(const std::string &name, const std::string &
 
 void register_all() {
     // The codec first: every later line is compared with its figures.
-    for (workload w : all_workloads)
+    for (workload w : codec_workloads)
         add(std::string("codec/") + name_of(w), name_of(w), [w](benchmark::State &s) { codec_benchmark(s, w); });
     for (size_t batch : {size_t{1}, batch_blocks}) {
         for (bool encode_shape : {true, false})

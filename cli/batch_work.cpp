@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "packet_marking.h"
+
 namespace rs204::cli {
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 constexpr std::size_t packet_size = RS204_PACKET_BYTES;
 constexpr std::size_t block_size = RS204_BLOCK_BYTES;
 
-std::vector<std::int8_t> &status_buffer(std::size_t n) {
+std::span<std::int8_t> status_buffer(std::size_t n, std::span<std::int8_t> given) {
+    if (!given.empty()) return given.first(n);
     thread_local std::vector<std::int8_t> status;
     status.resize(n);
     return status;
@@ -24,38 +27,41 @@ void encode_batch(rs204_layout layout, std::span<const std::uint8_t> packets, st
 }
 
 void decode_batch(const decode_options &options, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
-                  std::size_t n, tally &counts) {
-    std::vector<std::int8_t> &status = status_buffer(n);
+                  std::size_t n, tally &counts, std::span<std::int8_t> kept) {
+    const std::span<std::int8_t> status = status_buffer(n, kept);
     std::size_t out_size = packet_size;
     if (options.keep_parity) {
         out_size = block_size;
         std::memcpy(out.data(), blocks.data(), n * block_size);
-        for (std::size_t i = 0; i < n; ++i)
-            status[i] = static_cast<std::int8_t>(rs204_correct(options.layout, out.data() + i * block_size));
+        rs204_correct_many(options.layout, out.data(), n, status.data());
     } else {
         rs204_decode_many(options.layout, out.data(), blocks.data(), n, status.data());
     }
     for (std::size_t i = 0; i < n; ++i) {
         counts.count_status(status[i]);
-        std::uint8_t *record = out.data() + i * out_size;
-        if (options.mark_tei && status[i] < 0 && record[0] == sync_byte) {
-            record[1] = static_cast<std::uint8_t>(record[1] | transport_error_indicator);
+        if (options.mark_tei && status[i] < 0) {
+            rs204::stream::mark_uncorrectable(out.subspan(i * out_size, out_size));
             ++counts.marked;
         }
     }
 }
 
-void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts) {
-    std::vector<std::int8_t> &status = status_buffer(n);
-    rs204_decode_many(layout, blocks.data(), blocks.data(), n, status.data());
+void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
+                 std::span<std::int8_t> kept) {
+    const std::span<std::int8_t> status = status_buffer(n, kept);
+    rs204_correct_many(layout, blocks.data(), n, status.data());  // clean blocks are not written to
     for (std::size_t i = 0; i < n; ++i) counts.count_status(status[i]);
+}
+
+void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> packets, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) std::memcpy(&packets[i * packet_size], &blocks[i * block_size], packet_size);
 }
 
 void corrupt_batch(const channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
                    std::size_t n, std::uint64_t first, tally &counts) {
     std::memcpy(out.data(), blocks.data(), n * block_size);
     for (std::size_t i = 0; i < n; ++i)
-        counts.injected.add(corrupt_block(config, first + i, std::span<std::uint8_t, 204>(out.data() + i * block_size, 204)));
+        counts.injected.add(corrupt_block(config, first + i, std::span<std::uint8_t, block_size>(out.data() + i * block_size, block_size)));
 }
 
 }  // namespace rs204::cli

@@ -11,25 +11,27 @@
 
 namespace rs204::cli {
 
-inline constexpr std::uint8_t sync_byte = 0x47;
-inline constexpr std::uint8_t transport_error_indicator = 0x80;  // in byte 1 of a packet
-
 struct decode_options {
     rs204_layout layout = RS204_NATIVE;
     bool keep_parity = false;  // write corrected 204-byte blocks instead of the 188 data bytes
-    bool mark_tei = false;     // flag uncorrectable packets that start with the sync byte
+    bool mark_tei = false;     // flag every uncorrectable packet (stream::mark_uncorrectable)
 };
 
 // packets (n * 188) -> blocks (n * 204)
 void encode_batch(rs204_layout layout, std::span<const std::uint8_t> packets, std::span<std::uint8_t> blocks,
                   std::size_t n);
 
-// blocks (n * 204) -> out (n * 188, or n * 204 with keep_parity); counts every outcome.
+// blocks (n * 204) -> out (n * 188, or n * 204 with keep_parity); counts every outcome, and keeps
+// each block's status in status (n entries) when it is not empty.
 void decode_batch(const decode_options &options, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
-                  std::size_t n, tally &counts);
+                  std::size_t n, tally &counts, std::span<std::int8_t> status = {});
 
-// Decodes in place and only counts.
-void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts);
+// Corrects in place and only counts (and keeps the statuses, as decode_batch).
+void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
+                 std::span<std::int8_t> status = {});
+
+// blocks (n * 204) -> their first 188 bytes, nothing decoded.
+void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> packets, std::size_t n);
 
 // Copies blocks to out and changes bytes of each as the channel says; first is the stream number of
 // the first block.

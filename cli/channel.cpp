@@ -1,5 +1,7 @@
 #include "channel.h"
 
+#include "rs204/rs204.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,7 +10,7 @@ namespace rs204::cli {
 
 namespace {
 
-constexpr std::size_t block_size = 204;
+constexpr std::size_t block_size = RS204_BLOCK_BYTES;
 
 std::uint64_t mix(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -39,28 +41,48 @@ random_bits block_random(std::uint64_t seed, std::uint64_t block) {
     return random_bits(mix(seed ^ mix(block + 0x632BE59BD9B4E019ULL)));
 }
 
-injection corrupt_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, 204> block) {
+namespace {
+
+// The starts of the runs of a rate-mode block (0 .. 203, increasing), drawn from its generator:
+// each byte starts a run with probability rate / burst, the gaps geometric.
+std::size_t rate_run_starts(const channel_config &config, random_bits &random, std::array<std::size_t, block_size> &starts) {
+    const double start = std::min(config.rate / static_cast<double>(std::max<std::size_t>(config.burst, 1)), 1.0);
+    if (start <= 0) return 0;
+    const double log_miss = std::log1p(-start);
+    std::size_t count = 0, position = 0;
+    for (;;) {
+        if (start < 1) {
+            const double gap = std::floor(std::log1p(-random.unit()) / log_miss);
+            if (gap >= static_cast<double>(block_size - position)) break;
+            position += static_cast<std::size_t>(gap);
+        }
+        if (position >= block_size) break;
+        starts[count++] = position++;
+    }
+    return count;
+}
+
+}  // namespace
+
+injection corrupt_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, block_size> block) {
     random_bits random = block_random(config.seed, index);
     std::array<bool, block_size> changed{};
     injection injected;
     const std::size_t burst = std::max<std::size_t>(config.burst, 1);
 
     if (config.kind == channel_config::mode::rate) {
-        const double start = std::min(config.rate / static_cast<double>(burst), 1.0);
-        if (start <= 0) return injected;
-        // Skip to the next run start directly: the gaps are geometric with parameter `start`.
-        const double log_miss = std::log1p(-start);
-        std::size_t position = 0;
-        for (;;) {
-            if (start < 1) {
-                const double gap = std::floor(std::log1p(-random.unit()) / log_miss);
-                if (gap >= static_cast<double>(block_size - position)) break;
-                position += static_cast<std::size_t>(gap);
-            }
-            if (position >= block_size) break;
-            ++injected.runs;
-            for (std::size_t i = position; i < std::min(position + burst, block_size); ++i) changed[i] = true;
-            ++position;
+        std::array<std::size_t, block_size> starts;
+        const std::size_t runs = rate_run_starts(config, random, starts);
+        for (std::size_t r = 0; r < runs; ++r)
+            for (std::size_t i = starts[r]; i < std::min(starts[r] + burst, block_size); ++i) changed[i] = true;
+        injected.runs = runs;
+        if (burst > 1 && index > 0) {
+            // Runs of the block before that go on into this one (the same draws as there).
+            random_bits before = block_random(config.seed, index - 1);
+            std::array<std::size_t, block_size> earlier;
+            const std::size_t earlier_runs = rate_run_starts(config, before, earlier);
+            for (std::size_t r = 0; r < earlier_runs; ++r)
+                for (std::size_t i = block_size; i < earlier[r] + burst; ++i) changed[i - block_size] = true;
         }
     } else {
         // Lay out k runs (total length n) and 204 - n untouched bytes as a sequence of
@@ -70,7 +92,7 @@ injection corrupt_block(const channel_config &config, std::uint64_t index, std::
         const std::size_t items = block_size - n + runs;
         std::array<std::size_t, block_size> order{};
         for (std::size_t i = 0; i < items; ++i) order[i] = i;
-        for (std::size_t i = 0; i < runs; ++i) std::swap(order[i], order[i + random.below(items - i)]);
+        for (std::size_t i = 0; i < runs; ++i) std::swap(order[i], order[i + static_cast<std::size_t>(random.below(items - i))]);
         std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(runs));
         std::size_t position = 0, item = 0, run = 0, left = n;
         while (position < block_size) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+#include "rs204/rs204.h"
+
 namespace rs204::cli {
 
 // splitmix64: small, fast, and good enough for test channels.
@@ -47,11 +49,13 @@ struct injection {
 };
 
 // Changes bytes of one 204-byte block, number `index` in the stream.
-//   rate:      each byte starts a run with probability rate / burst; a run covers burst bytes,
-//              cut at the block's end; overlapping runs merge (so the realised rate is slightly
-//              below rate for long bursts, and is reported).
+//   rate:      each byte starts a run with probability rate / burst; a run covers burst bytes and
+//              goes on into the next block (block index + 1 redraws this block's run starts to
+//              know it, so any batching gives the same stream); overlapping runs merge (so the
+//              realised rate is slightly below rate for long bursts, and is reported).  A run is
+//              counted in `runs` of the block where it starts.
 //   per_block: exactly per_block bytes change, in ceil(per_block / burst) runs that do not overlap
 //              (the last one shorter), placed uniformly at random.
-injection corrupt_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, 204> block);
+injection corrupt_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, RS204_BLOCK_BYTES> block);
 
 }  // namespace rs204::cli

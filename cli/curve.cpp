@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <iomanip>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "channel.h"
 #include "error_statistics.h"
+#include "interleaver.h"
 
 namespace rs204::cli {
 
@@ -23,22 +25,29 @@ constexpr std::uint64_t data_stream = 0x5EED0DA7A0000000ULL;  // keeps data and 
 
 }  // namespace
 
-curve_point measure_curve_point(rs204_layout layout, double rate, std::uint64_t blocks, std::uint64_t seed,
-                                std::size_t threads) {
+curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, double rate, std::uint64_t blocks,
+                                std::uint64_t seed, std::size_t threads) {
     curve_point total;
     total.rate = rate;
     total.blocks = blocks;
-    total.theory = block_failure_probability(rate);
+    const bool independent_bytes = how.channel.burst <= 1 && !how.interleaved;
+    total.theory = independent_bytes ? block_failure_probability(rate) : std::numeric_limits<long double>::quiet_NaN();
 
-    const channel_config channel{channel_config::mode::rate, rate, 0, 1, seed};
+    channel_config channel = how.channel;
+    channel.kind = channel_config::mode::rate;
+    channel.rate = rate;
+    channel.seed = seed;
+    // Units of 204 bytes through the channel per chunk: the blocks, and with interleaving the flush.
+    const std::size_t units = chunk + (how.interleaved ? rs204::stream::interleave_latency / block_size : 0);
     const std::uint64_t chunks = (blocks + chunk - 1) / chunk;
     std::atomic<std::uint64_t> next_chunk{0};
     std::mutex merge;
 
     const auto work = [&] {
-        std::vector<std::uint8_t> packets(chunk * packet_size), blocks_buffer(chunk * block_size);
+        std::vector<std::uint8_t> packets(chunk * packet_size), blocks_buffer(units * block_size), sent(chunk * block_size);
         std::vector<std::int8_t> status(chunk);
         std::vector<std::uint8_t> beyond(chunk);
+        using direction = rs204::stream::convolutional_interleaver::direction;
         curve_point mine;
         for (std::uint64_t c; (c = next_chunk.fetch_add(1)) < chunks;) {
             const std::uint64_t first = c * chunk;
@@ -50,11 +59,29 @@ curve_point measure_curve_point(rs204_layout layout, double rate, std::uint64_t 
                     std::memcpy(&packets[i * packet_size + b], &word, std::min<std::size_t>(8, packet_size - b));
                 }
             }
-            rs204_encode_many(layout, blocks_buffer.data(), packets.data(), n);
+            rs204_encode_many(layout, sent.data(), packets.data(), n);
+            const std::size_t sent_units = n + (units - chunk);
+            std::memcpy(blocks_buffer.data(), sent.data(), n * block_size);
+            if (how.interleaved) {
+                rs204::stream::convolutional_interleaver interleave(direction::interleave);
+                interleave.process(std::span(blocks_buffer.data(), n * block_size), std::span(blocks_buffer.data(), n * block_size));
+                interleave.flush(std::span<std::uint8_t, rs204::stream::interleave_latency>(blocks_buffer.data() + n * block_size,
+                                                                                    rs204::stream::interleave_latency));
+            }
+            for (std::size_t i = 0; i < sent_units; ++i)
+                corrupt_block(channel, c * units + i,
+                              std::span<std::uint8_t, block_size>(blocks_buffer.data() + i * block_size, block_size));
+            if (how.interleaved) {
+                const std::span<std::uint8_t> received(blocks_buffer.data(), sent_units * block_size);
+                rs204::stream::convolutional_interleaver deinterleave(direction::deinterleave);
+                deinterleave.process(received, received);
+                std::memmove(received.data(), received.data() + rs204::stream::interleave_latency, n * block_size);
+            }
             for (std::size_t i = 0; i < n; ++i) {
-                const injection injected = corrupt_block(
-                    channel, first + i, std::span<std::uint8_t, 204>(blocks_buffer.data() + i * block_size, 204));
-                beyond[i] = injected.bytes > static_cast<std::uint64_t>(correctable);
+                std::size_t changes = 0;
+                for (std::size_t k = 0; k < block_size; ++k)
+                    changes += blocks_buffer[i * block_size + k] != sent[i * block_size + k];
+                beyond[i] = changes > static_cast<std::size_t>(correctable);
             }
             rs204_decode_many(layout, blocks_buffer.data(), blocks_buffer.data(), n, status.data());
             for (std::size_t i = 0; i < n; ++i) {

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "rs204/rs204.h"
+
 namespace rs204::cli {
 
-inline constexpr int block_length = 204;
-inline constexpr int correctable = 8;
+inline constexpr int block_length = RS204_BLOCK_BYTES;
+inline constexpr int correctable = RS204_MAX_CORRECTIONS;
 
 // ln of C(204, j) p^j (1 - p)^(204 - j), the chance of exactly j changed bytes; 0 < p < 1.
 long double log_binomial_probability(int j, long double p);

@@ -4,18 +4,10 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace rs204::cli {
 
 namespace {
-
-struct batch {
-    std::vector<std::uint8_t> in, out;
-    std::size_t records = 0;
-    std::uint64_t sequence = 0, first_record = 0;
-    tally counts;
-};
 
 // Everything the threads share, under one mutex; each kind of waiter has its own condition so
 // that an event wakes only a thread that can act on it.
@@ -33,26 +25,34 @@ struct shared_state {
 
 }  // namespace
 
-pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader, const process_function &process,
-                             const write_function &write, const progress_function &progress,
-                             const cancel_function &cancel_read) {
+fill_function fill_from(record_reader &reader) {
+    return [&reader](batch &b) {
+        const record_reader::result got =
+            reader.next(std::span(b.in.data(), b.capacity_records * reader.record_bytes()));
+        b.records = got.records;
+        return got.after == record_reader::state::more;
+    };
+}
+
+pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &fill, const process_function &process,
+                             const deliver_function &deliver, const pipeline_hooks &hooks) {
     const std::size_t workers = shape.workers == 0 ? 1 : shape.workers;
     const std::size_t count = shape.batches != 0 ? shape.batches : 2 * workers + 2;
     const std::size_t per_batch = shape.records_per_batch == 0 ? 1 : shape.records_per_batch;
-    const std::size_t in_record = reader.record_bytes(), out_record = shape.output_record_bytes;
 
     shared_state state;
     state.batches.resize(count);
     state.done.assign(count, nullptr);
     for (batch &b : state.batches) {
-        b.in.resize(per_batch * in_record);
-        b.out.resize(per_batch * out_record);
+        b.capacity_records = per_batch;
+        b.in = byte_buffer(per_batch * shape.input_record_bytes + shape.input_slack_bytes);
+        b.out = byte_buffer(per_batch * shape.output_record_bytes);
         state.free.push_back(&b);
     }
 
-    std::thread reading([&state, &reader] {
+    std::thread reading([&] {
         std::uint64_t first_record = 0;
-        for (;;) {
+        for (bool more = true; more;) {
             batch *b;
             {
                 std::unique_lock lock(state.mutex);
@@ -61,19 +61,21 @@ pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader,
                 b = state.free.back();
                 state.free.pop_back();
             }
-            const record_reader::result got = reader.next(b->in);
+            b->data = b->in.data();
+            b->records = 0;
+            b->runs.clear();
+            b->events.clear();
+            more = fill(*b);
             std::lock_guard lock(state.mutex);
-            if (got.records != 0) {
-                b->records = got.records;
+            if (b->records != 0 || !b->events.empty()) {
                 b->first_record = first_record;
                 b->sequence = state.batches_read++;
-                first_record += got.records;
+                first_record += b->records;
                 state.work.push_back(b);
                 state.queued.notify_one();
             } else {
                 state.free.push_back(b);
             }
-            if (got.after != record_reader::state::more) break;
         }
         std::lock_guard lock(state.mutex);
         state.input_finished = true;
@@ -95,38 +97,46 @@ pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader,
                 }
                 b->counts = tally{};
                 b->counts.records = b->records;
-                process(std::span(b->in.data(), b->records * in_record), std::span(b->out.data(), b->records * out_record),
-                        b->records, b->first_record, b->counts);
+                if (b->records != 0) process(*b);
                 std::lock_guard lock(state.mutex);
-                state.done[b->sequence % count] = b;
+                state.done[static_cast<std::size_t>(b->sequence % count)] = b;
                 state.finished.notify_one();
             }
         });
     }
 
     pipeline_result result;
-    for (std::uint64_t next = 0;; ++next) {
-        batch *b;
+    for (std::uint64_t next = 0;;) {
+        batch *b = nullptr;
+        const std::size_t slot = static_cast<std::size_t>(next % count);
         {
             std::unique_lock lock(state.mutex);
-            state.finished.wait(lock, [&] {
-                return state.done[next % count] != nullptr || (state.input_finished && next == state.batches_read);
-            });
-            b = state.done[next % count];
+            const auto ready = [&] {
+                return state.done[slot] != nullptr || (state.input_finished && next == state.batches_read);
+            };
+            while (!ready()) {
+                if (state.finished.wait_for(lock, hooks.tick, ready)) break;
+                if (hooks.progress) {
+                    lock.unlock();
+                    hooks.progress(result.totals);
+                    lock.lock();
+                }
+            }
+            b = state.done[slot];
             if (b == nullptr) break;
-            state.done[next % count] = nullptr;
+            state.done[slot] = nullptr;
         }
-        const std::size_t bytes = b->records * out_record;
-        if (bytes != 0 && write) result.write_error = write(b->out.data(), bytes);
+        ++next;
+        if (deliver) result.write_error = deliver(*b);
         if (result.write_error != 0) break;
-        result.bytes_out += bytes;
+        result.bytes_out += b->records * shape.output_record_bytes;
         result.totals.add(b->counts);
         {
             std::lock_guard lock(state.mutex);
             state.free.push_back(b);
             state.freed.notify_one();
         }
-        if (progress) progress(result.totals);
+        if (hooks.progress) hooks.progress(result.totals);
     }
 
     {
@@ -135,7 +145,7 @@ pipeline_result run_pipeline(const pipeline_shape &shape, record_reader &reader,
         state.freed.notify_all();
         state.queued.notify_all();
     }
-    if (result.write_error != 0 && cancel_read) cancel_read();
+    if (result.write_error != 0 && hooks.cancel_read) hooks.cancel_read();
     for (std::thread &t : pool) t.join();
     reading.join();
     return result;

@@ -30,6 +30,8 @@ record_reader::result record_reader::next(std::span<std::uint8_t> out) {
                           out.begin() + static_cast<std::ptrdiff_t>(filled));
         } else if (after == state::end && rest != 0) {
             partial_ = partial_record{records_returned_ * record_bytes_, rest};
+            carry_.assign(out.begin() + static_cast<std::ptrdiff_t>(records * record_bytes_),
+                          out.begin() + static_cast<std::ptrdiff_t>(filled));
         }
         state_ = after;
         return result{records, after};

@@ -50,6 +50,10 @@ class record_reader {
     std::uint64_t bytes_consumed() const { return bytes_consumed_; }  // all bytes the source gave
     std::uint64_t records_returned() const { return records_returned_; }
     std::optional<partial_record> trailing_partial() const { return partial_; }
+    // After the end: the bytes of the trailing partial record (empty if none).
+    std::span<const std::uint8_t> leftover() const {
+        return partial_ ? std::span<const std::uint8_t>(carry_) : std::span<const std::uint8_t>();
+    }
     int error_code() const { return error_code_; }  // errno of the failed read, 0 if none
     state current() const { return state_; }
 

@@ -73,6 +73,26 @@ stream open_output(const std::string &path, const stream &input) {
     return opened;
 }
 
+stream open_report(const std::string &path, const char *what) {
+    if (path == "-") return stream(STDOUT_FILENO, "standard output", false);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw usage_error("cannot open the " + std::string(what) + " '" + path + "' for writing: " + reason(errno));
+    return stream(fd, path, true);
+}
+
+int truncate_regular(const stream &output, std::uint64_t bytes) {
+    struct stat info {};
+    if (output.fd() < 0 || ::fstat(output.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    if (static_cast<std::uint64_t>(info.st_size) <= bytes) return 0;
+    return ::ftruncate(output.fd(), static_cast<off_t>(bytes)) == 0 ? 0 : errno;
+}
+
+std::optional<std::uint64_t> regular_size(const stream &input) {
+    struct stat info {};
+    if (input.fd() < 0 || ::fstat(input.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 cancellable_reader::cancellable_reader(int fd) : fd_(fd) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw usage_error(std::string("cannot create a pipe: ") + reason(errno));
 }
@@ -90,11 +110,23 @@ void cancellable_reader::cancel() {
 
 read_function cancellable_reader::source() {
     return [this](std::uint8_t *buffer, std::size_t capacity) -> std::ptrdiff_t {
-        pollfd waiting[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(waiting, 2, -1) < 0) return -errno;
-        if (waiting[1].revents != 0) return -ECANCELED;
-        const ssize_t got = ::read(fd_, buffer, capacity);
-        return got < 0 ? -errno : got;
+        // Waits for the first bytes; then takes whatever more is there at once (a pipe hands
+        // out 64 KB at a time), so a fast pipe fills whole batches and a slow feed is not held.
+        std::size_t filled = 0;
+        while (filled < capacity) {
+            pollfd waiting[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            const int ready = ::poll(waiting, 2, filled == 0 ? -1 : 0);
+            if (ready < 0) return filled != 0 ? static_cast<std::ptrdiff_t>(filled) : -errno;
+            if (waiting[1].revents != 0) return filled != 0 ? static_cast<std::ptrdiff_t>(filled) : -ECANCELED;
+            if (ready == 0) break;
+            const ssize_t got = ::read(fd_, buffer + filled, capacity - filled);
+            if (got <= 0) {
+                if (filled != 0) break;  // the end or the error shows again on the next call
+                return got < 0 ? -errno : 0;
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+        return static_cast<std::ptrdiff_t>(filled);
     };
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -56,11 +57,23 @@ class cancellable_reader {
 
     read_function source();
     void cancel();
+    int wake_fd() const { return wake_[1]; }  // writing a byte here is cancel(), from a signal handler too
 
   private:
     int fd_;
     int wake_[2] = {-1, -1};
 };
+
+// "-" is stdout; anything else is created or truncated now, before any input is read, so that an
+// unwritable summary or log stops the run before it starts.
+stream open_report(const std::string &path, const char *what);
+
+// Cuts a regular file back to `bytes` (after a failed write or an interruption, so that it holds
+// the whole records the summary reports); does nothing to pipes and devices.  Returns 0 or errno.
+int truncate_regular(const stream &output, std::uint64_t bytes);
+
+// The size of a regular file, for progress; nothing for pipes and devices.
+std::optional<std::uint64_t> regular_size(const stream &input);
 
 // Writes every byte, retrying short writes and interrupted calls; returns 0 or the errno.
 int write_all(int fd, const std::uint8_t *bytes, std::size_t length);

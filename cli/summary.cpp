@@ -1,14 +1,42 @@
 #include "summary.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include "error_statistics.h"
+#include "interrupt.h"
 
 namespace rs204::cli {
 
 namespace {
 
-bool decodes(command what) { return what == command::decode || what == command::check; }
+bool decodes(const run_report &report) {
+    return (report.what == command::decode || report.what == command::check) && !report.strip;
+}
+
+std::string event_text(const rs204::stream::sync_event &e) {
+    const auto n = [](std::uint64_t v) { return std::to_string(v); };
+    switch (e.what) {
+    case rs204::stream::sync_event::kind::lost: return "block phase lost at offset " + n(e.offset);
+    case rs204::stream::sync_event::kind::found:
+        return "block phase found at offset " + n(e.offset) + " (" + n(e.skipped) + " bytes skipped)";
+    case rs204::stream::sync_event::kind::ended_unsynced:
+        return "input ended before the phase was found again (" + n(e.skipped) + " bytes skipped)";
+    }
+    return "";
+}
+
+const char *event_name(rs204::stream::sync_event::kind k) {
+    switch (k) {
+    case rs204::stream::sync_event::kind::lost: return "sync_lost";
+    case rs204::stream::sync_event::kind::found: return "sync_found";
+    case rs204::stream::sync_event::kind::ended_unsynced: return "ended_unsynced";
+    }
+    return "";
+}
+
+constexpr std::size_t events_listed = 100;
 
 double throughput(const run_report &report) {
     return report.seconds > 0 ? static_cast<double>(report.bytes_in) / 1e6 / report.seconds : 0;
@@ -22,14 +50,23 @@ std::string format(const char *pattern, auto... values) {
 
 std::optional<double> injected_rate(const run_report &report) {
     if (report.totals.records == 0) return std::nullopt;
-    return static_cast<double>(report.totals.injected.bytes) / (static_cast<double>(report.totals.records) * 204.0);
+    return static_cast<double>(report.totals.injected.bytes) /
+           (static_cast<double>(report.totals.records) * static_cast<double>(RS204_BLOCK_BYTES));
 }
 
 }  // namespace
 
 int run_report::status() const {
+    if (signal != 0) return exit_signal_base + signal;
+    if (broken_pipe) return exit_signal_base + SIGPIPE;
     if (!error.empty() || partial) return exit_error;
-    return totals.uncorrectable != 0 ? exit_uncorrectable : exit_ok;
+    return totals.uncorrectable != 0 || bytes_skipped != 0 ? exit_data_lost : exit_ok;
+}
+
+std::uint64_t run_report::sync_losses() const {
+    std::uint64_t n = 0;
+    for (const rs204::stream::sync_event &e : sync_events) n += e.what == rs204::stream::sync_event::kind::lost;
+    return n;
 }
 
 const char *command_name(command what) {
@@ -49,12 +86,15 @@ nlohmann::ordered_json summary_json(const run_report &report) {
     const tally &t = report.totals;
     j["command"] = command_name(report.what);
     j["layout"] = report.layout;
+    if (!report.layout_note.empty()) j["layout_detected"] = report.layout_note;
+    j["interleave"] = report.interleave;
     j["implementation"] = report.implementation;
     j["threads"] = report.threads;
     j["input"] = report.input;
     j["output"] = report.output.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.output);
     j[record_name(report.what)] = t.records;
-    if (decodes(report.what)) {
+    if (report.strip) j["stripped"] = t.records;
+    if (decodes(report)) {
         j["clean"] = t.by_corrections[0];
         j["corrected"] = t.corrected();
         nlohmann::ordered_json by_count;
@@ -65,6 +105,19 @@ nlohmann::ordered_json summary_json(const run_report &report) {
         const std::optional<double> rate = estimate_byte_error_rate(t.by_corrections, t.uncorrectable);
         j["estimated_byte_error_rate"] = rate ? nlohmann::ordered_json(*rate) : nlohmann::ordered_json(nullptr);
         if (report.mark_tei) j["marked"] = t.marked;
+        nlohmann::ordered_json sync;
+        sync["resync"] = report.resync;
+        sync["losses"] = report.sync_losses();
+        sync["bytes_skipped"] = report.bytes_skipped;
+        nlohmann::ordered_json events = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < std::min(report.sync_events.size(), events_listed); ++i) {
+            const rs204::stream::sync_event &e = report.sync_events[i];
+            nlohmann::ordered_json one{{"event", event_name(e.what)}, {"offset", e.offset}};
+            if (e.what != rs204::stream::sync_event::kind::lost) one["bytes_skipped"] = e.skipped;
+            events.push_back(one);
+        }
+        sync["events"] = events;
+        j["sync"] = sync;
     }
     if (report.channel) {
         const channel_config &c = *report.channel;
@@ -90,6 +143,9 @@ nlohmann::ordered_json summary_json(const run_report &report) {
         j["partial"] = {{"offset", report.partial->offset}, {"length", report.partial->length}};
     else
         j["partial"] = nullptr;
+    if (report.partial) j["partial_kept"] = report.kept_partial;
+    j["interrupted"] = report.signal != 0;
+    j["signal"] = report.signal != 0 ? nlohmann::ordered_json(signal_name(report.signal)) : nlohmann::ordered_json(nullptr);
     j["error"] = report.error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.error);
     j["warning"] = report.warning.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.warning);
     j["exit_status"] = report.status();
@@ -98,13 +154,16 @@ nlohmann::ordered_json summary_json(const run_report &report) {
 
 std::string summary_text(const run_report &report) {
     const tally &t = report.totals;
-    std::string text = format("rs204 %s (%s layout, %s, %zu threads)\n", command_name(report.what),
-                              report.layout.c_str(), report.implementation.c_str(), report.threads);
+    std::string text = format("rs204 %s (%s layout%s, %s, %zu thread%s)\n", command_name(report.what),
+                              report.layout.c_str(), report.interleave != 0 ? ", interleaved" : "",
+                              report.implementation.c_str(), report.threads, report.threads == 1 ? "" : "s");
+    if (!report.layout_note.empty()) text += "  layout auto: " + report.layout_note + "\n";
     const auto line = [&](const char *label, std::uint64_t value, const std::string &more = {}) {
         text += format("  %-22s %14llu", label, static_cast<unsigned long long>(value)) + more + "\n";
     };
     line(record_name(report.what), t.records);
-    if (decodes(report.what)) {
+    if (report.strip) text += "  trailers dropped, nothing decoded\n";
+    if (decodes(report)) {
         line("clean", t.by_corrections[0]);
         std::string by_count;
         for (std::size_t k = 1; k < t.by_corrections.size(); ++k)
@@ -119,6 +178,11 @@ std::string summary_text(const run_report &report) {
                 (rate ? format("%10.3e", *rate)
                       : std::string(t.records == 0 ? "     (none)" : "  unknown: every block uncorrectable")) +
                 "\n";
+        for (std::size_t i = 0; i < std::min(report.sync_events.size(), events_listed); ++i)
+            text += "  " + event_text(report.sync_events[i]) + "\n";
+        if (report.sync_events.size() > events_listed)
+            text += format("  ... and %zu more phase events\n", report.sync_events.size() - events_listed);
+        if (report.bytes_skipped != 0) line("bytes skipped", report.bytes_skipped, "   (read out of phase: not decoded, not written)");
     }
     if (report.channel) {
         const channel_config &c = *report.channel;

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "block_sync.h"
 #include "channel.h"
 #include "record_reader.h"
 #include "tally.h"
@@ -15,7 +17,7 @@ namespace rs204::cli {
 
 enum class command { encode, decode, check, corrupt };
 
-enum exit_status { exit_ok = 0, exit_error = 1, exit_uncorrectable = 2 };
+enum exit_status { exit_ok = 0, exit_error = 1, exit_data_lost = 2, exit_signal_base = 128 };
 
 struct run_report {
     command what = command::decode;
@@ -24,16 +26,27 @@ struct run_report {
     std::size_t threads = 1;
     std::string input, output;  // "-" for stdin/stdout, empty output when nothing is written
     bool mark_tei = false;
+    bool strip = false;           // decode --strip: trailers dropped, nothing decoded
+    std::size_t interleave = 0;   // 0 or 12
+    std::string layout_note;      // how --layout auto chose, else empty
     std::optional<channel_config> channel;  // corrupt only
+    bool resync = false;          // decode, check: the phase was searched after losses
+    std::vector<rs204::stream::sync_event> sync_events;
+    std::uint64_t bytes_skipped = 0;  // never decoded: read out of phase or between phases
     tally totals;
     std::uint64_t bytes_in = 0, bytes_out = 0;
     double seconds = 0;
     std::optional<partial_record> partial;
     std::string error;  // empty when the run succeeded
     std::string warning;  // advice on a run that succeeded but looks like a mistake, else empty
+    int signal = 0;       // SIGINT or SIGTERM that ended the run, else 0
+    bool broken_pipe = false;  // the output was closed downstream: status 141, as if killed by SIGPIPE
+    bool kept_partial = false;
 
-    // 1 on any error, else 2 when some block was uncorrectable, else 0.
+    // 128 + the signal when interrupted; else 1 on any error; else 2 when data was lost (an
+    // uncorrectable block, or bytes skipped to find the phase); else 0.
     int status() const;
+    std::uint64_t sync_losses() const;
 };
 
 const char *command_name(command what);

@@ -1,5 +1,7 @@
 # The Debian package: `cpack -G DEB` in the build folder writes rs204_<version>_<arch>.deb with
-# everything installed (library, headers, CMake package, pkg-config file, tool, man page).
+# the library, headers, CMake package, pkg-config file, tool and man page.  The GStreamer plugin
+# and the Python module stay out of it, so that the library's package depends on no media
+# framework or interpreter; they install with `cmake --install`.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rs204)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -15,4 +17,7 @@ repairs and tests streams of packets and 204-byte blocks.")
 # Depends from the ELF files' needs (dpkg-shlibdeps); a shlibs file for packages linking librs204.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_COMPONENTS_ALL runtime development tool)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 include(CPack)

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dirty_block.h"
+#include "erasures.h"
 #include "kernels.h"
 #include "remainder.h"
 
@@ -85,9 +85,10 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
     }
 }
 
+// erased: 204 flags per block, or null for none.
 template <rs204_layout Layout, implementation_policy Policy>
-std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, std::size_t n, int8_t *status,
-                       bool whole_block) {
+std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
+                       std::size_t n, int8_t *status, bool whole_block) {
     constexpr std::size_t group = Policy::group;
     std::size_t uncorrectable = 0;
     const std::size_t out_stride = whole_block ? BLOCK : PACKET;
@@ -99,13 +100,9 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
         Policy::template remainders<Layout, true>(t, sources, r, count);
         for (std::size_t b = 0; b < count; b++) {
             const uint8_t *in = blocks + (first + b) * BLOCK;
-            int result = 0;
+            const uint64_t rem[2] = {r[b][0], r[b][1]};
             corrections c;
-            c.count = 0;
-            if ((r[b][0] | r[b][1]) != 0) {
-                const uint64_t rem[2] = {r[b][0], r[b][1]};
-                result = decode_dirty<Policy>(t, rem, c);
-            }
+            const int result = decode_block<Policy>(t, rem, erased ? erased + (first + b) * BLOCK : nullptr, c);
             write_result(out + (first + b) * out_stride, in, result, c, whole_block);
             uncorrectable += result < 0;
             if (status) status[first + b] = static_cast<int8_t>(result);
@@ -114,7 +111,7 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
     return uncorrectable;
 }
 
-// The two entry points of a kernel_set, for an implementation's policy.
+// The entry points of a kernel_set, for an implementation's policy.
 template <implementation_policy Policy>
 struct runs_with {
     static void encode_many(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
@@ -123,18 +120,23 @@ struct runs_with {
         else
             encode_run<RS204_CONVENTIONAL, Policy>(t, blocks, packets, n);
     }
+    static std::size_t decode_many_erasures(const layout_tables &t, uint8_t *out, const uint8_t *blocks,
+                                            const uint8_t *erased, std::size_t n, int8_t *status, bool whole_block) {
+        return t.layout == RS204_NATIVE
+                   ? decode_run<RS204_NATIVE, Policy>(t, out, blocks, erased, n, status, whole_block)
+                   : decode_run<RS204_CONVENTIONAL, Policy>(t, out, blocks, erased, n, status, whole_block);
+    }
     static std::size_t decode_many(const layout_tables &t, uint8_t *out, const uint8_t *blocks, std::size_t n,
                                    int8_t *status, bool whole_block) {
-        return t.layout == RS204_NATIVE
-                   ? decode_run<RS204_NATIVE, Policy>(t, out, blocks, n, status, whole_block)
-                   : decode_run<RS204_CONVENTIONAL, Policy>(t, out, blocks, n, status, whole_block);
+        return decode_many_erasures(t, out, blocks, nullptr, n, status, whole_block);
     }
 };
 
 // An implementation's kernel_set, as constant data.
 template <implementation_policy Policy>
 consteval kernel_set kernels_of(const char *name, unsigned rank, unsigned needs) {
-    return {name, rank, needs, runs_with<Policy>::encode_many, runs_with<Policy>::decode_many};
+    return {name, rank, needs, runs_with<Policy>::encode_many, runs_with<Policy>::decode_many,
+            runs_with<Policy>::decode_many_erasures};
 }
 
 }  // namespace

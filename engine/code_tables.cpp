@@ -156,13 +156,14 @@ void build(layout_tables &t, rs204_layout layout) {
         }
         t.byte_of_position[p] = static_cast<int16_t>(byte);
         t.lane_of_position[p] = byte >= 0 ? static_cast<uint8_t>(lane) : NO_LANE;
-        if (byte >= 0) t.position_of_lane[lane++] = static_cast<uint8_t>(p);
+        if (byte < 0) continue;
+        t.position_of_byte[byte] = static_cast<uint8_t>(p);
+        t.position_of_lane[lane++] = static_cast<uint8_t>(p);
     }
     for (; lane < CHIEN_LANES; lane++) t.position_of_lane[lane] = t.position_of_lane[0];
     for (unsigned j = 1; j <= static_cast<unsigned>(MAX_ERRORS); j++)
         for (unsigned l = 0; l < CHIEN_LANES; l++) {
             const unsigned log = (255 - (j * t.position_of_lane[l]) % 255) % 255;
-            t.chien_log[j - 1][l] = static_cast<uint8_t>(log);
             t.chien_power[j - 1][l] = gf_alpha(log);
             t.chien_low[j - 1][l] = gf_alpha(log) & 0x0F;
             t.chien_high[j - 1][l] = static_cast<uint8_t>(gf_alpha(log) >> 4);

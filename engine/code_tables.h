@@ -12,6 +12,7 @@ constexpr std::size_t PACKET = RS204_PACKET_BYTES;   // 188
 constexpr std::size_t BLOCK = RS204_BLOCK_BYTES;     // 204
 constexpr std::size_t PARITY = RS204_PARITY_BYTES;   // 16
 constexpr int MAX_ERRORS = RS204_MAX_CORRECTIONS;    // 8
+constexpr int MAX_ERASURES = RS204_MAX_ERASURES;     // 16, also the most changes of any decoding
 // 204 transmitted positions, with room for a root search of up to 64 lanes a step to run past them.
 constexpr std::size_t CHIEN_LANES = 256;
 constexpr uint8_t NO_LANE = 255;
@@ -46,15 +47,14 @@ struct layout_tables {
     // syndrome[r][v][i]: v alpha^((first_root + i) c(r)), register byte r's share of S_(first_root+i).
     alignas(64) uint8_t syndrome[PARITY][256][PARITY];
     // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204 and above repeat
-    // lane 0 and are ignored).  chien_log[j - 1][t] is the logarithm of alpha^(-j p) for that
-    // position p, chien_power[j - 1][t] the power itself, and chien_low and chien_high its low and
-    // high nibbles.
-    alignas(64) uint8_t chien_log[MAX_ERRORS][CHIEN_LANES];
+    // lane 0 and are ignored).  chien_power[j - 1][t] is alpha^(-j p) for that position p, and
+    // chien_low and chien_high its low and high nibbles.
     alignas(64) uint8_t chien_power[MAX_ERRORS][CHIEN_LANES];
     alignas(64) uint8_t chien_low[MAX_ERRORS][CHIEN_LANES];
     alignas(64) uint8_t chien_high[MAX_ERRORS][CHIEN_LANES];
     uint8_t position_of_lane[CHIEN_LANES];
     uint8_t lane_of_position[255];  // NO_LANE for the zero positions
+    uint8_t position_of_byte[BLOCK];  // codeword position of each block byte
     // Block byte of each codeword position, -1 for the zero positions that are never sent.
     int16_t byte_of_position[255];
     unsigned first_root;  // 1 (native: alpha^1..alpha^16) or 0 (conventional: alpha^0..alpha^15)

@@ -22,16 +22,16 @@
 namespace rs204::detail {
 namespace {
 
+// Codeword positions: the roots of a locator and, with erasures, the erased positions too.
 struct located_errors {
     int count;
-    uint8_t position[MAX_ERRORS];  // codeword positions
-    uint8_t lane[MAX_ERRORS];      // their root-search lanes (layout_tables::position_of_lane)
+    uint8_t position[MAX_ERASURES];
 };
 
 struct corrections {
     int count;
-    uint8_t byte[MAX_ERRORS];   // block byte indices 0..203
-    uint8_t value[MAX_ERRORS];  // non-zero XOR values
+    uint8_t byte[MAX_ERASURES];   // block byte indices 0..203
+    uint8_t value[MAX_ERASURES];  // non-zero XOR values
 };
 
 // S_(f+i), i = 0..15, from the 16-byte remainder register (as in code_tables.h).
@@ -48,18 +48,19 @@ inline void syndromes_of_remainder(const layout_tables &t, const uint64_t rem[2]
     std::memcpy(s + 8, &acc1, 8);
 }
 
-// Berlekamp-Massey: sigma[0..16] with sigma[0] = 1; returns the register length L, or a value
-// above 8 as soon as L exceeds 8 (it never decreases).  Products go through logarithms with the
-// zero sentinel, so no term is tested for zero.
-inline int berlekamp_massey(const uint8_t s[16], uint8_t sigma[17]) {
+// Berlekamp-Massey on the sequence s[0..count-1], count <= 16: sigma[0..16] with sigma[0] = 1;
+// returns the register length L, or a value with 2L > count as soon as L gets there (it never
+// decreases; beyond it the register is not unique and nothing is decoded).  Products go through
+// logarithms with the zero sentinel, so no term is tested for zero.
+inline int berlekamp_massey(const uint8_t *s, int count, uint8_t sigma[17]) {
     unsigned log_s[16];
-    for (int i = 0; i < 16; i++) log_s[i] = gf.log[s[i]];
+    for (int i = 0; i < count; i++) log_s[i] = gf.log[s[i]];
     // previous: the locator before the last length change, as logarithms, degree <= its length.
     unsigned log_previous[17] = {0};
     uint8_t c[2 * 17] = {1};  // sigma with room for a shifted term beyond x^16, which is dropped
     int length = 0, previous_length = 0, shift = 1;  // shift <= n + 1 <= 16
     uint8_t previous_discrepancy = 1;
-    for (int n = 0; n < 16; n++) {
+    for (int n = 0; n < count; n++) {
         uint8_t d = s[n];
         for (int i = 1; i <= length; i++) d ^= gf_mul_logs(gf.log[c[i]], log_s[n - i]);
         if (d == 0) {
@@ -74,7 +75,7 @@ inline int berlekamp_massey(const uint8_t s[16], uint8_t sigma[17]) {
             for (int i = 0; i <= top; i++) c[i + shift] ^= gf_mul_logs(log_scale, log_previous[i]);
             previous_length = length;
             length = n + 1 - length;
-            if (length > MAX_ERRORS) break;
+            if (2 * length > count) break;
             std::memcpy(log_previous, log_saved, sizeof log_saved);
             previous_discrepancy = d;
             shift = 1;
@@ -87,11 +88,16 @@ inline int berlekamp_massey(const uint8_t s[16], uint8_t sigma[17]) {
     return length;
 }
 
-// Omega(x) = S(x) sigma(x) mod x^L, S(x) = sum of S_(f+i) x^i, as logarithms.
-inline void evaluator_of(const uint8_t s[16], const uint8_t sigma[17], int length, unsigned log_omega[MAX_ERRORS]) {
+// Omega(x) = S(x) sigma(x) mod x^L, S(x) = sum of S_(f+i) x^i, as logarithms; L <= 16.
+inline void evaluator_of(const uint8_t s[16], const uint8_t sigma[17], int length, unsigned log_omega[]) {
+    unsigned log_s[16], log_sigma[16];
+    for (int i = 0; i < length; i++) {
+        log_s[i] = gf.log[s[i]];
+        log_sigma[i] = gf.log[sigma[i]];
+    }
     for (int i = 0; i < length; i++) {
         uint8_t acc = 0;
-        for (int j = 0; j <= i; j++) acc ^= gf_mul_logs(gf.log[s[j]], gf.log[sigma[i - j]]);
+        for (int j = 0; j <= i; j++) acc ^= gf_mul_logs(log_s[j], log_sigma[i - j]);
         log_omega[i] = gf.log[acc];
     }
 }
@@ -99,38 +105,41 @@ inline void evaluator_of(const uint8_t s[16], const uint8_t sigma[17], int lengt
 // The portable locator: Berlekamp-Massey, then the evaluator.
 struct scalar_locator {
     static int locate(const uint8_t s[16], uint8_t sigma[17], unsigned log_omega[MAX_ERRORS]) {
-        const int length = berlekamp_massey(s, sigma);
+        const int length = berlekamp_massey(s, 16, sigma);
         if (length <= MAX_ERRORS) evaluator_of(s, sigma, length, log_omega);
         return length;
     }
 };
 
-// Forney: e = X^(1-f) Omega(X^-1) / sigma'(X^-1).  The powers X^-i come from the layout's root-
-// search tables at the root's lane.  Returns false when a denominator vanishes (not for a sigma
-// with L distinct roots, which is the only kind that reaches here).
-inline bool error_values(const layout_tables &t, const uint8_t sigma[17], const unsigned log_omega[MAX_ERRORS],
-                         int length, const located_errors &roots, corrections &out) {
-    unsigned log_sigma[MAX_ERRORS + 2];
+// Forney: e = X^(1-f) Omega(X^-1) / sigma'(X^-1) at the given roots of a locator sigma of
+// degree L <= 16, Omega of L coefficients given as logarithms.  The terms are independent
+// products exp[log c + log X^-i], log X^-i = i (255 - p) mod 255 kept by additions, so nothing
+// waits on a previous product.  Returns false when a denominator vanishes (not for a sigma with L
+// distinct roots, which is the only kind that reaches here).
+inline bool error_values(const layout_tables &t, const uint8_t sigma[17], const unsigned log_omega[], int length,
+                         const located_errors &roots, corrections &out) {
+    unsigned log_sigma[MAX_ERASURES + 1];
     for (int j = 0; j <= length; j++) log_sigma[j] = gf.log[sigma[j]];
-    log_sigma[length + 1] = LOG_OF_ZERO;
     out.count = 0;
     for (int n = 0; n < roots.count; n++) {
-        const unsigned lane = roots.lane[n];
-        uint8_t numerator = gf_mul_logs(log_omega[0], 0);
-        uint8_t denominator = gf_mul_logs(log_sigma[1], 0);
+        const unsigned position = roots.position[n];
+        const unsigned log_inverse = 255u - position;  // X^-1 = alpha^(255 - p)
+        unsigned log_power = 0;                        // log of X^-i, below 255
+        uint8_t numerator = gf.exp[log_omega[0]];
+        uint8_t denominator = gf.exp[log_sigma[1]];
         for (int i = 1; i < length; i++) {
-            const unsigned log_power = t.chien_log[i - 1][lane];  // log of X^-i
+            log_power += log_inverse;
+            if (log_power >= 255u) log_power -= 255u;
             numerator ^= gf_mul_logs(log_omega[i], log_power);
             if (i % 2 == 0) denominator ^= gf_mul_logs(log_sigma[i + 1], log_power);
         }
         if (denominator == 0) return false;
         if (numerator == 0) continue;
-        const unsigned p = roots.position[n];
         // X^(1-f): 1 for f = 1, X = alpha^p for f = 0.
-        const unsigned x_power = t.first_root == 0 ? p : 0;
-        const unsigned value_log = (gf.log[numerator] + 255u - gf.log[denominator] + x_power) % 255;
-        out.byte[out.count] = static_cast<uint8_t>(t.byte_of_position[p]);
-        out.value[out.count] = gf.exp[value_log];
+        const unsigned x_power = t.first_root == 0 ? position : 0;
+        const unsigned value_log = gf.log[numerator] + 255u - gf.log[denominator] + x_power;  // < 765
+        out.byte[out.count] = static_cast<uint8_t>(t.byte_of_position[position]);
+        out.value[out.count] = gf.exp[value_log % 255];
         out.count++;
     }
     return true;

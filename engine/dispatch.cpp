@@ -110,6 +110,18 @@ std::size_t implementation::correct_many(rs204_layout layout, uint8_t *blocks, s
     return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, n, status, true) : 0;
 }
 
+std::size_t implementation::decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
+                                                 const uint8_t *erased, std::size_t n, int8_t *status) const {
+    return n ? kernels_->decode_many_erasures(detail::tables_for(layout), packets, blocks, erased, n, status, false)
+             : 0;
+}
+
+std::size_t implementation::correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased,
+                                                  std::size_t n, int8_t *status) const {
+    return n ? kernels_->decode_many_erasures(detail::tables_for(layout), blocks, blocks, erased, n, status, true)
+             : 0;
+}
+
 std::span<const implementation> all_implementations() {
     static const detail::implementation_list list;
     return list.all;
@@ -122,7 +134,14 @@ using rs204::detail::tables_for;
 
 namespace {
 
-bool known(rs204_layout layout) { return layout == RS204_NATIVE || layout == RS204_CONVENTIONAL; }
+// A C caller may pass any int as a layout, a value the C++ enumeration cannot hold (its range is
+// 0..1), so the value is read as the bytes of an int rather than loaded as the enumeration.
+bool known(const rs204_layout &layout) {
+    int value;
+    static_assert(sizeof value == sizeof layout);
+    std::memcpy(&value, &layout, sizeof value);
+    return value == RS204_NATIVE || value == RS204_CONVENTIONAL;
+}
 
 // Whether [a, a + a_bytes) and [b, b + b_bytes) share a byte.  Compared as integers: the regions
 // may belong to different objects.
@@ -154,18 +173,10 @@ int rs204_encode(rs204_layout layout, uint8_t block[204], const uint8_t packet[1
 }
 
 int rs204_decode(rs204_layout layout, uint8_t packet[188], const uint8_t block[204]) {
-    if (!known(layout) || !packet || !block) return RS204_INVALID_ARGUMENT;
-    int8_t status;
-    chosen().kernels->decode_many(tables_for(layout), packet, block, 1, &status, false);
-    return status;
+    return rs204_decode_erasures(layout, packet, block, nullptr);
 }
 
-int rs204_correct(rs204_layout layout, uint8_t block[204]) {
-    if (!known(layout) || !block) return RS204_INVALID_ARGUMENT;
-    int8_t status;
-    chosen().kernels->decode_many(tables_for(layout), block, block, 1, &status, true);
-    return status;
-}
+int rs204_correct(rs204_layout layout, uint8_t block[204]) { return rs204_correct_erasures(layout, block, nullptr); }
 
 int rs204_encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, size_t n) {
     if (!known(layout)) return RS204_INVALID_ARGUMENT;
@@ -177,18 +188,45 @@ int rs204_encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packe
 }
 
 size_t rs204_decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, size_t n, int8_t *status) {
-    if (!known(layout)) return invalid_many(status, n);
-    if (n == 0) return 0;
-    if (!packets || !blocks || !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES))
-        return invalid_many(status, n);
-    return chosen().kernels->decode_many(tables_for(layout), packets, blocks, n, status, false);
+    return rs204_decode_many_erasures(layout, packets, blocks, nullptr, n, status);
 }
 
 size_t rs204_correct_many(rs204_layout layout, uint8_t *blocks, size_t n, int8_t *status) {
+    return rs204_correct_many_erasures(layout, blocks, nullptr, n, status);
+}
+
+int rs204_decode_erasures(rs204_layout layout, uint8_t packet[188], const uint8_t block[204],
+                          const uint8_t erased[204]) {
+    if (!known(layout) || !packet || !block) return RS204_INVALID_ARGUMENT;
+    int8_t status;
+    chosen().kernels->decode_many_erasures(tables_for(layout), packet, block, erased, 1, &status, false);
+    return status;
+}
+
+int rs204_correct_erasures(rs204_layout layout, uint8_t block[204], const uint8_t erased[204]) {
+    if (!known(layout) || !block) return RS204_INVALID_ARGUMENT;
+    int8_t status;
+    chosen().kernels->decode_many_erasures(tables_for(layout), block, block, erased, 1, &status, true);
+    return status;
+}
+
+size_t rs204_decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, const uint8_t *erased,
+                                  size_t n, int8_t *status) {
     if (!known(layout)) return invalid_many(status, n);
     if (n == 0) return 0;
-    if (!blocks) return invalid_many(status, n);
-    return chosen().kernels->decode_many(tables_for(layout), blocks, blocks, n, status, true);
+    if (!packets || !blocks || !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES) ||
+        (erased && overlap(erased, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES)))
+        return invalid_many(status, n);
+    return chosen().kernels->decode_many_erasures(tables_for(layout), packets, blocks, erased, n, status, false);
+}
+
+size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
+                                   int8_t *status) {
+    if (!known(layout)) return invalid_many(status, n);
+    if (n == 0) return 0;
+    if (!blocks || (erased && overlap(erased, n * RS204_BLOCK_BYTES, blocks, n * RS204_BLOCK_BYTES)))
+        return invalid_many(status, n);
+    return chosen().kernels->decode_many_erasures(tables_for(layout), blocks, blocks, erased, n, status, true);
 }
 
 const char *rs204_implementation(void) { return chosen().description; }

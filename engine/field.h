@@ -8,6 +8,8 @@
 //   mul_hi[c]   c * (16 n) for n = 0..15  } the nibble tables of byte-shuffle multiplication
 //   affine[c]   the 8 x 8 bit matrix of v -> c * v in the layout of GF2P8AFFINEQB: byte 7 - i
 //               holds row i, whose bit j is bit i of c * 2^j
+//   gf_products.row[a][b] = a * b (64 KB): one look-up per product by a factor that stays fixed
+//               for many terms, as in Horner's rule
 //
 // Plain arrays, tables built by consteval functions and products with internal linkage: each
 // implementation compiles the products with its own target flags, and no out-of-line copy of one
@@ -62,6 +64,19 @@ consteval field_tables make_field_tables() {
 }
 
 inline constexpr field_tables gf = make_field_tables();
+
+struct product_table {
+    uint8_t row[256][256];
+};
+
+consteval product_table make_product_table() {
+    product_table p{};
+    for (unsigned a = 1; a < 256; a++)
+        for (unsigned b = 1; b < 256; b++) p.row[a][b] = gf.exp[gf.log[a] + gf.log[b]];
+    return p;
+}
+
+inline constexpr product_table gf_products = make_product_table();
 
 namespace {
 

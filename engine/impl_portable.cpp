@@ -1,28 +1,13 @@
 // The portable implementation: no intrinsics.  Remainders and the clean-block test come from
 // batch.h; the locator is the scalar Berlekamp-Massey of dirty_block.h; the root search here
 // first checks that the locator splits, then walks the transmitted positions.  Products with a
-// value that stays fixed for many terms go through rows of a full 256 x 256 product table.
+// value that stays fixed for many terms go through rows of the full product table (field.h).
 #include "batch.h"
 #include "dirty_block.h"
 #include "kernels.h"
 
 namespace rs204::detail {
 namespace {
-
-struct product_table {
-    uint8_t row[256][256];  // row[a][b] = a * b
-};
-
-const product_table &products() {
-    static const product_table *const table = [] {
-        static product_table storage;
-        for (unsigned a = 0; a < 256; a++)
-            for (unsigned b = 0; b < 256; b++)
-                storage.row[a][b] = gf_mul(static_cast<uint8_t>(a), static_cast<uint8_t>(b));
-        return &storage;
-    }();
-    return *table;
-}
 
 // Whether sigma (register length L, 2 <= L <= 8) is a product of L distinct linear factors: its
 // degree is L and it divides x^256 - x, the product of (x - a) over all of GF(2^8); that is,
@@ -31,7 +16,7 @@ const product_table &products() {
 // turns most blocks with too many errors away before any root search.
 bool splits_into_distinct_roots(const uint8_t sigma[17], int length) {
     if (sigma[length] == 0) return false;
-    const product_table &p = products();
+    const product_table &p = gf_products;
     // residue[k - L] = x^k mod sigma; x^L = sum of (sigma_i / sigma_L) x^i.
     uint8_t residue[MAX_ERRORS - 1][MAX_ERRORS];
     const uint8_t *by_lead = p.row[gf_div(1, sigma[length])];
@@ -71,7 +56,7 @@ bool splits_into_distinct_roots(const uint8_t sigma[17], int length) {
 // (tau_j = sigma_j + X tau_(j-1)), so later positions are tested against a shorter polynomial;
 // the search stops at the L-th root.
 void search_lanes(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
-    const product_table &p = products();
+    const product_table &p = gf_products;
     uint8_t poly[MAX_ERRORS + 1];
     std::memcpy(poly, sigma, sizeof poly);
     int degree = length;
@@ -81,8 +66,7 @@ void search_lanes(const layout_tables &t, const uint8_t sigma[17], int length, l
         uint8_t sum = 1;
         for (int j = 0; j < degree; j++) sum ^= by_coefficient[j][t.chien_power[j][lane]];
         if (sum != 0) continue;
-        roots.position[roots.count] = t.position_of_lane[lane];
-        roots.lane[roots.count++] = static_cast<uint8_t>(lane);
+        roots.position[roots.count++] = t.position_of_lane[lane];
         if (roots.count == length) return;
         const uint8_t *by_x = p.row[gf_alpha(t.position_of_lane[lane])];  // X = alpha^p
         for (int j = 1; j < degree; j++) poly[j] ^= by_x[poly[j - 1]];
@@ -101,7 +85,6 @@ struct portable_policy : scalar_locator, grouped_remainder_policy {
             const unsigned p = gf.log[sigma[1]];  // LOG_OF_ZERO when sigma_1 is 0
             if (p < 255 && t.lane_of_position[p] != NO_LANE) {
                 roots.position[0] = static_cast<uint8_t>(p);
-                roots.lane[0] = t.lane_of_position[p];
                 roots.count = 1;
             }
             return;

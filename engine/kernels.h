@@ -31,6 +31,9 @@ struct kernel_set {
     // Returns the number of uncorrectable blocks.
     std::size_t (*decode_many)(const layout_tables &t, uint8_t *out, const uint8_t *blocks, std::size_t n,
                                int8_t *status, bool whole_block);
+    // The same with 204 flags per block in erased (nonzero: an erased byte), or null for none.
+    std::size_t (*decode_many_erasures)(const layout_tables &t, uint8_t *out, const uint8_t *blocks,
+                                        const uint8_t *erased, std::size_t n, int8_t *status, bool whole_block);
 };
 
 extern const kernel_set portable_kernels;

@@ -309,8 +309,7 @@ struct wide_policy : vector_locator {
             while (zero_lanes) {
                 const unsigned lane = first + static_cast<unsigned>(__builtin_ctzll(zero_lanes));
                 zero_lanes &= zero_lanes - 1;
-                roots.position[roots.count] = t.position_of_lane[lane];
-                roots.lane[roots.count++] = static_cast<uint8_t>(lane);
+                roots.position[roots.count++] = t.position_of_lane[lane];
                 if (roots.count == length) return;  // sigma has no more roots than L
             }
         }

@@ -35,26 +35,44 @@ inline int differing_bytes(const uint8_t *a, const uint8_t *b, std::size_t n) {
     return count;
 }
 
+// The number of nonzero flags in a map of one block (0 without a map).
+inline int flag_count(const uint8_t *flags) {
+    int count = 0;
+    for (std::size_t b = 0; flags && b < BLOCK; b++) count += flags[b] != 0;
+    return count;
+}
+
 // Decodes `received` with one implementation in every way the engine offers (out of place, in
-// place, whole-block correction) and checks that the ways agree and that the status describes
-// the data: -1 leaves the data as received, otherwise the output is a codeword at exactly
-// `status` changed bytes from the block.  Returns the status; the decoded packet goes to `packet`.
+// place, whole-block correction), with the erasure map `flags` or without (null), and checks that
+// the ways agree and that the status describes the data: -1 leaves the data as received;
+// otherwise the output is a codeword at exactly `status` changed bytes from the block, f' of them
+// unflagged with e + 2f' <= 16 for e flags.  Returns the status; the decoded packet goes to
+// `packet`.
 inline int decode_and_check(const rs204::implementation &impl, rs204_layout layout, const uint8_t *received,
-                            uint8_t *packet) {
+                            uint8_t *packet, const uint8_t *flags = nullptr) {
     const char *name = impl.name().data();
+    const auto decode = [&](uint8_t *out, const uint8_t *in, int8_t *status) {
+        return flags ? impl.decode_many_erasures(layout, out, in, flags, 1, status)
+                     : impl.decode_many(layout, out, in, 1, status);
+    };
+    const auto correct = [&](uint8_t *block, int8_t *status) {
+        return flags ? impl.correct_many_erasures(layout, block, flags, 1, status)
+                     : impl.correct_many(layout, block, 1, status);
+    };
+    const int most = flags ? RS204_MAX_ERASURES : RS204_MAX_CORRECTIONS;
     int8_t status = 0;
     const exact_buffer block(BLOCK, received);
-    const std::size_t failed = impl.decode_many(layout, packet, block.get(), 1, &status);
+    const std::size_t failed = decode(packet, block.get(), &status);
     FUZZ_REQUIRE(std::memcmp(block.get(), received, BLOCK) == 0, "%s/%s: decode wrote its input", name,
                  layout_name(layout));
-    FUZZ_REQUIRE(status >= RS204_UNCORRECTABLE && status <= RS204_MAX_CORRECTIONS, "%s/%s: status %d", name,
-                 layout_name(layout), status);
+    FUZZ_REQUIRE(status >= RS204_UNCORRECTABLE && status <= most, "%s/%s: status %d", name, layout_name(layout),
+                 status);
     FUZZ_REQUIRE(failed == (status < 0 ? 1u : 0u), "%s/%s: returned %zu for status %d", name, layout_name(layout),
                  failed, status);
 
     const exact_buffer corrected(BLOCK, received);
     int8_t correct_status = 0;
-    impl.correct_many(layout, corrected.get(), 1, &correct_status);
+    correct(corrected.get(), &correct_status);
     FUZZ_REQUIRE(correct_status == status, "%s/%s: correct says %d, decode %d", name, layout_name(layout),
                  correct_status, status);
     FUZZ_REQUIRE(std::memcmp(corrected.get(), packet, PACKET) == 0, "%s/%s: correct and decode differ in data",
@@ -62,7 +80,7 @@ inline int decode_and_check(const rs204::implementation &impl, rs204_layout layo
 
     const exact_buffer in_place(BLOCK, received);
     int8_t in_place_status = 0;
-    impl.decode_many(layout, in_place.get(), in_place.get(), 1, &in_place_status);
+    decode(in_place.get(), in_place.get(), &in_place_status);
     FUZZ_REQUIRE(in_place_status == status && std::memcmp(in_place.get(), packet, PACKET) == 0,
                  "%s/%s: in-place decoding differs", name, layout_name(layout));
 
@@ -79,8 +97,35 @@ inline int decode_and_check(const rs204::implementation &impl, rs204_layout layo
         FUZZ_REQUIRE(differing_bytes(reencoded.get(), received, BLOCK) == status,
                      "%s/%s: status %d but the codeword is %d bytes away", name, layout_name(layout), status,
                      differing_bytes(reencoded.get(), received, BLOCK));
+        int unflagged = 0;
+        for (std::size_t b = 0; b < BLOCK; b++)
+            unflagged += reencoded.get()[b] != received[b] && !(flags && flags[b] != 0);
+        FUZZ_REQUIRE(flag_count(flags) + 2 * unflagged <= 16, "%s/%s: %d flags and %d unflagged bytes changed",
+                     name, layout_name(layout), flag_count(flags), unflagged);
     }
     return status;
+}
+
+// decode_and_check with every implementation that runs here, which must all agree with the
+// first (the portable one); each(impl, status, packet) sees every result.
+template <class Each>
+void decode_with_every_implementation(rs204_layout layout, const uint8_t *received, const uint8_t *flags, Each each) {
+    const exact_buffer first_packet(PACKET);
+    int first_status = 0;
+    bool first = true;
+    for (const rs204::implementation &impl : rs204::all_implementations()) {
+        if (!impl.runs_here()) continue;
+        const exact_buffer packet(PACKET);
+        const int status = decode_and_check(impl, layout, received, packet.get(), flags);
+        each(impl, status, packet.get());
+        if (first) {
+            std::memcpy(first_packet.get(), packet.get(), PACKET);
+            first_status = status;
+            first = false;
+        }
+        FUZZ_REQUIRE(status == first_status && std::memcmp(packet.get(), first_packet.get(), PACKET) == 0,
+                     "%s/%s: differs from the portable implementation", impl.name().data(), layout_name(layout));
+    }
 }
 
 }  // namespace rs204_fuzz

@@ -17,24 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     rsdec_204(codec_packet.get(), codec_block.get());
 
     for (const rs204_layout layout : LAYOUTS) {
-        const exact_buffer first_packet(PACKET);
-        int first_status = 0;
-        bool first = true;
-        for (const rs204::implementation &impl : rs204::all_implementations()) {
-            if (!impl.runs_here()) continue;
-            const exact_buffer packet(PACKET);
-            const int status = decode_and_check(impl, layout, received, packet.get());
-            if (layout == RS204_NATIVE)
-                FUZZ_REQUIRE(std::memcmp(packet.get(), codec_packet.get(), PACKET) == 0,
-                             "%s/native: data differs from the codec's (status %d)", impl.name().data(), status);
-            if (first) {
-                std::memcpy(first_packet.get(), packet.get(), PACKET);
-                first_status = status;
-                first = false;
-            }
-            FUZZ_REQUIRE(status == first_status && std::memcmp(packet.get(), first_packet.get(), PACKET) == 0,
-                         "%s/%s: differs from the portable implementation", impl.name().data(), layout_name(layout));
-        }
+        decode_with_every_implementation(
+            layout, received, nullptr, [&](const rs204::implementation &impl, int status, const uint8_t *packet) {
+                if (layout == RS204_NATIVE)
+                    FUZZ_REQUIRE(std::memcmp(packet, codec_packet.get(), PACKET) == 0,
+                                 "%s/native: data differs from the codec's (status %d)", impl.name().data(), status);
+            });
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Writes the fuzz targets' seed corpora: codec blocks with 0, 1, 8, 9 and many changed bytes (a
-// mutator that changes a few bytes of these reaches every outcome of the decoder), change lists of
-// every length, record reader scripts and runs of blocks.  Deterministic: the same files on every
-// run.
+// mutator that changes a few bytes of these reaches every outcome of the decoder), change lists
+// of every length, and the same with erasures: flagged codec blocks within reach and just beyond,
+// and lists of erasures and changes; record reader scripts and runs of blocks.  Deterministic: the
+// same files on every run.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +98,38 @@ int main(int argc, char **argv) {
             for (int k = 0; k < r; k++) input.push_back(random.byte());
         }
         ok &= write(root / "record_reader" / sc.name, input);
+    }
+
+    // Erasures: (flags, changes) within reach, just beyond it, and 17 flags.
+    std::filesystem::create_directories(root / "decode_erasures");
+    std::filesystem::create_directories(root / "correct_erasures");
+    const int erasure_cases[][2] = {{0, 0}, {1, 0}, {16, 0}, {8, 4}, {2, 7}, {15, 1}, {9, 4}, {17, 0}};
+    for (const auto &c : erasure_cases) {
+        const int erased = c[0], changes = c[1];
+        std::vector<uint8_t> packet(PACKET), block(BLOCK);
+        for (auto &b : packet) b = random.byte();
+        rsenc_204(block.data(), packet.data());
+        std::vector<uint8_t> input{static_cast<uint8_t>(erased)};
+        for (int k = 0; k < erased + changes; k++) {
+            const auto at = static_cast<unsigned>(k) * 13u % BLOCK;
+            if (k < erased) input.push_back(static_cast<uint8_t>(at));
+            block[at] ^= static_cast<uint8_t>(1 + random.next() % 255);
+        }
+        input.insert(input.end(), block.begin(), block.end());
+        const std::string name = std::to_string(erased) + "_flagged_" + std::to_string(changes) + "_changed";
+        ok &= write(root / "decode_erasures" / name, input);
+    }
+    for (const auto &c : erasure_cases) {
+        const int erased = c[0], changes = c[1];
+        if (erased + 2 * changes > 16) continue;
+        std::vector<uint8_t> input{static_cast<uint8_t>(erased), static_cast<uint8_t>(changes)};
+        for (int k = 0; k < erased + changes; k++) {
+            input.push_back(static_cast<uint8_t>(k % 2 ? 203 - 5 * k : 7 * k));  // both ends, data and parity
+            input.push_back(static_cast<uint8_t>(k < erased ? random.byte() : 1 + random.next() % 255));
+        }
+        for (int k = 0; k < PACKET; k++) input.push_back(random.byte());
+        ok &= write(root / "correct_erasures" / (std::to_string(erased) + "_erased_" + std::to_string(changes) + "_changed"),
+                    input);
     }
 
     // Runs of blocks (fuzz_decode_batch.cpp): n - 1, the mode, then material.  Runs of 64 and more

@@ -2,7 +2,8 @@
 # Measures the tool's curve (blocks uncorrectable or miscorrected against byte error rate, next to
 # the theory) and draws it: docs/curve.csv and docs/curve.png.  Needs a built rs204 and gnuplot.
 # Usage: scripts/curve.sh [path/to/rs204]   (default build/cli/rs204)
-# Environment: BLOCKS per rate (default 2000000), POINTS (16), SEED (2024), THREADS (all cores).
+# Environment: BLOCKS per rate (default 2000000), POINTS (16), SEED (2024), THREADS (all cores),
+# BURST_BLOCKS per rate of the burst channel (500000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rs204=${1:-build/cli/rs204}
@@ -19,4 +20,11 @@ else miscorrected_label="miscorrected ($miscorrected blocks in all)"; fi
 gnuplot -e "csv='docs/curve.csv'; png='docs/curve.png'" \
         -e "blocks_label='$blocks random blocks per rate, seed $seed'" \
         -e "miscorrected_label='$miscorrected_label'" scripts/curve.gp
-echo "curve: wrote docs/curve.csv and docs/curve.png" >&2
+# The burst channel: runs of 96 bytes (12 x 8, what the interleaver spreads into 8 bytes per
+# block) without and with the depth-12 interleaver.
+burst_blocks=${BURST_BLOCKS:-500000}
+for il in plain interleaved; do
+  "$rs204" curve --blocks "$burst_blocks" --points 5 --from 1e-5 --to 1e-3 --burst 96 --seed "$seed" \
+    $([ $il = interleaved ] && echo --interleave 12) ${THREADS:+--threads "$THREADS"} docs/curve_bursts_$il.csv
+done
+echo "curve: wrote docs/curve.csv, docs/curve.png and docs/curve_bursts_{plain,interleaved}.csv" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12.  Usage: scripts/setup.sh run|test|ci
 #   run   the compiler and CMake, enough to build and run the driver and the tool
-#   test  also everything the tests, benchmarks and checks use (man-db renders the man page)
+#   test  also everything the tests, benchmarks and checks use (man-db renders the man page;
+#         GStreamer for the plugin's tests)
 #   ci    also what the reliability stages of scripts/ci/ use: clang with libFuzzer and the
 #         sanitizer runtimes, valgrind, the -m32 libraries, the s390x cross compiler, qemu-user,
 #         GoogleTest's sources, and for the consumer stage pkg-config and what cpack -G DEB runs
@@ -14,12 +15,14 @@ profile=${1:-test}
 packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 case "$profile" in
   run) ;;
-  test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox man-db libsimde-dev) ;;
+  test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox man-db
+                     pkg-config libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+                     gstreamer1.0-plugins-base python3-dev pybind11-dev python3-numpy python3-pytest libsimde-dev) ;;
   *) echo "usage: $0 run|test|ci" >&2; exit 1 ;;
 esac
 if [ "$profile" = ci ]; then
   packages+=(clang libclang-rt-14-dev valgrind g++-12-multilib g++-s390x-linux-gnu qemu-user googletest
-             pkg-config dpkg-dev file)
+             dpkg-dev file)
 fi
 
 missing=()

@@ -10,6 +10,13 @@
  * bytes anywhere in a block; a decoding that would put a correction outside the 204 transmitted
  * bytes is refused as uncorrectable.
  *
+ * Erasures: a caller that knows which bytes are unreliable (flagged by an inner decoder or a
+ * burst detector, or from a lost frame) passes one flag per block byte to the _erasures calls.
+ * Then e flagged bytes and f further changed bytes anywhere else are corrected whenever
+ * e + 2f <= 16: 16 flagged bytes alone, or 8 changed bytes without flags.  A decoding is claimed
+ * only when it is a codeword that differs from the block in f' unflagged bytes and any flagged
+ * ones with e + 2f' <= 16; anything else is uncorrectable.
+ *
  * Every function is reentrant and thread-safe, and none allocates memory: the tables are built
  * once per process, on the first call, in static storage (the first calls of several threads at
  * once are safe and build them once).
@@ -19,7 +26,8 @@
  *     the function writes nothing and returns RS204_INVALID_ARGUMENT (or RS204_INVALID_COUNT).
  *   - NULL: a NULL buffer where bytes are to be read or written is RS204_INVALID_ARGUMENT, except
  *     that with n = 0 (and a known layout) the _many functions touch nothing, accept NULL and
- *     return 0.  A NULL status array is allowed: the statuses are then not stored.
+ *     return 0.  A NULL status array is allowed: the statuses are then not stored.  A NULL
+ *     erasure map means no flags: the _erasures call is then exactly the one without.
  *   - Overlap is stated per function; status arrays must not overlap the data.  The pointers
  *     need no particular alignment.
  */
@@ -42,7 +50,8 @@ enum {
     RS204_PACKET_BYTES = 188,
     RS204_BLOCK_BYTES = 204,
     RS204_PARITY_BYTES = 16,
-    RS204_MAX_CORRECTIONS = 8,
+    RS204_MAX_CORRECTIONS = 8,   /* changed bytes corrected without erasures */
+    RS204_MAX_ERASURES = 16,     /* flagged bytes a block may have and still be decoded */
     RS204_UNCORRECTABLE = -1,    /* the block could not be decoded */
     RS204_INVALID_ARGUMENT = -2  /* an unknown layout, a NULL buffer or an overlap not allowed */
 };
@@ -89,6 +98,34 @@ RS204_API size_t rs204_decode_many(rs204_layout layout, uint8_t *packets, const 
  * uncorrectable blocks, or RS204_INVALID_COUNT with nothing written (an unknown layout, or NULL
  * blocks with n > 0; the statuses, when stored, are then all RS204_INVALID_ARGUMENT). */
 RS204_API size_t rs204_correct_many(rs204_layout layout, uint8_t *blocks, size_t n, int8_t *status);
+
+/* Decodes one block as rs204_decode does, with erasures.  erased: 204 flags, one per block byte;
+ * nonzero marks that byte as an erasure.  Returns the number of bytes whose value was changed
+ * (0..16, parity bytes included; a flagged byte that already held the right value is not
+ * counted), RS204_UNCORRECTABLE (the data bytes are written as received), or
+ * RS204_INVALID_ARGUMENT (nothing written).  More than RS204_MAX_ERASURES flags are
+ * RS204_UNCORRECTABLE, even on a clean block.  With no flag set the result is exactly that of
+ * rs204_decode.  The three buffers may overlap in any way (the flags are read before anything is
+ * written). */
+RS204_API int rs204_decode_erasures(rs204_layout layout, uint8_t packet[188], const uint8_t block[204],
+                                    const uint8_t erased[204]);
+
+/* Corrects one whole block in place as rs204_correct does, with erasures: returns as
+ * rs204_decode_erasures; on RS204_UNCORRECTABLE or RS204_INVALID_ARGUMENT the block is left
+ * untouched.  erased may overlap block. */
+RS204_API int rs204_correct_erasures(rs204_layout layout, uint8_t block[204], const uint8_t erased[204]);
+
+/* Decodes n blocks as rs204_decode_many does, block i with the 204 flags at erased + 204 i, each
+ * as rs204_decode_erasures does; erased NULL: exactly rs204_decode_many.  The flags must not
+ * overlap the packets written (RS204_INVALID_COUNT, nothing written); they may overlap blocks. */
+RS204_API size_t rs204_decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
+                                            const uint8_t *erased, size_t n, int8_t *status);
+
+/* Corrects n whole blocks in place as rs204_correct_many does, block i with the 204 flags at
+ * erased + 204 i; erased NULL: exactly rs204_correct_many.  The flags must not overlap the blocks
+ * (RS204_INVALID_COUNT, nothing written). */
+RS204_API size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
+                                             int8_t *status);
 
 /* The implementation in use, chosen once per process: the best this CPU runs of "gfni" (AVX-512BW
  * with GFNI), "avx512" (AVX-512BW), "avx2" (AVX2 with BMI2) and "portable", in that order, unless

@@ -25,10 +25,12 @@ inline constexpr std::size_t packet_bytes = RS204_PACKET_BYTES;
 inline constexpr std::size_t block_bytes = RS204_BLOCK_BYTES;
 inline constexpr std::size_t parity_bytes = RS204_PARITY_BYTES;
 inline constexpr int max_corrections = RS204_MAX_CORRECTIONS;
+inline constexpr int max_erasures = RS204_MAX_ERASURES;
 
 enum class layout { native = RS204_NATIVE, conventional = RS204_CONVENTIONAL };
 
-// What decoding one block found: clean, corrected (with the number of bytes), uncorrectable, or
+// What decoding one block found: clean, corrected (with the number of bytes changed: up to 8, or
+// up to 16 with erasures), uncorrectable, or
 // not decoded at all because an argument was invalid (a layout value outside the enumeration).
 class outcome {
   public:
@@ -77,6 +79,20 @@ inline outcome correct(layout l, std::span<std::uint8_t, block_bytes> block) noe
     return outcome(rs204_correct(detail::c_layout(l), block.data()));
 }
 
+// With erasures (rs204.h): erased holds one flag per block byte, nonzero for an erased byte.
+inline outcome decode(layout l, std::span<std::uint8_t, packet_bytes> packet,
+                      std::span<const std::uint8_t, block_bytes> block,
+                      std::span<const std::uint8_t, block_bytes> erased) noexcept {
+    if (!detail::known(l)) return outcome(RS204_INVALID_ARGUMENT);
+    return outcome(rs204_decode_erasures(detail::c_layout(l), packet.data(), block.data(), erased.data()));
+}
+
+inline outcome correct(layout l, std::span<std::uint8_t, block_bytes> block,
+                       std::span<const std::uint8_t, block_bytes> erased) noexcept {
+    if (!detail::known(l)) return outcome(RS204_INVALID_ARGUMENT);
+    return outcome(rs204_correct_erasures(detail::c_layout(l), block.data(), erased.data()));
+}
+
 // packets holds whole packets and blocks exactly as many whole blocks; blocks and packets are the
 // same memory or do not overlap.
 inline void encode_many(layout l, std::span<std::uint8_t> blocks, std::span<const std::uint8_t> packets) {
@@ -107,6 +123,36 @@ inline std::size_t correct_many(layout l, std::span<std::uint8_t> blocks, std::s
     return detail::checked_count(
         rs204_correct_many(detail::c_layout(l), blocks.data(), n, status.empty() ? nullptr : status.data()),
         "rs204::correct_many: unknown layout");
+}
+
+// With erasures: erased holds one flag per block byte (exactly as many bytes as blocks), or is
+// empty for none; it must not overlap packets.
+inline std::size_t decode_many(layout l, std::span<std::uint8_t> packets, std::span<const std::uint8_t> blocks,
+                               std::span<const std::uint8_t> erased, std::span<std::int8_t> status = {}) {
+    const std::size_t n = detail::whole_count(blocks.size(), block_bytes, "rs204::decode_many: partial block");
+    if (packets.size() != n * packet_bytes) throw std::length_error("rs204::decode_many: output size");
+    if (!erased.empty() && erased.size() != blocks.size())
+        throw std::length_error("rs204::decode_many: erasure map size");
+    if (!status.empty() && status.size() != n) throw std::length_error("rs204::decode_many: status size");
+    if (!detail::known(l)) throw std::invalid_argument("rs204::decode_many: unknown layout");
+    return detail::checked_count(rs204_decode_many_erasures(detail::c_layout(l), packets.data(), blocks.data(),
+                                                            erased.empty() ? nullptr : erased.data(), n,
+                                                            status.empty() ? nullptr : status.data()),
+                                 "rs204::decode_many: unknown layout or overlapping buffers");
+}
+
+// With erasures: erased as for decode_many; it must not overlap blocks.
+inline std::size_t correct_many(layout l, std::span<std::uint8_t> blocks, std::span<const std::uint8_t> erased,
+                                std::span<std::int8_t> status = {}) {
+    const std::size_t n = detail::whole_count(blocks.size(), block_bytes, "rs204::correct_many: partial block");
+    if (!erased.empty() && erased.size() != blocks.size())
+        throw std::length_error("rs204::correct_many: erasure map size");
+    if (!status.empty() && status.size() != n) throw std::length_error("rs204::correct_many: status size");
+    if (!detail::known(l)) throw std::invalid_argument("rs204::correct_many: unknown layout");
+    return detail::checked_count(rs204_correct_many_erasures(detail::c_layout(l), blocks.data(),
+                                                             erased.empty() ? nullptr : erased.data(), n,
+                                                             status.empty() ? nullptr : status.data()),
+                                 "rs204::correct_many: unknown layout or overlapping buffers");
 }
 
 // The name of the implementation chosen for this process, as rs204_implementation().

@@ -24,7 +24,7 @@ consume() {
   cmake --build "$work/$name" -j "$JOBS" >"$work/$name/build.log" 2>&1 || { cat "$work/$name/build.log" >&2; return 1; }
   ctest --test-dir "$work/$name" --output-on-failure -V >"$work/$name/ctest.log" 2>&1 ||
     { cat "$work/$name/ctest.log" >&2; return 1; }
-  grep '^[0-9]*: roundtrip' "$work/$name/ctest.log" >&2
+  grep -E '^[0-9]+: (roundtrip|plugin)' "$work/$name/ctest.log" >&2
 }
 
 # pkg_config NAME PREFIX: the C round trip compiled and linked by the C compiler with pkg-config's
@@ -51,6 +51,10 @@ pkg_config() {
 
 step "install into $work/prefix"
 cmake --install "$dir" --prefix "$PWD/$work/prefix" >/dev/null
+if grep -rl "$PWD" "$work/prefix/lib/cmake" "$work/prefix/lib/pkgconfig" >&2; then
+  echo "an absolute path is baked into the files above" >&2
+  exit 1
+fi
 consume find-package -DCMAKE_PREFIX_PATH="$PWD/$work/prefix"
 consume find-package-c-only -DCMAKE_PREFIX_PATH="$PWD/$work/prefix" -DCONSUMER_LANGUAGES=C
 pkg_config pkg-config "$PWD/$work/prefix"

@@ -9,7 +9,7 @@ CC=clang CXX=clang++ configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS204_
   -DRS204_SANITIZE=address,undefined -DRS204_BUILD_TESTS=OFF
 build "$dir" fuzz
 
-declare -A max_len=([decode_block]=204 [correct_changes]=205 [record_reader]=4096)
+declare -A max_len=([decode_block]=204 [correct_changes]=205 [decode_erasures]=410 [correct_erasures]=410 [record_reader]=4096)
 pids=()
 names=()
 for target in "$dir"/fuzz/fuzz_*; do

@@ -44,13 +44,24 @@ expect_in err.txt "100 bytes at offset 0" "only a partial block"
 expect_in err.txt "the input is empty" "empty input"
 [ ! -s out.bin ] || fail "empty input: output not empty"
 
-# Blocks of the other layout: none decodes; their data bytes pass through as received, status 2,
-# and the tool points at --layout.
+# Blocks of the other layout: the first blocks decode only in the other one, so the tool stops
+# before writing anything and points at --layout; --layout auto takes the right one and says so.
 "$RS204" decode --layout conventional --json wrong.json blocks.bin out.bin 2> err.txt
-expect_status 2 $? "wrong layout"
-expect_in err.txt "--layout native reads the other one" "wrong layout"
+expect_status 1 $? "wrong layout"
+expect_in err.txt "0 of the first 64 blocks decode in the conventional layout but 64 in the native one: use --layout native" "wrong layout"
+expect_json wrong.json blocks 0
+[ ! -s out.bin ] || fail "wrong layout: output written"
+"$RS204" decode --layout auto --json auto.json blocks.bin out.bin 2> err.txt; expect_status 0 $? "--layout auto"
+expect_in err.txt "layout auto: native (64 of the first 64 blocks decode; 0 in the conventional layout)" "--layout auto"
+expect_json auto.json layout native
+expect_same packets.bin out.bin "--layout auto"
+# Blocks of the other layout in a stream too damaged for either: each block is still tried, all
+# uncorrectable, and the tool points at --layout.
+"$RS204" corrupt -q --per-block 12 --seed 3 blocks.bin hopeless.bin
+"$RS204" decode --no-resync --layout conventional --json wrong.json hopeless.bin out.bin 2> err.txt
+expect_status 2 $? "hopeless blocks"
+expect_in err.txt "--layout native reads the other one" "hopeless blocks"
 expect_json wrong.json uncorrectable 204
-expect_same packets.bin out.bin "wrong layout: data bytes as received"
 
 # An input that fails while it is read.
 "$RS204" check /proc/self/mem 2> err.txt; expect_status 1 $? "unreadable input"
@@ -62,12 +73,15 @@ expect_in err.txt "cannot write '/dev/full': No space left on device" "/dev/full
 "$RS204" decode -q blocks.bin > /dev/full 2> err.txt; expect_status 1 $? "stdout on /dev/full"
 expect_in err.txt "No space left on device" "stdout on /dev/full"
 
-# A closed pipe downstream: quiet, non-zero, also on endless input.
-head -c $((204 * 5000)) /dev/zero > zeros.bin
-"$RS204" decode zeros.bin 2> err.txt | head -c 1 > /dev/null; expect_status 1 "${PIPESTATUS[0]}" "closed pipe"
+# A closed pipe downstream: quiet, status 141 as if killed by SIGPIPE, also on endless input, and
+# the JSON (to a file) does not call it a success.
+head -c $((204 * 50000)) /dev/zero > zeros.bin
+"$RS204" decode --json pipe.json zeros.bin 2> err.txt | head -c 1 > /dev/null; expect_status 141 "${PIPESTATUS[0]}" "closed pipe"
 [ -s err.txt ] && { fail "closed pipe: not quiet:"; cat err.txt >&2; }
+expect_json pipe.json exit_status 141
+expect_json pipe.json error "output closed (broken pipe)"
 cat /dev/zero | "$RS204" encode 2> err.txt | head -c 100000 > /dev/null
-expect_status 1 "${PIPESTATUS[1]}" "closed pipe on endless input"
+expect_status 141 "${PIPESTATUS[1]}" "closed pipe on endless input"
 [ -s err.txt ] && fail "closed pipe on endless input: not quiet"
 
 # Binary output to a terminal is refused (script gives the tool a terminal as stdout).

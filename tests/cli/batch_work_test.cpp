@@ -6,10 +6,13 @@
 
 #include "batch_work.h"
 #include "channel.h"
+#include "packet_marking.h"
 
 namespace {
 
 using namespace rs204::cli;
+using rs204::stream::sync_byte;
+using rs204::stream::transport_error_indicator;
 
 constexpr std::size_t P = RS204_PACKET_BYTES, B = RS204_BLOCK_BYTES;
 
@@ -42,7 +45,7 @@ stream_of_blocks make_stream(rs204_layout layout) {
 
 class decode_batch_layouts : public testing::TestWithParam<rs204_layout> {};
 
-TEST_P(decode_batch_layouts, corrects_counts_and_marks_only_uncorrectable_packets_with_a_sync_byte) {
+TEST_P(decode_batch_layouts, corrects_counts_and_marks_every_uncorrectable_packet_restoring_its_sync_byte) {
     const rs204_layout layout = GetParam();
     const stream_of_blocks s = make_stream(layout);
     const std::size_t n = s.changes.size();
@@ -58,14 +61,14 @@ TEST_P(decode_batch_layouts, corrects_counts_and_marks_only_uncorrectable_packet
                 EXPECT_EQ(std::memcmp(got, &s.packets[i * P], P), 0) << "block " << i;
                 continue;
             }
-            // Uncorrectable: the data as received, with the indicator set when marking and synced.
+            // Uncorrectable: the data as received; when marking, the indicator set and the sync
+            // byte back (block 5 lost it).
             const std::uint8_t *as_received = &s.received[i * B];
-            const bool marked = mark && as_received[0] == sync_byte;
-            EXPECT_EQ(got[1], marked ? (as_received[1] | transport_error_indicator) : as_received[1]) << "block " << i;
+            EXPECT_EQ(got[1], mark ? (as_received[1] | transport_error_indicator) : as_received[1]) << "block " << i;
             EXPECT_EQ(std::memcmp(got + 2, as_received + 2, P - 2), 0) << "block " << i;
-            EXPECT_EQ(got[0], as_received[0]);
+            EXPECT_EQ(got[0], mark ? sync_byte : as_received[0]) << "block " << i;
         }
-        EXPECT_EQ(counts.marked, mark ? 2u : 0u);
+        EXPECT_EQ(counts.marked, mark ? 3u : 0u);
     }
 }
 

@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(cases, channel_per_block,
 
 TEST(channel, rate_mode_changes_each_byte_with_the_given_probability) {
     // 40000 blocks at p = 0.01: 81600 changes expected, standard deviation about 284.  In runs of 5
-    // started with probability 0.002 a byte k changes with probability 1 - 0.998^min(5, k + 1):
-    // 80479 expected, standard deviation about 640.
+    // started with probability 0.002, going on into the next block, every byte changes with
+    // probability 1 - 0.998^5: 81274 expected, standard deviation about 640.
     for (const std::size_t burst : {std::size_t{1}, std::size_t{5}}) {
         const channel_config config{channel_config::mode::rate, 0.01, 0, burst, 1234};
         injection total;
@@ -85,7 +85,7 @@ TEST(channel, rate_mode_changes_each_byte_with_the_given_probability) {
             ASSERT_EQ(changed, injected.bytes);
             total.add(injected);
         }
-        const double expected = burst == 1 ? 81600 : 80479;
+        const double expected = burst == 1 ? 81600 : 81274;
         EXPECT_NEAR(static_cast<double>(total.bytes), expected, burst == 1 ? 1200 : 2500) << "burst " << burst;
         if (burst == 1) {
             EXPECT_EQ(total.runs, total.bytes);
@@ -126,7 +126,7 @@ TEST(random_bits, below_stays_in_range_and_reaches_every_value) {
     for (int i = 0; i < 100000; ++i) {
         const std::uint64_t v = random.below(255);
         ASSERT_LT(v, 255u);
-        ++seen[v];
+        ++seen[static_cast<std::size_t>(v)];
     }
     for (int count : seen) EXPECT_GT(count, 250);  // 392 expected
 }

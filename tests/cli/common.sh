@@ -28,3 +28,13 @@ random_bytes() {  # random_bytes BLOCKS SEED
 }
 mkdir -p "$WORK"
 cd "$WORK" || exit 1
+# The packets of FILE (188 bytes each) but those numbered in the list: what decoding a stream
+# whose blocks of those numbers were hit must give.
+packets_without() {  # packets_without FILE INDEX...
+  local file=$1 from=0 total; shift
+  total=$(($(stat -c %s "$file") / 188))
+  for hit in "$@" "$total"; do
+    [ "$hit" -gt "$from" ] && dd if="$file" bs=188 skip="$from" count=$((hit - from)) status=none
+    from=$((hit + 1))
+  done
+}

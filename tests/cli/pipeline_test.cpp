@@ -19,8 +19,8 @@ constexpr std::size_t record = 8;
 // Record i of the input holds i; the process writes i back, doubled into 16 bytes, after a
 // record-dependent amount of busy work so that workers finish out of order.
 std::vector<std::uint8_t> numbered_records(std::uint64_t n) {
-    std::vector<std::uint8_t> bytes(n * record);
-    for (std::uint64_t i = 0; i < n; ++i) std::memcpy(&bytes[i * record], &i, record);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n) * record);
+    for (std::uint64_t i = 0; i < n; ++i) std::memcpy(&bytes[static_cast<std::size_t>(i) * record], &i, record);
     return bytes;
 }
 
@@ -36,6 +36,29 @@ void double_records(std::span<std::uint8_t> in, std::span<std::uint8_t> out, std
         std::memcpy(&out[i * 2 * record + record], &value, record);
         counts.count_status(static_cast<int>(value % 10) - 1);  // -1 .. 8
     }
+}
+
+process_function on_batches(void (*work)(std::span<std::uint8_t>, std::span<std::uint8_t>, std::size_t, std::uint64_t,
+                                         tally &),
+                            std::size_t out_record) {
+    return [work, out_record](batch &b) {
+        work(std::span(b.in.data(), b.records * record), std::span(b.out.data(), b.records * out_record), b.records,
+             b.first_record, b.counts);
+    };
+}
+
+deliver_function written_to(std::function<int(const std::uint8_t *, std::size_t)> write, std::size_t out_record) {
+    return [write, out_record](batch &b) { return write(b.out.data(), b.records * out_record); };
+}
+
+void copy_records(std::span<std::uint8_t> in, std::span<std::uint8_t> out, std::size_t, std::uint64_t, tally &) {
+    std::memcpy(out.data(), in.data(), in.size());
+}
+
+void count_clean(std::span<std::uint8_t> in, std::span<std::uint8_t> out, std::size_t n, std::uint64_t, tally &counts) {
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(in.size(), n * record);
+    for (std::size_t i = 0; i < n; ++i) counts.count_status(0);
 }
 
 // Hands out `data` in pseudo-random chunk sizes.
@@ -57,16 +80,20 @@ TEST(pipeline, writes_in_input_order_with_any_number_of_workers) {
         record_reader reader(record, random_chunks(input, position, workers));
         std::vector<std::uint8_t> written;
         const pipeline_result result = run_pipeline(
-            {.output_record_bytes = 2 * record, .records_per_batch = 37, .workers = workers}, reader, double_records,
-            [&](const std::uint8_t *bytes, std::size_t length) {
-                written.insert(written.end(), bytes, bytes + length);
-                return 0;
-            });
+            {.input_record_bytes = record, .output_record_bytes = 2 * record, .records_per_batch = 37, .workers = workers},
+            fill_from(reader), on_batches(double_records, 2 * record),
+            written_to(
+                [&](const std::uint8_t *bytes, std::size_t length) {
+                    written.insert(written.end(), bytes, bytes + length);
+                    return 0;
+                },
+                2 * record));
         ASSERT_EQ(written.size(), n * 2 * record) << workers << " workers";
         for (std::uint64_t i = 0; i < n; ++i) {
             std::uint64_t a, b;
-            std::memcpy(&a, &written[i * 2 * record], record);
-            std::memcpy(&b, &written[i * 2 * record + record], record);
+            const std::size_t at = static_cast<std::size_t>(i) * 2 * record;
+            std::memcpy(&a, &written[at], record);
+            std::memcpy(&b, &written[at + record], record);
             ASSERT_TRUE(a == i && b == i) << "record " << i << " with " << workers << " workers";
         }
         EXPECT_EQ(result.totals.records, n);
@@ -91,15 +118,15 @@ TEST(pipeline, reads_at_most_its_batches_ahead_of_the_writer) {
         return static_cast<std::ptrdiff_t>(capacity);
     });
     const pipeline_result result = run_pipeline(
-        {.output_record_bytes = record, .records_per_batch = per_batch, .workers = workers}, reader,
-        [](std::span<std::uint8_t> in, std::span<std::uint8_t> out, std::size_t, std::uint64_t, tally &) {
-            std::memcpy(out.data(), in.data(), in.size());
-        },
-        [&](const std::uint8_t *, std::size_t length) {
-            std::lock_guard lock(mutex);
-            written_bytes += length;
-            return written_bytes >= 50000 * record ? ENOSPC : 0;
-        });
+        {.input_record_bytes = record, .output_record_bytes = record, .records_per_batch = per_batch, .workers = workers},
+        fill_from(reader), on_batches(copy_records, record),
+        written_to(
+            [&](const std::uint8_t *, std::size_t length) {
+                std::lock_guard lock(mutex);
+                written_bytes += length;
+                return written_bytes >= 50000 * record ? ENOSPC : 0;
+            },
+            record));
     EXPECT_EQ(result.write_error, ENOSPC);
     EXPECT_LE(worst_gap, batches * per_batch * record);
     EXPECT_EQ(result.bytes_out + per_batch * record, written_bytes);  // the failed batch is not counted
@@ -111,21 +138,17 @@ TEST(pipeline, stops_writing_after_a_failed_write_and_runs_without_output) {
     record_reader reader(record, random_chunks(input, position, 7));
     int writes = 0;
     const pipeline_result failed = run_pipeline(
-        {.output_record_bytes = 2 * record, .records_per_batch = 10, .workers = 4}, reader, double_records,
-        [&](const std::uint8_t *, std::size_t) { return ++writes == 3 ? EPIPE : 0; });
+        {.input_record_bytes = record, .output_record_bytes = 2 * record, .records_per_batch = 10, .workers = 4},
+        fill_from(reader), on_batches(double_records, 2 * record),
+        written_to([&](const std::uint8_t *, std::size_t) { return ++writes == 3 ? EPIPE : 0; }, 2 * record));
     EXPECT_EQ(failed.write_error, EPIPE);
     EXPECT_EQ(writes, 3);
 
     position = 0;
     record_reader again(record, random_chunks(input, position, 8));
     const pipeline_result counted = run_pipeline(
-        {.output_record_bytes = 0, .records_per_batch = 10, .workers = 4}, again,
-        [](std::span<std::uint8_t> in, std::span<std::uint8_t> out, std::size_t n, std::uint64_t, tally &counts) {
-            EXPECT_TRUE(out.empty());
-            EXPECT_EQ(in.size(), n * record);
-            for (std::size_t i = 0; i < n; ++i) counts.count_status(0);
-        },
-        {});
+        {.input_record_bytes = record, .output_record_bytes = 0, .records_per_batch = 10, .workers = 4}, fill_from(again),
+        on_batches(count_clean, 0), {});
     EXPECT_EQ(counted.totals.by_corrections[0], 5000u);
     EXPECT_EQ(counted.bytes_out, 0u);
 }

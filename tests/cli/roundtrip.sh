@@ -18,7 +18,7 @@ for layout in native conventional; do
   expect_json check.json uncorrectable 0
 done
 cmp -s blocks.native blocks.conventional && fail "the two layouts give the same blocks"
-"$RS204" check -q --layout conventional --json wrong.json blocks.native; expect_status 2 $? "check with the other layout"
+"$RS204" check -q --layout conventional --json wrong.json blocks.native; expect_status 1 $? "check with the other layout"
 
 # Through pipes, and with one thread or many: the same bytes.
 cat packets.bin | "$RS204" encode -q --threads 1 | "$RS204" decode -q --threads 3 - - > piped.bin
@@ -57,7 +57,7 @@ for layout in native conventional; do
   expect_same blocks.$layout kept.bin "--keep-parity, $layout"
 done
 "$RS204" corrupt -q --per-block 9 --seed 4 blocks.native nine.bin
-"$RS204" check -q --json nine.json nine.bin; expect_status 2 $? "9 per block"
+"$RS204" check -q --no-resync --json nine.json nine.bin; expect_status 2 $? "9 per block"
 [ "$(json nine.json corrected_by_count.1)" -eq 0 ] || fail "9 per block: a block corrected with 1 byte"
 [ "$(json nine.json uncorrectable)" -ge 10100 ] || fail "9 per block: $(json nine.json uncorrectable) uncorrectable"
 

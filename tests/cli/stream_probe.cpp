@@ -1,11 +1,15 @@
 // Helper of the tool's shell tests.
-//   stream_probe json FILE PATH          prints the JSON value at PATH (keys joined by '.')
+//   stream_probe json FILE PATH          prints the JSON value at PATH (keys or array indices joined by '.')
+//   stream_probe packets N SEED          writes N transport packets (0x47, then random bytes)
+//   stream_probe records PACKETS SEED    writes each 188-byte packet of PACKETS followed by 16
+//                                        random bytes: 204-byte records that are not blocks
 //   stream_probe tei ORIGINAL PLAIN MARKED
 //       ORIGINAL: 188-byte packets as sent; PLAIN: them decoded without --mark-tei; MARKED: with it.
-//       Checks that MARKED differs from PLAIN only by indicator bits set on packets that start with
-//       the sync byte and were not restored (differ from ORIGINAL), and that every such packet is
-//       marked; prints "packets N unrestored U marked M".  Exit 1 on any violation.
+//       Checks that MARKED differs from PLAIN only on packets that were not restored (differ from
+//       ORIGINAL), and that every such packet is marked: the indicator set and the sync byte 0x47
+//       (restored if it was hit); prints "packets N unrestored U marked M".  Exit 1 on any violation.
 #include <cstdio>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -28,6 +32,15 @@ int json_value(const char *path, const std::string &keys) {
     nlohmann::json value = nlohmann::json::parse(in);
     std::stringstream parts(keys);
     for (std::string key; std::getline(parts, key, '.');) {
+        if (value.is_array()) {
+            const std::size_t index = std::stoul(key);
+            if (index >= value.size()) {
+                std::cerr << "no " << keys << " in " << path << "\n";
+                return 1;
+            }
+            value = nlohmann::json(value[index]);
+            continue;
+        }
         if (!value.contains(key)) {
             std::cerr << "no " << keys << " in " << path << "\n";
             return 1;
@@ -36,6 +49,35 @@ int json_value(const char *path, const std::string &keys) {
     }
     std::cout << (value.is_string() ? value.get<std::string>() : value.dump()) << "\n";
     return 0;
+}
+
+void random_fill(std::vector<unsigned char> &bytes, std::uint64_t &state) {
+    for (unsigned char &b : bytes) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        b = static_cast<unsigned char>(state >> 56);
+    }
+}
+
+int packets(std::size_t n, std::uint64_t seed) {
+    std::vector<unsigned char> packet(188);
+    for (std::size_t i = 0; i < n; ++i) {
+        random_fill(packet, seed);
+        packet[0] = 0x47;
+        packet[1] &= 0x1F;  // indicator clear
+        std::cout.write(reinterpret_cast<const char *>(packet.data()), 188);
+    }
+    return std::cout ? 0 : 1;
+}
+
+int records(const char *packets_path, std::uint64_t seed) {
+    const auto packets = slurp(packets_path);
+    std::vector<unsigned char> trailer(16);
+    for (std::size_t at = 0; at + 188 <= packets.size(); at += 188) {
+        random_fill(trailer, seed);
+        std::cout.write(reinterpret_cast<const char *>(packets.data() + at), 188);
+        std::cout.write(reinterpret_cast<const char *>(trailer.data()), 16);
+    }
+    return std::cout ? 0 : 1;
 }
 
 int tei(const char *original_path, const char *plain_path, const char *marked_path) {
@@ -58,7 +100,10 @@ int tei(const char *original_path, const char *plain_path, const char *marked_pa
         unrestored += !restored;
         marked_count += flagged;
         std::vector<unsigned char> expected(plain.begin() + static_cast<long>(at), plain.begin() + static_cast<long>(at + 188));
-        if (!restored && synced) expected[1] = static_cast<unsigned char>(expected[1] | 0x80);
+        if (!restored) {
+            expected[0] = 0x47;
+            expected[1] = static_cast<unsigned char>(expected[1] | 0x80);
+        }
         if (!std::equal(expected.begin(), expected.end(), marked.begin() + static_cast<long>(at))) {
             std::cerr << "packet " << index << (restored ? " (restored)" : " (not restored)")
                       << (synced ? "" : " without sync") << " is not marked as it should be\n";
@@ -81,10 +126,12 @@ int main(int argc, char **argv) {
         const std::string what = argc > 1 ? argv[1] : "";
         if (what == "json" && argc == 4) return json_value(argv[2], argv[3]);
         if (what == "tei" && argc == 5) return tei(argv[2], argv[3], argv[4]);
+        if (what == "packets" && argc == 4) return packets(std::stoul(argv[2]), std::stoull(argv[3]));
+        if (what == "records" && argc == 4) return records(argv[2], std::stoull(argv[3]));
     } catch (const std::exception &e) {
         std::cerr << "stream_probe: " << e.what() << "\n";
         return 1;
     }
-    std::cerr << "usage: stream_probe json FILE PATH | tei ORIGINAL PLAIN MARKED\n";
+    std::cerr << "usage: stream_probe json FILE PATH | tei ORIGINAL PLAIN MARKED | packets N SEED | records PACKETS SEED\n";
     return 1;
 }

@@ -103,3 +103,53 @@ TEST(CppLayer, CorrectManyAndInvalidLayouts) {
 }
 
 }  // namespace
+
+TEST(CppLayer, ErasureOverloads) {
+    using rs204::layout;
+    std::vector<uint8_t> packets(2 * 188, 0x47);
+    std::vector<uint8_t> blocks(2 * 204);
+    rs204::encode_many(layout::conventional, blocks, packets);
+    const std::vector<uint8_t> sent = blocks;
+    std::vector<uint8_t> erased(2 * 204, 0);
+    for (size_t b = 0; b < 16; b++) {
+        blocks[10 * b] ^= 0xFF;  // block 0: 16 erased bytes
+        erased[10 * b] = 1;
+    }
+    blocks[204 + 3] ^= 1;  // block 1: one erased byte that holds the right value, one changed
+    erased[204 + 4] = 1;
+    blocks[204 + 200] ^= 9;
+
+    Packet packet{};
+    const std::span<const uint8_t, 204> first(blocks.data(), 204), first_flags(erased.data(), 204);
+    EXPECT_EQ(rs204::decode(layout::conventional, packet, first, first_flags), rs204::outcome(16));
+    EXPECT_TRUE(std::equal(packet.begin(), packet.end(), packets.begin()));
+    EXPECT_TRUE(rs204::decode(layout::conventional, packet, first).uncorrectable());
+
+    std::vector<uint8_t> out(2 * 188);
+    std::vector<int8_t> status(2);
+    EXPECT_EQ(rs204::decode_many(layout::conventional, out, blocks, erased, status), 0u);
+    EXPECT_EQ(status, (std::vector<int8_t>{16, 2}));
+    EXPECT_TRUE(out == packets);
+    std::vector<uint8_t> corrected = blocks;
+    EXPECT_EQ(rs204::correct_many(layout::conventional, corrected, erased, status), 0u);
+    EXPECT_TRUE(corrected == sent);
+    Block single{};
+    std::copy(blocks.begin() + 204, blocks.end(), single.begin());
+    EXPECT_EQ(rs204::correct(layout::conventional, single, std::span<const uint8_t, 204>(erased.data() + 204, 204)),
+              rs204::outcome(2));
+    EXPECT_TRUE(std::equal(single.begin(), single.end(), sent.begin() + 204));
+    // An empty map is no map.
+    EXPECT_EQ(rs204::decode_many(layout::conventional, out, blocks, std::span<const uint8_t>{}, status), 1u);
+
+    // Sizes that do not match, an unknown layout, and a map under the output: refused, nothing written.
+    const std::vector<uint8_t> before = blocks;
+    EXPECT_THROW(rs204::decode_many(layout::conventional, out, blocks, std::span<const uint8_t>(erased.data(), 204)),
+                 std::length_error);
+    EXPECT_THROW(rs204::correct_many(layout::conventional, blocks, std::span<const uint8_t>(erased.data(), 407)),
+                 std::length_error);
+    EXPECT_THROW(rs204::correct_many(static_cast<layout>(3), blocks, erased), std::invalid_argument);
+    EXPECT_TRUE(rs204::correct(static_cast<layout>(3), single, std::span<const uint8_t, 204>(erased.data(), 204))
+                    .invalid_argument());
+    EXPECT_THROW(rs204::correct_many(layout::conventional, blocks, blocks), std::invalid_argument);
+    EXPECT_TRUE(blocks == before);
+}

@@ -100,6 +100,12 @@ int count_differences(const Block &a, const Block &b) {
     return count;
 }
 
+std::vector<uint8_t> concatenate(const std::vector<Block> &blocks) {
+    std::vector<uint8_t> bytes(blocks.size() * 204);
+    for (size_t i = 0; i < blocks.size(); i++) std::copy(blocks[i].begin(), blocks[i].end(), &bytes[204 * i]);
+    return bytes;
+}
+
 void corrupt_like_driver(Block &block, std::mt19937 &rng) {
     const unsigned overwrites = rng() % 128;
     for (unsigned i = 0; i < overwrites; i++) block[rng() % block.size()] = static_cast<uint8_t>(rng());

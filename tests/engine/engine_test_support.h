@@ -22,6 +22,7 @@ using rs204_test::gf_mul;
 using rs204_test::Packet;
 using rs204_test::random_packet;
 using Syndromes = std::array<uint8_t, 16>;
+using Flags = std::array<uint8_t, 204>;  // erasure flags, one per block byte
 
 uint8_t gf_inverse(uint8_t a);
 
@@ -45,6 +46,8 @@ Syndromes syndromes_of_errors(rs204_layout layout, const std::vector<int> &posit
                               const std::vector<uint8_t> &values);
 
 int count_differences(const Block &a, const Block &b);
+// The blocks one after another, as the batch calls take them.
+std::vector<uint8_t> concatenate(const std::vector<Block> &blocks);
 
 // The codec driver's damage: 0..127 overwrites at random positions (which may repeat) with
 // random values (which may equal the old ones).

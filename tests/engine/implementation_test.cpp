@@ -10,48 +10,11 @@
 #include <vector>
 
 #include "engine_test_support.h"
-#include "rs204_implementations.hpp"
+#include "implementation_fixture.h"
 
 namespace {
 
 using namespace engine_test;
-
-struct portable_tag {
-    static constexpr const char *name = "portable";
-};
-struct avx2_tag {
-    static constexpr const char *name = "avx2";
-};
-struct avx512_tag {
-    static constexpr const char *name = "avx512";
-};
-struct gfni_tag {
-    static constexpr const char *name = "gfni";
-};
-
-struct tag_names {
-    template <class Tag>
-    static std::string GetName(int) {
-        return Tag::name;
-    }
-};
-
-constexpr rs204_layout both_layouts[] = {RS204_NATIVE, RS204_CONVENTIONAL};
-const char *layout_name(rs204_layout layout) { return layout == RS204_NATIVE ? "native" : "conventional"; }
-
-std::vector<uint8_t> concatenate(const std::vector<Block> &blocks) {
-    std::vector<uint8_t> bytes(blocks.size() * 204);
-    for (size_t i = 0; i < blocks.size(); i++) std::memcpy(&bytes[204 * i], blocks[i].data(), 204);
-    return bytes;
-}
-
-// What an implementation made of a set of received blocks, the same every way it is asked.
-struct decoded {
-    std::vector<Packet> data;
-    std::vector<int8_t> status;
-    std::vector<Block> corrected;
-    size_t uncorrectable = 0;
-};
 
 // Random blocks of one layout as sent and as received, with the codec's data bytes for the
 // native layout.
@@ -102,16 +65,9 @@ const corpus &random_corpus(rs204_layout layout, damage kind) {
 }
 
 template <class Tag>
-class EngineImplementation : public ::testing::Test {
+class EngineImplementation : public ImplementationTest<Tag> {
   protected:
-    void SetUp() override {
-        for (const rs204::implementation &i : rs204::all_implementations())
-            if (i.name() == Tag::name) impl_ = &i;
-        if (!impl_) GTEST_SKIP() << Tag::name << " is not compiled into this build";
-        if (!impl_->runs_here()) GTEST_SKIP() << Tag::name << " needs CPU features this machine lacks";
-    }
-
-    const rs204::implementation &impl() const { return *impl_; }
+    using ImplementationTest<Tag>::impl;
 
     std::vector<Block> encode_all(rs204_layout layout, const std::vector<Packet> &packets) const {
         std::vector<uint8_t> bytes(packets.size() * 204);
@@ -167,25 +123,13 @@ class EngineImplementation : public ::testing::Test {
     // `sent`, when the correction lands there, spares the evaluation.
     void expect_consistent(rs204_layout layout, const Block &received, const Block &sent, const decoded &d,
                            size_t i) const {
-        const int status = d.status[i];
-        ASSERT_GE(status, -1) << "block " << i;
-        ASSERT_LE(status, 8) << "block " << i;
-        if (status == -1) {
-            ASSERT_EQ(d.corrected[i], received) << "uncorrectable block " << i << " changed";
-            ASSERT_EQ(d.data[i], data_of(received)) << "uncorrectable block " << i;
-            return;
-        }
-        ASSERT_EQ(count_differences(received, d.corrected[i]), status) << "block " << i;
-        ASSERT_EQ(d.data[i], data_of(d.corrected[i])) << "block " << i;
-        if (d.corrected[i] != sent) {
+        ASSERT_NO_FATAL_FAILURE(expect_status_describes(received, d, i, 8));
+        if (d.status[i] >= 0 && d.corrected[i] != sent) {
             ASSERT_TRUE(is_codeword(layout, d.corrected[i])) << "block " << i;
         }
     }
-
-    const rs204::implementation *impl_ = nullptr;
 };
 
-using Implementations = ::testing::Types<portable_tag, avx2_tag, avx512_tag, gfni_tag>;
 TYPED_TEST_SUITE(EngineImplementation, Implementations, tag_names);
 
 // The codec's own vectors: data k = k, all zero, a single 1 at either end, all 0xFF.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "raw_layout.h"
 #include "rs204_implementations.hpp"
 
-extern "C" rs204_layout layout_from_c(int value);  // raw_layout.c: any int, as C allows
 
 namespace {
 
@@ -169,18 +169,19 @@ TEST(CInterface, CorrectManyAgreesWithSingleCorrections) {
 // What every call does with an unknown layout, NULL buffers, n = 0 and a partial overlap: a
 // distinct error and nothing written, never another layout.
 TEST(CInterface, InvalidArgumentsAreErrorsThatWriteNothing) {
-    const rs204_layout bad = layout_from_c(2), negative = layout_from_c(-1);
     std::vector<uint8_t> buffer(4 * 204, 0xA5);
     const std::vector<uint8_t> before = buffer;
     std::vector<int8_t> status(4, 7);
-    for (rs204_layout layout : {bad, negative}) {
-        EXPECT_EQ(rs204_encode(layout, buffer.data(), buffer.data() + 300), RS204_INVALID_ARGUMENT);
-        EXPECT_EQ(rs204_decode(layout, buffer.data(), buffer.data() + 300), RS204_INVALID_ARGUMENT);
-        EXPECT_EQ(rs204_correct(layout, buffer.data()), RS204_INVALID_ARGUMENT);
-        EXPECT_EQ(rs204_encode_many(layout, buffer.data(), buffer.data(), 2), RS204_INVALID_ARGUMENT);
-        EXPECT_EQ(rs204_encode_many(layout, nullptr, nullptr, 0), RS204_INVALID_ARGUMENT);
-        EXPECT_EQ(rs204_decode_many(layout, buffer.data(), buffer.data(), 4, status.data()), RS204_INVALID_COUNT);
-        EXPECT_EQ(rs204_correct_many(layout, buffer.data(), 4, nullptr), RS204_INVALID_COUNT);
+    for (int value : {2, -1, 1000}) {
+        raw_layout_results r{};
+        call_with_raw_layout(value, buffer.data(), status.data(), nullptr, &r);
+        EXPECT_EQ(r.encode, RS204_INVALID_ARGUMENT) << value;
+        EXPECT_EQ(r.decode, RS204_INVALID_ARGUMENT) << value;
+        EXPECT_EQ(r.correct, RS204_INVALID_ARGUMENT) << value;
+        EXPECT_EQ(r.encode_many, RS204_INVALID_ARGUMENT) << value;
+        EXPECT_EQ(r.encode_none, RS204_INVALID_ARGUMENT) << value;
+        EXPECT_EQ(r.decode_many, RS204_INVALID_COUNT) << value;
+        EXPECT_EQ(r.correct_many, RS204_INVALID_COUNT) << value;
         EXPECT_TRUE(buffer == before);
         EXPECT_EQ(status, std::vector<int8_t>(4, RS204_INVALID_ARGUMENT));
         status.assign(4, 7);
@@ -210,4 +211,79 @@ TEST(CInterface, ReportsTheVersionOfItsHeaders) {
     EXPECT_EQ(std::to_string(RS204_VERSION_MAJOR) + "." + std::to_string(RS204_VERSION_MINOR) + "." +
                   std::to_string(RS204_VERSION_PATCH),
               RS204_VERSION_STRING);
+}
+
+// The erasure calls through the chosen implementation: 16 flagged bytes, or 8 flagged and 4
+// changed, come back in both layouts, single and batched; no map and an empty map are the plain
+// calls; more than 16 flags, bad arguments and a map under the output are refused.
+TEST(CInterface, ErasureCallsCorrectWithinReachAndCheckTheirArguments) {
+    std::mt19937 rng(15);
+    constexpr size_t n = 200;
+    for (rs204_layout layout : {RS204_NATIVE, RS204_CONVENTIONAL}) {
+        std::vector<uint8_t> packets(n * 188), blocks(n * 204), flags(n * 204, 0);
+        for (auto &b : packets) b = static_cast<uint8_t>(rng());
+        rs204_encode_many(layout, blocks.data(), packets.data(), n);
+        const std::vector<uint8_t> sent = blocks;
+        for (size_t i = 0; i < n; i++) {
+            Block block{};
+            std::memcpy(block.data(), &blocks[204 * i], 204);
+            const int erased = i % 2 ? 16 : 8;
+            const auto at = corrupt_distinct(block, erased + (i % 2 ? 0 : 4), rng);
+            for (int k = 0; k < erased; k++) flags[204 * i + static_cast<size_t>(at[static_cast<size_t>(k)])] = 1;
+            std::memcpy(&blocks[204 * i], block.data(), 204);
+            Packet single{};
+            ASSERT_EQ(rs204_decode_erasures(layout, single.data(), block.data(), &flags[204 * i]), erased + (i % 2 ? 0 : 4));
+            ASSERT_EQ(std::memcmp(single.data(), &packets[188 * i], 188), 0) << i;
+            ASSERT_EQ(rs204_correct_erasures(layout, block.data(), &flags[204 * i]), erased + (i % 2 ? 0 : 4));
+            ASSERT_EQ(std::memcmp(block.data(), &sent[204 * i], 204), 0) << i;
+        }
+        std::vector<uint8_t> out(n * 188);
+        std::vector<int8_t> status(n);
+        EXPECT_EQ(rs204_decode_many_erasures(layout, out.data(), blocks.data(), flags.data(), n, status.data()), 0u);
+        EXPECT_TRUE(out == packets);
+        std::vector<uint8_t> corrected = blocks;
+        EXPECT_EQ(rs204_correct_many_erasures(layout, corrected.data(), flags.data(), n, nullptr), 0u);
+        EXPECT_TRUE(corrected == sent);
+
+        // Without flags the same blocks are beyond reach: no map is the plain call.
+        std::vector<int8_t> plain(n), unflagged(n);
+        const size_t failed = rs204_decode_many(layout, out.data(), blocks.data(), n, plain.data());
+        EXPECT_GT(failed, n / 2);
+        EXPECT_EQ(rs204_decode_many_erasures(layout, out.data(), blocks.data(), nullptr, n, unflagged.data()), failed);
+        EXPECT_TRUE(plain == unflagged);
+        Block first{};
+        std::memcpy(first.data(), blocks.data(), 204);
+        Packet a{}, b{};
+        EXPECT_EQ(rs204_decode_erasures(layout, a.data(), first.data(), nullptr), rs204_decode(layout, b.data(), first.data()));
+        EXPECT_EQ(a, b);
+
+        // 17 flags: uncorrectable even on a clean block, which stays as it is.
+        Block clean{};
+        std::memcpy(clean.data(), sent.data(), 204);
+        Flags seventeen{};
+        std::fill(seventeen.begin(), seventeen.begin() + 17, uint8_t{1});
+        EXPECT_EQ(rs204_correct_erasures(layout, clean.data(), seventeen.data()), RS204_UNCORRECTABLE);
+        EXPECT_EQ(std::memcmp(clean.data(), sent.data(), 204), 0);
+    }
+
+    std::vector<uint8_t> buffer(3 * 204, 0x5A), map(3 * 204, 1);
+    const std::vector<uint8_t> before = buffer;
+    std::vector<int8_t> status(3, 7);
+    raw_layout_results r{};
+    call_with_raw_layout(5, buffer.data(), status.data(), map.data(), &r);
+    EXPECT_EQ(r.decode_erasures, RS204_INVALID_ARGUMENT);
+    EXPECT_EQ(r.correct_erasures, RS204_INVALID_ARGUMENT);
+    EXPECT_EQ(r.decode_many_erasures, RS204_INVALID_COUNT);
+    EXPECT_EQ(status, std::vector<int8_t>(3, RS204_INVALID_ARGUMENT));
+    status.assign(3, 7);
+    EXPECT_EQ(rs204_decode_erasures(RS204_NATIVE, nullptr, buffer.data(), map.data()), RS204_INVALID_ARGUMENT);
+    EXPECT_EQ(rs204_correct_erasures(RS204_NATIVE, nullptr, map.data()), RS204_INVALID_ARGUMENT);
+    EXPECT_EQ(rs204_correct_many_erasures(RS204_NATIVE, nullptr, map.data(), 1, nullptr), RS204_INVALID_COUNT);
+    EXPECT_EQ(rs204_decode_many_erasures(RS204_NATIVE, nullptr, nullptr, nullptr, 0, nullptr), 0u);
+    // A map under the packets written, or under the blocks corrected, is refused.
+    EXPECT_EQ(rs204_decode_many_erasures(RS204_NATIVE, buffer.data(), buffer.data(), buffer.data() + 100, 2, nullptr),
+              RS204_INVALID_COUNT);
+    EXPECT_EQ(rs204_correct_many_erasures(RS204_NATIVE, buffer.data(), buffer.data() + 204, 2, nullptr),
+              RS204_INVALID_COUNT);
+    EXPECT_TRUE(buffer == before);
 }

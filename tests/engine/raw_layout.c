@@ -1,6 +1,21 @@
-/* A layout value as a C caller may pass it: any int.  (In C++ an enumeration without a fixed
- * underlying type cannot be given a value outside its range, so the tests get one from here.) */
-#include "rs204/rs204.h"
+/* Calls with a layout value as a C caller may pass it: any int.  (C++ cannot hold a value
+ * outside the range of the C enumeration, so the tests make these calls from C.) */
+#include "raw_layout.h"
 
-rs204_layout layout_from_c(int value);
-rs204_layout layout_from_c(int value) { return (rs204_layout)value; }
+void call_with_raw_layout(int value, uint8_t *buffer, int8_t *status, const uint8_t *map,
+                          struct raw_layout_results *r) {
+    const rs204_layout layout = (rs204_layout)value;
+    if (map) {
+        r->decode_erasures = rs204_decode_erasures(layout, buffer, buffer, map);
+        r->correct_erasures = rs204_correct_erasures(layout, buffer, map);
+        r->decode_many_erasures = rs204_decode_many_erasures(layout, buffer, buffer, map, 3, status);
+        return;
+    }
+    r->encode = rs204_encode(layout, buffer, buffer + 300);
+    r->decode = rs204_decode(layout, buffer, buffer + 300);
+    r->correct = rs204_correct(layout, buffer);
+    r->encode_many = rs204_encode_many(layout, buffer, buffer, 2);
+    r->encode_none = rs204_encode_many(layout, NULL, NULL, 0);
+    r->decode_many = rs204_decode_many(layout, buffer, buffer, 4, status);
+    r->correct_many = rs204_correct_many(layout, buffer, 4, NULL);
+}

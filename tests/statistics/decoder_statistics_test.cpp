@@ -28,15 +28,14 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "rs204/rs204.h"
+#include "statistics_support.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ constexpr std::size_t BLOCK = RS204_BLOCK_BYTES;
 constexpr std::size_t BLOCKS_PER_SET = 10'000'000;
 constexpr std::size_t CHUNK = 5'000;
 constexpr uint64_t SEED = 0x5eed204188ULL;
-constexpr double POISSON_TAIL = 1e-6;  // each side's probability of a false alarm
+using namespace statistics_test;
 
 // ---- GF(2^8) over x^8 + x^4 + x^3 + x^2 + 1, written for this test alone -------------------------
 struct field {
@@ -146,19 +145,6 @@ full_code_verdict judge_in_full_code(const int *positions, const uint8_t *values
     return zero_position ? full_code_verdict::root_in_zero_position : full_code_verdict::decodable;
 }
 
-// ---- seeded random numbers -------------------------------------------------------------------
-struct splitmix64 {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // Uniform in [0, n) up to a bias below n / 2^32.
-    uint32_t below(uint32_t n) { return static_cast<uint32_t>(((next() >> 32) * n) >> 32); }
-};
-
 // ---- the experiment --------------------------------------------------------------------------
 struct change_count {
     uint32_t least, most;  // the number of changed bytes is uniform in [least, most]
@@ -201,11 +187,7 @@ struct chunk_buffers {
 void run_chunk(uint64_t set_seed, std::size_t chunk, change_count changes, bool analyse, chunk_buffers &buf,
                tally &t) {
     splitmix64 random{set_seed ^ (0xC0FFEEULL * (chunk + 1))};
-    for (std::size_t i = 0; i < CHUNK * PACKET; i += 8) {  // byte by byte: the same on any byte order
-        const uint64_t r = random.next();
-        for (std::size_t j = 0; j < 8 && i + j < CHUNK * PACKET; j++)
-            buf.packets[i + j] = static_cast<uint8_t>(r >> (8 * j));
-    }
+    fill_random(random, buf.packets.data(), CHUNK * PACKET);
     rs204_encode_many(RS204_NATIVE, buf.sent.data(), buf.packets.data(), CHUNK);
     buf.received = buf.sent;
     for (std::size_t b = 0; b < BLOCK; b++) buf.shuffle[b] = static_cast<uint8_t>(b);  // the chunk's own start
@@ -252,59 +234,14 @@ void run_chunk(uint64_t set_seed, std::size_t chunk, change_count changes, bool 
 // Runs one set of BLOCKS_PER_SET blocks on every core; the result does not depend on their number.
 tally run_set(uint64_t set_id, change_count changes, bool analyse) {
     const uint64_t set_seed = splitmix64{SEED + set_id}.next();
-    const std::size_t chunks = BLOCKS_PER_SET / CHUNK;
-    const unsigned workers = std::max(1u, std::min(std::thread::hardware_concurrency(), 64u));
-    std::atomic<std::size_t> next_chunk{0};
-    std::vector<tally> per_worker(workers);
-    std::vector<std::thread> threads;
-    for (unsigned w = 0; w < workers; w++)
-        threads.emplace_back([&, w] {
-            chunk_buffers buf;
-            for (std::size_t c; (c = next_chunk.fetch_add(1)) < chunks;)
-                run_chunk(set_seed, c, changes, analyse, buf, per_worker[w]);
-        });
-    for (auto &thread : threads) thread.join();
-    tally total;
-    for (const tally &t : per_worker) total.add(t);
-    return total;
+    return run_chunks<tally, chunk_buffers>(BLOCKS_PER_SET / CHUNK, [&](std::size_t c, chunk_buffers &buf, tally &t) {
+        run_chunk(set_seed, c, changes, analyse, buf, t);
+    });
 }
 
 // ---- theory ----------------------------------------------------------------------------------
-double binomial(int n, int k) {
-    double c = 1;
-    for (int i = 1; i <= k; i++) c = c * (n - k + i) / i;
-    return c;
-}
-
-struct poisson_bounds {
-    uint64_t low, high;  // P(X < low) <= POISSON_TAIL and P(X > high) <= POISSON_TAIL
-};
-
-poisson_bounds bounds_for(double mean) {
-    double pmf = std::exp(-mean), below = 0;
-    uint64_t k = 0, low = 0;
-    while (below + pmf <= POISSON_TAIL) {
-        below += pmf;
-        k++;
-        pmf *= mean / static_cast<double>(k);
-        low = k;
-    }
-    while (below + pmf < 1 - POISSON_TAIL) {
-        below += pmf;
-        k++;
-        pmf *= mean / static_cast<double>(k);
-    }
-    return {low, k};
-}
-
 void expect_poisson(const char *what, uint64_t count, double probability) {
-    const double mean = probability * static_cast<double>(BLOCKS_PER_SET);
-    const poisson_bounds b = bounds_for(mean);
-    std::printf("  %-44s %8llu   expected %8.2f (p = %.4e), accepted %llu..%llu\n", what,
-                static_cast<unsigned long long>(count), mean, probability, static_cast<unsigned long long>(b.low),
-                static_cast<unsigned long long>(b.high));
-    EXPECT_GE(count, b.low) << what;
-    EXPECT_LE(count, b.high) << what;
+    statistics_test::expect_poisson(what, count, probability, BLOCKS_PER_SET);
 }
 
 void print_tally(const char *title, const tally &t) {

@@ -1,0 +1,59 @@
+// Where `--interleave 12` sits in each command's stream:
+//   encode   interleaves the blocks as they are written, then writes the flush (11 blocks more);
+//   decode, check  de-interleave the blocks as they are read and drop the start-up fill;
+//   corrupt  interleaves as it reads (flush included), so the channel acts on the interleaved
+//            stream, and de-interleaves as it writes, dropping the fill: as many blocks out as in.
+// The reader and the writer each use their own half, on their own thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "interleaver.h"
+#include "pipeline.h"
+#include "summary.h"
+
+namespace rs204::cli {
+
+class interleaving {
+  public:
+    interleaving(command what, bool on) : what_(what), on_(on) {}
+
+    bool on() const { return on_; }
+    // The reader rewrites the bytes it reads (so the input cannot be a read-only view).
+    bool rewrites_input() const { return on_ && what_ != command::encode; }
+
+    // Reader side, after b's records were read; `more` as the read said.  Returns whether the
+    // reader is to call again (once more than the input needs when the flush did not fit).
+    bool after_read(batch &b, bool more);
+    // Writer side: the bytes of b's output to write.
+    std::span<std::uint8_t> before_write(std::span<std::uint8_t> bytes);
+    // encode: the flush that ends the output; empty for the others.
+    std::span<const std::uint8_t> tail();
+
+    // corrupt: the padding blocks that flushed the interleaver (not input), and the output bytes
+    // dropped as start-up fill (not output).
+    std::uint64_t padding_blocks() const { return padding_blocks_; }
+    std::uint64_t dropped_bytes() const { return rs204::stream::interleave_latency - out_to_drop_; }
+
+  private:
+    using interleaver = rs204::stream::convolutional_interleaver;
+    static constexpr std::size_t latency = rs204::stream::interleave_latency;
+    static constexpr std::size_t flush_blocks = latency / RS204_BLOCK_BYTES;
+
+    void append_flush(batch &b);
+    static std::size_t drop_front(std::span<std::uint8_t> bytes, std::size_t &to_drop);
+
+    command what_;
+    bool on_;
+    interleaver reading_{what_ == command::corrupt ? interleaver::direction::interleave : interleaver::direction::deinterleave};
+    interleaver writing_{what_ == command::encode ? interleaver::direction::interleave : interleaver::direction::deinterleave};
+    std::size_t in_to_drop_ = latency, out_to_drop_ = latency;
+    bool flush_pending_ = false;
+    std::uint64_t padding_blocks_ = 0;
+    std::array<std::uint8_t, latency> tail_{};
+};
+
+}  // namespace rs204::cli

@@ -1,0 +1,96 @@
+#include "layout_probe.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "block_sync.h"
+#include "interleaver.h"
+#include "packet_marking.h"
+
+namespace rs204::cli {
+
+namespace {
+constexpr std::size_t block = RS204_BLOCK_BYTES;
+constexpr std::size_t least_to_tell = 4;
+
+// The head de-interleaved, without the de-interleaver's start-up fill.
+std::vector<std::uint8_t> deinterleaved(std::span<const std::uint8_t> head) {
+    std::vector<std::uint8_t> blocks(head.begin(), head.end());
+    rs204::stream::convolutional_interleaver deinterleave(rs204::stream::convolutional_interleaver::direction::deinterleave);
+    deinterleave.process(blocks, blocks);
+    blocks.erase(blocks.begin(),
+                 blocks.begin() + static_cast<std::ptrdiff_t>(std::min(rs204::stream::interleave_latency, blocks.size())));
+    return blocks;
+}
+
+bool decodes(rs204_layout layout, const std::uint8_t *bytes) {
+    std::array<std::uint8_t, RS204_PACKET_BYTES> packet;
+    return rs204_decode(layout, packet.data(), bytes) >= 0;
+}
+}  // namespace
+
+layout_probe probe_layouts(std::span<const std::uint8_t> head) {
+    layout_probe probe;
+    std::size_t phase = 0;
+    for (std::size_t p = 0; p < block && p + block < head.size(); ++p) {
+        if (head[p] == rs204::stream::sync_byte && head[p + block] == rs204::stream::sync_byte) {
+            phase = p;
+            probe.sync_cadence = true;
+            break;
+        }
+    }
+    for (std::size_t at = phase; at + block <= head.size() && probe.blocks < probe_blocks; at += block) {
+        ++probe.blocks;
+        probe.native += decodes(RS204_NATIVE, head.data() + at);
+        probe.conventional += decodes(RS204_CONVENTIONAL, head.data() + at);
+    }
+    return probe;
+}
+
+layout_verdict judge_layout(layout_choice asked, const layout_probe &probe, bool strip_offered) {
+    const layout_choice fallback = asked == layout_choice::automatic ? layout_choice::native : asked;
+    if (probe.blocks < least_to_tell) return {fallback, asked == layout_choice::automatic ? "too few blocks to tell; native" : "", ""};
+    const std::string of = " of the first " + std::to_string(probe.blocks) + " blocks";
+    if (probe.native == 0 && probe.conventional == 0 && probe.sync_cadence)
+        return {fallback, "",
+                "none" + of + " decodes in either layout: the 16-byte trailers are not parity of this code in either "
+                "layout" + std::string(strip_offered ? " (decode --strip drops them without decoding)" : "")};
+    if (asked == layout_choice::automatic) {
+        const layout_choice chosen = probe.conventional > probe.native ? layout_choice::conventional : layout_choice::native;
+        return {chosen,
+                std::string(layout_name(chosen)) + " (" + std::to_string(probe.decodable(chosen)) + of + " decode; " +
+                    std::to_string(probe.decodable(other_layout(chosen))) + " in the " + layout_name(other_layout(chosen)) +
+                    " layout)",
+                ""};
+    }
+    const std::size_t mine = probe.decodable(asked), theirs = probe.decodable(other_layout(asked));
+    if (mine * 10 <= probe.blocks && theirs * 2 >= probe.blocks)
+        return {asked, "",
+                std::to_string(mine) + of + " decode in the " + layout_name(asked) + " layout but " +
+                    std::to_string(theirs) + " in the " + layout_name(other_layout(asked)) + " one: use --layout " +
+                    layout_name(other_layout(asked)) + " (or --layout auto)"};
+    return {asked, "", ""};
+}
+
+std::size_t head_bytes(bool interleaved) {
+    return (probe_blocks + 1) * block + (interleaved ? rs204::stream::interleave_latency : 0);
+}
+
+layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice asked, bool interleaved, bool stripping,
+                            bool strip_offered) {
+    const layout_choice fallback = asked == layout_choice::automatic ? layout_choice::native : asked;
+    if (rs204::stream::looks_like_packets(head))
+        return {fallback, "", "this looks like 188-byte packets (0x47 every 188 bytes); did you mean encode?"};
+    if (stripping) return {fallback, "", ""};
+    const layout_verdict verdict = judge_layout(asked, probe_layouts(interleaved ? deinterleaved(head) : head), strip_offered);
+    if (!interleaved && !verdict.error.empty()) {
+        // Blocks that decode only once de-interleaved came from encode --interleave 12.
+        const layout_probe probe = probe_layouts(deinterleaved(head));
+        if (probe.blocks >= least_to_tell && 2 * std::max(probe.native, probe.conventional) >= probe.blocks)
+            return {fallback, "", "the blocks decode once de-interleaved: this stream is interleaved (--interleave 12)"};
+    }
+    return verdict;
+}
+
+}  // namespace rs204::cli

@@ -1,0 +1,46 @@
+// The input as a memory map, when it is a regular file: batches point straight into the page
+// cache, so no read copies the bytes (the workers read them where the kernel keeps them).  The
+// map is private: writing to it (the phase finder moving blocks after a slip, check correcting in
+// place) copies just the pages written.  Delivered windows are released as the writer passes
+// them, so what the process holds stays bounded by the batches in flight.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "block_sync.h"
+#include "pipeline.h"
+#include "record_reader.h"
+
+namespace rs204::cli {
+
+class mapped_source {
+  public:
+    // Maps fd (a regular file of `size` bytes); check usable() after.  resync: the phase is found
+    // and kept (records are then 204-byte blocks); otherwise whole records of record_bytes.
+    mapped_source(int fd, std::uint64_t size, std::size_t record_bytes, const std::optional<rs204::stream::sync_options> &resync);
+    mapped_source(const mapped_source &) = delete;
+    mapped_source &operator=(const mapped_source &) = delete;
+    ~mapped_source();
+
+    bool usable() const { return map_ != nullptr; }
+    bool fill(batch &b);
+    void release(const batch &b);  // the writer is done with b's bytes
+
+    std::optional<partial_record> partial() const { return partial_; }
+    std::span<const std::uint8_t> leftover() const { return leftover_; }
+    std::uint64_t bytes_read() const { return position_; }
+    std::uint64_t bytes_skipped() const { return sync_ ? sync_->bytes_skipped() : 0; }
+
+  private:
+    std::uint8_t *map_ = nullptr;
+    std::uint64_t size_ = 0, position_ = 0, released_ = 0;
+    std::size_t record_bytes_;
+    std::optional<rs204::stream::block_sync> sync_;
+    std::optional<partial_record> partial_;
+    std::span<const std::uint8_t> leftover_;
+};
+
+}  // namespace rs204::cli

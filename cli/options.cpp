@@ -1,0 +1,189 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "interleaver.h"
+
+namespace rs204::cli {
+
+namespace {
+
+std::string shown(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A finite decimal number from low to high; CLI11 puts the option's name before the message.
+CLI::Validator number_from(double low, double high) {
+    return CLI::Validator(
+        [low, high](std::string &text) -> std::string {
+            char *end = nullptr;
+            errno = 0;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value))
+                return "'" + text + "' is not a finite number";
+            if (value < low || value > high) return "'" + text + "' is outside " + shown(low) + " .. " + shown(high);
+            return "";
+        },
+        "NUMBER in [" + shown(low) + ", " + shown(high) + "]");
+}
+
+// A whole number from low to high, written with digits only (no sign, so -5 never wraps).
+CLI::Validator whole_from(std::uint64_t low, std::uint64_t high) {
+    return CLI::Validator(
+        [low, high](std::string &text) -> std::string {
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+                return "'" + text + "' is not a whole number";
+            errno = 0;
+            const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+            if (errno == ERANGE || value < low || value > high)
+                return "'" + text + "' is outside " + std::to_string(low) + " .. " + std::to_string(high);
+            return "";
+        },
+        "INTEGER in [" + std::to_string(low) + ", " + std::to_string(high) + "]");
+}
+
+const std::map<std::string, layout_choice> layouts_with_auto = {
+    {"native", layout_choice::native}, {"conventional", layout_choice::conventional}, {"auto", layout_choice::automatic}};
+const std::map<std::string, layout_choice> layouts = {{"native", layout_choice::native},
+                                                      {"conventional", layout_choice::conventional}};
+
+void declare_layout(CLI::App &sub, options &o, bool automatic) {
+    sub.add_option("--layout", o.layout,
+                   automatic ? "native (the reference codec's blocks), conventional, or auto (picked from the "
+                               "first blocks, and said)"
+                             : "native (the reference codec's blocks) or conventional")
+        ->transform(CLI::CheckedTransformer(automatic ? layouts_with_auto : layouts))
+        ->default_str("native");
+}
+
+void declare_threads(CLI::App &sub, options &o) {
+    o.threads = std::max(1u, std::thread::hardware_concurrency());
+    sub.add_option("--threads", o.threads, "worker threads (default: all cores; memory stays bounded whatever the number)")
+        ->check(whole_from(1, 1024));
+}
+
+void declare_seed(CLI::App &sub, options &o) {
+    sub.add_option("--seed", o.seed, "seed of the channel, 0 .. 2^64-1 (default: a fresh one, reported)")
+        ->check(whole_from(0, UINT64_MAX));
+}
+
+void declare_interleave(CLI::App &sub, options &o, const char *what) {
+    sub.add_option("--interleave", o.interleave, what)->check(CLI::IsMember({std::size_t{12}}));
+}
+
+}  // namespace
+
+const char *layout_name(layout_choice layout) {
+    switch (layout) {
+    case layout_choice::native: return "native";
+    case layout_choice::conventional: return "conventional";
+    case layout_choice::automatic: return "auto";
+    }
+    return "?";
+}
+
+void declare_stream_command(CLI::App &sub, command what, options &o) {
+    const bool writes = what != command::check;
+    const bool decodes = what == command::decode || what == command::check;
+    sub.add_option("IN", o.input, "input file, - or none for stdin");
+    if (writes) sub.add_option("OUT", o.output, "output file, - or none for stdout");
+    declare_layout(sub, o, decodes);
+    declare_threads(sub, o);
+    sub.add_option("--json", o.json, "write a JSON summary to FILE, or to stdout with -");
+    sub.add_flag("--quiet,-q", o.quiet, "no summary on stderr (errors are still reported)");
+    switch (what) {
+    case command::encode:
+        declare_interleave(sub, o, "interleave the blocks (depth 12, 17-byte cells) after encoding; 11 blocks "
+                                   "longer, to flush the interleaver");
+        sub.footer("Examples:\n  rs204 encode clip.ts clip.204\n  ffmpeg ... -f mpegts - | rs204 encode --interleave 12 > "
+                   "feed.204");
+        break;
+    case command::decode:
+    case command::check:
+        declare_interleave(sub, o, "de-interleave (depth 12) before decoding: the input came from encode --interleave 12");
+        sub.add_flag("--no-resync", o.no_resync, "read every 204 bytes from the start as a block: no search for the phase");
+        sub.add_option("--lost-after", o.lost_after, "blocks in a row out of phase that mean the phase is lost")
+            ->check(whole_from(1, 1000))
+            ->capture_default_str();
+        sub.add_option("--log", o.log, "write JSON Lines to FILE: one record per corrected or uncorrectable block, "
+                                       "and every loss and regain of the phase");
+        sub.add_flag("--log-all", o.log_all, "log every block, clean ones too");
+        sub.add_option("--stats-interval", o.stats_interval,
+                       "also log counts and error rate every SECONDS (for a live feed)")
+            ->check(number_from(0.01, 86400));
+        if (what == command::decode) {
+            sub.add_flag("--keep-parity", o.keep_parity, "write the corrected 204-byte blocks instead");
+            sub.add_flag("--mark-tei", o.mark_tei,
+                         "flag every packet of an uncorrectable block: transport_error_indicator set (bit 0x80 of "
+                         "byte 1) and the sync byte 0x47 restored");
+            sub.add_flag("--strip", o.strip, "drop the 16-byte trailers without decoding (records that are not "
+                                             "protected by this code)");
+            sub.add_flag("--keep-partial", o.keep_partial,
+                         "copy the data bytes of a partial last block through (unmarked; still reported, exit 1)");
+            sub.footer("Examples:\n  rs204 decode --mark-tei --json summary.json noisy.204 repaired.ts\n"
+                       "  rs204 decode --layout auto --log blocks.jsonl capture.204 out.ts");
+        } else {
+            sub.footer("Examples:\n  rs204 check feed.204\n  receiver | rs204 check --log - --stats-interval 10 "
+                       "--quiet");
+        }
+        break;
+    case command::corrupt: {
+        CLI::Option *rate = sub.add_option("--rate", o.rate, "change each byte with probability P")->check(number_from(0, 1));
+        CLI::Option *per_block = sub.add_option("--per-block", o.per_block, "change exactly N bytes of every block")
+                                     ->check(whole_from(0, RS204_BLOCK_BYTES));
+        rate->excludes(per_block);
+        sub.add_option("--burst", o.burst, "errors in runs of L consecutive bytes (with --rate, runs go on into "
+                                           "the next block)")
+            ->check(whole_from(1, RS204_BLOCK_BYTES))
+            ->capture_default_str();
+        declare_seed(sub, o);
+        declare_interleave(sub, o, "apply the channel to the interleaved stream (depth 12) and de-interleave again: "
+                                   "the errors an interleaved link leaves in the blocks");
+        sub.footer("Examples:\n  rs204 corrupt --rate 0.02 --seed 7 clip.204 noisy.204\n"
+                   "  rs204 corrupt --rate 0.001 --burst 96 clip.204 bursts.204");
+        break;
+    }
+    }
+}
+
+void declare_curve_command(CLI::App &sub, options &o) {
+    sub.add_option("OUT", o.output, "CSV file, - or none for stdout");
+    declare_layout(sub, o, false);
+    declare_threads(sub, o);
+    sub.add_option("--json", o.json, "write the points and a summary as JSON to FILE, or to stdout with -");
+    sub.add_option("--blocks", o.blocks, "blocks per rate")->check(whole_from(1, std::uint64_t{1} << 40))->capture_default_str();
+    sub.add_option("--points", o.points, "rates measured")->check(whole_from(1, 1000))->capture_default_str();
+    sub.add_option("--from", o.from, "lowest byte error rate")->check(number_from(1e-9, 1))->capture_default_str();
+    sub.add_option("--to", o.to, "highest byte error rate")->check(number_from(1e-9, 1))->capture_default_str();
+    sub.add_option("--burst", o.burst, "errors in runs of L consecutive bytes, across blocks (the burst channel)")
+        ->check(whole_from(1, RS204_BLOCK_BYTES))
+        ->capture_default_str();
+    declare_interleave(sub, o, "interleave (depth 12) between encoding and the channel, de-interleave before decoding");
+    declare_seed(sub, o);
+    sub.add_flag("--quiet,-q", o.quiet, "no table on stderr");
+    sub.footer("Examples:\n  rs204 curve --blocks 2000000 --points 16 docs/curve.csv\n"
+               "  rs204 curve --burst 96 --interleave 12 --from 1e-4 --to 1e-2 --json bursts.json");
+}
+
+std::string cross_check(command what, const options &o) {
+    if (what == command::corrupt && !o.rate && !o.per_block) return "corrupt needs --rate P or --per-block N";
+    if (o.strip && (o.keep_parity || o.mark_tei)) return "--strip drops the trailers without decoding: it takes no --keep-parity or --mark-tei";
+    if (o.log_all && o.log.empty()) return "--log-all needs --log FILE";
+    if (o.stats_interval > 0 && o.log.empty()) return "--stats-interval needs --log FILE";
+    if (!o.json.empty() && o.json == o.log && o.json != "-") return "--json and --log name the same file";
+    if (o.json == "-" && o.log == "-") return "--json - and --log - cannot both use stdout";
+    return "";
+}
+
+std::string cross_check_curve(const options &o) {
+    if (o.from > o.to) return "--from " + shown(o.from) + " is above --to " + shown(o.to);
+    return "";
+}
+
+}  // namespace rs204::cli

@@ -1,0 +1,58 @@
+// The tool's command line: what each command takes, declared once, checked as it is parsed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "rs204/rs204.h"
+#include "summary.h"
+
+namespace rs204::cli {
+
+enum class layout_choice { native, conventional, automatic };
+
+const char *layout_name(layout_choice layout);
+inline rs204_layout engine_layout(layout_choice layout) {
+    return layout == layout_choice::conventional ? RS204_CONVENTIONAL : RS204_NATIVE;
+}
+inline layout_choice other_layout(layout_choice layout) {
+    return layout == layout_choice::conventional ? layout_choice::native : layout_choice::conventional;
+}
+
+struct options {
+    std::string input = "-", output = "-";
+    layout_choice layout = layout_choice::native;
+    std::size_t threads = 1;
+    std::string json;
+    bool quiet = false;
+    std::size_t interleave = 0;  // 0 or 12
+    // decode, check
+    bool keep_parity = false, mark_tei = false, strip = false, keep_partial = false, no_resync = false;
+    std::size_t lost_after = 3;
+    std::string log;
+    bool log_all = false;
+    double stats_interval = 0;
+    // corrupt, curve
+    std::optional<double> rate;
+    std::optional<std::size_t> per_block;
+    std::size_t burst = 1;
+    std::optional<std::uint64_t> seed;
+    // curve
+    std::uint64_t blocks = 200000;
+    std::size_t points = 14;
+    double from = 1e-3, to = 6e-2;
+};
+
+// Declares the options of one command on its subcommand.
+void declare_stream_command(CLI::App &sub, command what, options &o);
+void declare_curve_command(CLI::App &sub, options &o);
+
+// Checks that depend on several options; returns an error message or "".
+std::string cross_check(command what, const options &o);
+std::string cross_check_curve(const options &o);
+
+}  // namespace rs204::cli

@@ -1,0 +1,150 @@
+// Running `rs204 curve`: the measured points to CSV (and JSON), a table on stderr.
+#include <cerrno>
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "curve.h"
+#include "streams.h"
+
+namespace rs204::cli {
+
+namespace {
+
+constexpr std::size_t curve_threads_at_most = 64;
+
+void print_error(const std::string &message) { std::fprintf(stderr, "rs204: %s\n", message.c_str()); }
+
+std::string format_rate(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4e", value);
+    return text;
+}
+
+nlohmann::ordered_json point_json(const curve_point &point) {
+    const interval failed = wilson_interval(point.failed(), point.blocks);
+    const double n = static_cast<double>(point.blocks);
+    const double theory = static_cast<double>(point.theory);
+    return {{"byte_error_rate", point.rate},
+            {"blocks", point.blocks},
+            {"theory", std::isnan(theory) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(theory)},
+            {"failed_fraction", static_cast<double>(point.failed()) / n},
+            {"failed_low95", failed.low},
+            {"failed_high95", failed.high},
+            {"uncorrectable", point.uncorrectable},
+            {"miscorrected", point.miscorrected},
+            {"beyond_capacity", point.beyond_capacity},
+            {"wrong_decodings", point.wrong_decodings}};
+}
+
+}  // namespace
+
+int run_curve(const options &o) {
+    const rs204_layout layout = engine_layout(o.layout);
+    // Each thread holds a chunk's buffers (about 0.6 MB): memory stays bounded whatever --threads says.
+    const std::size_t threads = std::min<std::size_t>(o.threads, curve_threads_at_most);
+    std::uint64_t seed;
+    if (o.seed) {
+        seed = *o.seed;
+    } else {
+        std::random_device device;
+        seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    }
+    stream json_file;
+    std::ofstream file;
+    try {
+        if (!o.json.empty()) json_file = open_report(o.json, "JSON summary");
+    } catch (const usage_error &e) {
+        print_error(e.what());
+        return exit_error;
+    }
+    if (!o.output.empty() && o.output != "-") {
+        file.open(o.output, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            print_error("cannot open '" + o.output + "' for writing: " + std::strerror(errno));
+            return exit_error;
+        }
+    } else if (o.json == "-") {
+        print_error("--json - needs stdout, which carries the CSV; name a file for one of them");
+        return exit_error;
+    }
+    std::ostream &csv = file.is_open() ? static_cast<std::ostream &>(file) : std::cout;
+    write_curve_csv_header(csv);
+
+    curve_channel how;
+    how.channel.burst = o.burst;
+    how.interleaved = o.interleave != 0;
+    const std::string channel_text = "bursts of " + std::to_string(o.burst) + (how.interleaved ? ", interleaved" : "");
+    if (!o.quiet) {
+        std::fprintf(stderr, "rs204 curve (%s layout, %s, %zu thread%s, %llu blocks per point, %s, seed %llu)\n",
+                     layout_name(o.layout), rs204_implementation(), threads, threads == 1 ? "" : "s",
+                     static_cast<unsigned long long>(o.blocks), channel_text.c_str(),
+                     static_cast<unsigned long long>(seed));
+        std::fprintf(stderr, "  %-10s %-12s %-12s %-25s %s\n", "rate", "theory", "failed", "95% interval", "uncorr/miscorr");
+    }
+    std::size_t inside = 0, compared = 0, index = 0;
+    std::uint64_t wrong = 0;
+    nlohmann::ordered_json points = nlohmann::ordered_json::array();
+    const std::vector<double> rates = log_spaced(o.from, o.to, o.points);
+    for (const double rate : rates) {
+        const curve_point point = measure_curve_point(layout, how, rate, o.blocks, seed + 0x1000003ULL * index++, threads);
+        write_curve_csv_row(csv, point);
+        points.push_back(point_json(point));
+        const interval failed = wilson_interval(point.failed(), point.blocks);
+        const double theory = static_cast<double>(point.theory);
+        const bool known = !std::isnan(theory);
+        const bool within = known && theory >= failed.low && theory <= failed.high;
+        compared += known;
+        inside += within;
+        wrong += point.wrong_decodings;
+        if (!o.quiet)
+            std::fprintf(stderr, "  %-10.3e %-12s %-12.4e [%.3e, %.3e]%s %llu/%llu\n", rate,
+                         known ? format_rate(theory).c_str() : "n/a",
+                         static_cast<double>(point.failed()) / static_cast<double>(point.blocks), failed.low,
+                         failed.high, !known || within ? "  " : " *", static_cast<unsigned long long>(point.uncorrectable),
+                         static_cast<unsigned long long>(point.miscorrected));
+    }
+    csv.flush();
+    int status = exit_ok;
+    if (!csv) {
+        print_error("cannot write the curve: " + std::string(std::strerror(errno)));
+        status = exit_error;
+    }
+    if (!o.quiet && compared != 0)
+        std::fprintf(stderr, "  theory inside the 95%% interval at %zu of %zu rates (* = outside)\n", inside, compared);
+    if (wrong != 0) {
+        print_error(std::to_string(wrong) + " blocks with at most 8 changed bytes were not decoded to their data");
+        status = exit_error;
+    }
+    if (json_file.fd() >= 0) {
+        nlohmann::ordered_json j;
+        j["command"] = "curve";
+        j["layout"] = layout_name(o.layout);
+        j["implementation"] = rs204_implementation();
+        j["threads"] = threads;
+        j["seed"] = seed;
+        j["blocks_per_point"] = o.blocks;
+        j["burst"] = o.burst;
+        j["interleave"] = o.interleave;
+        j["points"] = points;
+        j["theory_inside_interval"] = compared != 0 ? nlohmann::ordered_json(inside) : nlohmann::ordered_json(nullptr);
+        j["wrong_decodings"] = wrong;
+        j["exit_status"] = status;
+        const std::string text = j.dump(2) + "\n";
+        const int error = write_all(json_file.fd(), reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
+        const int closed = json_file.close();
+        if (error != 0 || closed != 0) {
+            print_error("cannot write the JSON summary to '" + o.json + "': " + std::strerror(error != 0 ? error : closed));
+            status = exit_error;
+        }
+    }
+    return status;
+}
+
+}  // namespace rs204::cli

@@ -1,0 +1,111 @@
+// rs204enc: 188-byte packets in, 204-byte blocks out, interleaved on request.
+#include <optional>
+
+#include "elements.h"
+#include "interleaver.h"
+
+namespace {
+
+using rs204::stream::convolutional_interleaver;
+
+// What one stream needs, owned by the streaming thread.
+struct stream_state {
+    rs204_layout layout = RS204_NATIVE;
+    std::optional<convolutional_interleaver> interleaver;
+};
+
+struct Rs204Enc {
+    Rs204Filter parent;
+    stream_state *stream;
+};
+
+struct Rs204EncClass {
+    Rs204FilterClass parent_class;
+};
+
+GstStaticPadTemplate sink_template =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+                            GST_STATIC_CAPS("video/mpegts, packetsize = (int) 188; application/octet-stream"));
+GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS("video/mpegts, packetsize = (int) 204, systemstream = (boolean) true"));
+
+}  // namespace
+
+G_DEFINE_TYPE(Rs204Enc, rs204_enc, RS204_TYPE_FILTER)
+
+namespace {
+
+Rs204Enc *encoder(Rs204Filter *filter) { return reinterpret_cast<Rs204Enc *>(filter); }
+
+void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean) {
+    stream_state &stream = *encoder(filter)->stream;
+    stream.layout = layout;
+    stream.interleaver.reset();
+    if (interleave != 0) stream.interleaver.emplace(convolutional_interleaver::direction::interleave);
+}
+
+gsize wanted(Rs204Filter *) { return RS204_PACKET_BYTES; }
+
+// The blocks of the whole packets queued; at the end of an interleaved stream, the flush that
+// completes it (even of an empty one, as the tool writes it).
+GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued, gboolean at_eos, Rs204Output *output) {
+    stream_state &stream = *encoder(filter)->stream;
+    const std::size_t packets = queued.size() / RS204_PACKET_BYTES;
+    const bool flush = at_eos && stream.interleaver;
+    const std::size_t block_bytes = packets * RS204_BLOCK_BYTES;
+    if (block_bytes == 0 && !flush) return GST_FLOW_OK;
+
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, block_bytes + (flush ? rs204::stream::interleave_latency : 0), nullptr);
+    GstMapInfo map;
+    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+    const int status = rs204_encode_many(stream.layout, map.data, queued.data(), packets);
+    if (status == 0 && stream.interleaver) {
+        stream.interleaver->process(std::span<const std::uint8_t>(map.data, block_bytes),
+                                    std::span<std::uint8_t>(map.data, block_bytes));
+        if (flush)
+            stream.interleaver->flush(
+                std::span<std::uint8_t, rs204::stream::interleave_latency>(map.data + block_bytes,
+                                                                           rs204::stream::interleave_latency));
+    }
+    gst_buffer_unmap(buffer, &map);
+    output->buffer = buffer;
+    output->consumed = packets * RS204_PACKET_BYTES;
+    if (status != 0) {
+        GST_ELEMENT_ERROR(filter, LIBRARY, FAILED, ("encoding failed"), ("rs204_encode_many returned %d", status));
+        return GST_FLOW_ERROR;
+    }
+    return GST_FLOW_OK;
+}
+
+void finish(Rs204Filter *) {}
+
+void finalize(GObject *object) {
+    delete reinterpret_cast<Rs204Enc *>(object)->stream;
+    G_OBJECT_CLASS(rs204_enc_parent_class)->finalize(object);
+}
+
+}  // namespace
+
+static void rs204_enc_init(Rs204Enc *self) { self->stream = new stream_state; }
+
+static void rs204_enc_class_init(Rs204EncClass *klass) {
+    G_OBJECT_CLASS(klass)->finalize = finalize;
+    GstElementClass *element_class = GST_ELEMENT_CLASS(klass);
+    gst_element_class_add_static_pad_template(element_class, &sink_template);
+    gst_element_class_add_static_pad_template(element_class, &src_template);
+    gst_element_class_set_static_metadata(
+        element_class, "RS(204,188) encoder", "Filter/Network",
+        "Protects 188-byte transport-stream packets with 16 Reed-Solomon parity bytes each, giving 204-byte "
+        "blocks in which up to 8 changed bytes can be corrected",
+        "rs204 developers");
+
+    Rs204FilterClass *filter_class = &klass->parent_class;
+    filter_class->in_record = RS204_PACKET_BYTES;
+    filter_class->out_record = RS204_BLOCK_BYTES;
+    filter_class->in_record_name = "packet";
+    filter_class->start = start;
+    filter_class->wanted = wanted;
+    filter_class->process = process;
+    filter_class->finish = finish;
+}

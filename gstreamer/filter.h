@@ -1,0 +1,51 @@
+// Rs204Filter: what rs204enc and rs204dec share.  One sink and one source pad; the incoming bytes
+// queue in an adapter (buffers of any size and alignment), and the subclass turns the queued
+// bytes into output from the front.  The frame handles caps, segments and byte seeks (scaled by
+// the record sizes), timestamps (each output buffer gets those of the input buffer holding its
+// first byte) and byte offsets, flushing, the trailing partial record at EOS (a warning on the
+// bus), and the properties `layout` and `interleave`.
+#pragma once
+
+#include <gst/base/gstadapter.h>
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <span>
+
+#include "rs204/rs204.h"
+
+G_BEGIN_DECLS
+
+#define RS204_TYPE_FILTER (rs204_filter_get_type())
+G_DECLARE_DERIVABLE_TYPE(Rs204Filter, rs204_filter, RS204, FILTER, GstElement)
+
+// What process() made of the front of the queued bytes.
+struct Rs204Output {
+    GstBuffer *buffer;  // the bytes to push, or NULL for none
+    gsize consumed;     // bytes to drop from the front of the queue
+};
+
+struct _Rs204FilterClass {
+    GstElementClass parent_class;
+
+    gsize in_record;             // 188 or 204: a whole input record
+    gsize out_record;            // the record it becomes
+    const char *in_record_name;  // "packet" or "block", for the partial-record warning
+
+    // Reading starts afresh with these settings: a new stream (READY to PAUSED) or the data after
+    // a flush (a seek) of the same stream.
+    void (*start)(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean new_stream);
+    // How many queued bytes make a call of process() worthwhile (at EOS it is called anyway).
+    gsize (*wanted)(Rs204Filter *filter);
+    // Turns bytes from the front of `queued` into output.  At EOS everything that can ever be
+    // used must be consumed; what is left over is the trailing partial record.
+    GstFlowReturn (*process)(Rs204Filter *filter, std::span<const std::uint8_t> queued, gboolean at_eos,
+                             Rs204Output *output);
+    // After the last output of a stream, before EOS goes downstream.
+    void (*finish)(Rs204Filter *filter);
+};
+
+#define RS204_TYPE_LAYOUT (rs204_layout_get_type())
+GType rs204_layout_get_type(void);
+
+G_END_DECLS

@@ -1,0 +1,183 @@
+// rs204._rs204: the library's C API on numpy arrays.  Each call checks its arguments, allocates
+// its results, then runs the engine over the whole array in one C call with the GIL released.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "arguments.hpp"
+#include "rs204/rs204.h"
+
+namespace rs204_python {
+namespace {
+
+// Runs the engine without the GIL, so that other Python threads run (and decode) meanwhile.
+// Everything `work` touches was checked and allocated before, with the GIL held.
+template <typename Work>
+auto without_gil(Work &&work) {
+    py::gil_scoped_release released;
+    return work();
+}
+
+void check_engine(bool refused) {
+    // The arguments were checked above, so a refusal is a defect of this module, never bad input.
+    if (refused) throw std::runtime_error("rs204: the library refused arguments this module had checked");
+}
+
+py::array_t<std::uint8_t> new_records(std::size_t n, record_kind kind) {
+    return py::array_t<std::uint8_t>({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(kind.bytes)});
+}
+
+// The new array of n records, or `out` checked as their destination.
+py::array results(const py::handle &out, std::size_t n, record_kind kind, const py::array &source) {
+    return out.is_none() ? new_records(n, kind) : destination(out, n, kind, source);
+}
+
+py::array encode(const py::handle &packets, const py::handle &layout, const py::handle &out) {
+    const rs204_layout chosen = layout_of(layout);
+    const py::array given = byte_array(packets, "packets");
+    const std::size_t n = record_count(given, packet_records, "packets");
+    const py::array_t<std::uint8_t> source = contiguous(given);
+    py::array blocks = results(out, n, block_records, source);
+    const std::uint8_t *from = source.data();
+    auto *to = static_cast<std::uint8_t *>(blocks.mutable_data());
+    check_engine(without_gil([&] { return rs204_encode_many(chosen, to, from, n); }) != 0);
+    return blocks;
+}
+
+// The erasure flags for the engine: NULL for none.  `flags` keeps them alive.
+const std::uint8_t *erased(const py::handle &erasures, std::size_t n, py::array_t<std::uint8_t> &flags) {
+    if (erasures.is_none()) return nullptr;
+    flags = erasure_flags(erasures, n);
+    return flags.data();
+}
+
+py::tuple decode(const py::handle &blocks, const py::handle &layout, const py::handle &erasures,
+                 const py::handle &out) {
+    const rs204_layout chosen = layout_of(layout);
+    const py::array given = byte_array(blocks, "blocks");
+    const std::size_t n = record_count(given, block_records, "blocks");
+    const py::array_t<std::uint8_t> source = contiguous(given);
+    py::array_t<std::uint8_t> flags;
+    const std::uint8_t *flagged = erased(erasures, n, flags);
+    py::array packets = results(out, n, packet_records, source);
+    if (flagged != nullptr) require_apart(packets, "out", flags, "erasures");
+    py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
+    const std::uint8_t *from = source.data();
+    auto *to = static_cast<std::uint8_t *>(packets.mutable_data());
+    std::int8_t *statuses = status.mutable_data();
+    check_engine(without_gil([&] { return rs204_decode_many_erasures(chosen, to, from, flagged, n, statuses); }) ==
+                 RS204_INVALID_COUNT);
+    return py::make_tuple(packets, status);
+}
+
+py::array_t<std::int8_t> correct(const py::handle &blocks, const py::handle &layout, const py::handle &erasures) {
+    const rs204_layout chosen = layout_of(layout);
+    py::array given = byte_array(blocks, "blocks");
+    const std::size_t n = record_count(given, block_records, "blocks");
+    require_writable(given, "blocks");
+    py::array_t<std::uint8_t> flags;
+    const std::uint8_t *flagged = erased(erasures, n, flags);
+    if (flagged != nullptr) require_apart(given, "blocks", flags, "erasures");
+    py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
+    auto *data = static_cast<std::uint8_t *>(given.mutable_data());
+    std::int8_t *statuses = status.mutable_data();
+    check_engine(without_gil([&] { return rs204_correct_many_erasures(chosen, data, flagged, n, statuses); }) ==
+                 RS204_INVALID_COUNT);
+    return status;
+}
+
+// The first lines "name(arguments)\n--\n\n" become each function's signature for help() and
+// inspect.signature().
+constexpr const char *encode_doc = R"(encode(packets, layout='native', *, out=None)
+--
+
+Encode 188-byte packets into 204-byte blocks: each packet's 188 bytes followed by its 16 parity
+bytes.
+
+packets: a uint8 numpy array of shape (n, 188) or of n * 188 elements, or any bytes-like object
+    (bytes, bytearray, memoryview, ...) of n * 188 bytes.  Arrays that are not C-contiguous are
+    copied first.
+layout: 'native' (rs204.NATIVE) or 'conventional' (rs204.CONVENTIONAL).
+out: None, or a writable C-contiguous uint8 array of n blocks ((n, 204) or n * 204 elements),
+    apart from packets, to write the blocks into instead of a new array (saves allocating and
+    faulting in fresh memory on every call).
+
+Returns a new uint8 array of shape (n, 204), or out.
+Raises TypeError for an array whose dtype is not uint8 or an object that is not bytes-like, and
+ValueError for a length that is not a whole number of packets, rows that are not 188 bytes wide,
+more than 2 dimensions, an unknown layout, or an out of another size, read-only, not contiguous
+or sharing memory with packets; nothing is written then.
+The GIL is released while the blocks are computed.)";
+
+constexpr const char *decode_doc = R"(decode(blocks, layout='native', *, erasures=None, out=None)
+--
+
+Decode 204-byte blocks into their 188-byte packets, correcting up to 8 changed bytes per block,
+or more where the bytes known to be unreliable are flagged as erasures.
+
+blocks: a uint8 numpy array of shape (n, 204) or of n * 204 elements, or any bytes-like object
+    of n * 204 bytes.  Arrays that are not C-contiguous are copied first; blocks is never changed.
+layout: 'native' (rs204.NATIVE) or 'conventional' (rs204.CONVENTIONAL).
+erasures: None, or one flag per block byte, nonzero for an erased byte: a uint8 or bool array of
+    the blocks' size ((n, 204) or n * 204 elements) or a bytes-like object of n * 204 bytes.  A
+    block with e flags and f further changed bytes is corrected whenever e + 2 f <= 16; a block
+    with more than 16 flags is uncorrectable.
+out: None, or an array of n packets ((n, 188) or n * 188 elements) to write the packets into,
+    as for encode(); it may not share memory with erasures either.
+
+Returns (packets, status): packets a new uint8 array of shape (n, 188) (or out), status a new
+int8 array of shape (n,): status[i] is the number of bytes of block i whose value was corrected
+(0 to 8, or 0 to 16 with erasures; parity bytes included, a flagged byte that held the right
+value not counted), or -1 when block i is uncorrectable; its packet then holds the 188 data
+bytes as received.
+Raises TypeError and ValueError as encode() does, for blocks of 204 bytes, and for erasures of
+another type or number of blocks.
+The GIL is released while the blocks are decoded.)";
+
+constexpr const char *correct_doc = R"(correct(blocks, layout='native', *, erasures=None)
+--
+
+Correct 204-byte blocks in place, parity bytes included, as decode() does.  An uncorrectable
+block is left exactly as it was.
+
+blocks: a writable, C-contiguous uint8 numpy array of shape (n, 204) or of n * 204 elements (or
+    a writable bytes-like object such as a bytearray).
+layout: 'native' (rs204.NATIVE) or 'conventional' (rs204.CONVENTIONAL).
+erasures: None, or the blocks' erasure flags as for decode(), in memory apart from blocks.
+
+Returns status, a new int8 array of shape (n,), as decode() gives it: the number of bytes
+corrected, or -1 for an uncorrectable block.
+Raises TypeError as encode() does, and ValueError for a read-only or non-contiguous array, a
+length that is not a whole number of blocks, rows that are not 204 bytes wide, an unknown
+layout or erasures that do not fit; blocks is then untouched.
+The GIL is released while the blocks are corrected.)";
+
+constexpr const char *implementation_doc = R"(implementation()
+--
+
+The name of the engine implementation this process uses: 'portable', 'avx2' or 'avx512', chosen
+once from the CPU's features (the environment variable RS204_IMPL, set before the first call,
+forces one; an unavailable choice falls back and the name says so).)";
+
+}  // namespace
+}  // namespace rs204_python
+
+PYBIND11_MODULE(_rs204, module) {
+    using namespace rs204_python;
+    py::options options;
+    options.disable_function_signatures();  // each docstring starts with its own signature
+
+    module.doc() = "The rs204 library's C API on numpy arrays; import the package rs204 instead.";
+    module.attr("__version__") = rs204_version();
+    module.attr("NATIVE") = "native";
+    module.attr("CONVENTIONAL") = "conventional";
+    module.def("encode", &encode, py::arg("packets"), py::arg("layout") = "native", py::kw_only(),
+               py::arg("out") = py::none(), encode_doc);
+    module.def("decode", &decode, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
+               py::arg("erasures") = py::none(), py::arg("out") = py::none(), decode_doc);
+    module.def("correct", &correct, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
+               py::arg("erasures") = py::none(), correct_doc);
+    module.def("implementation", [] { return rs204_implementation(); }, implementation_doc);
+}

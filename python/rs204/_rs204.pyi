@@ -1,0 +1,24 @@
+from typing import Final, Literal, Optional, Union
+
+import numpy
+import numpy.typing
+
+Layout = Literal["native", "conventional"]
+Bytes = Union[numpy.typing.NDArray[numpy.uint8], bytes, bytearray, memoryview]
+WritableBytes = Union[numpy.typing.NDArray[numpy.uint8], bytearray, memoryview]
+UInt8Array = numpy.typing.NDArray[numpy.uint8]
+
+__version__: Final[str]
+NATIVE: Final = "native"
+CONVENTIONAL: Final = "conventional"
+
+def encode(packets: Bytes, layout: Layout = "native", *, out: Optional[UInt8Array] = None) -> UInt8Array: ...
+Flags = Union[numpy.typing.NDArray[numpy.uint8], numpy.typing.NDArray[numpy.bool_], bytes, bytearray, memoryview]
+
+def decode(
+    blocks: Bytes, layout: Layout = "native", *, erasures: Optional[Flags] = None, out: Optional[UInt8Array] = None
+) -> tuple[UInt8Array, numpy.typing.NDArray[numpy.int8]]: ...
+def correct(
+    blocks: WritableBytes, layout: Layout = "native", *, erasures: Optional[Flags] = None
+) -> numpy.typing.NDArray[numpy.int8]: ...
+def implementation() -> str: ...

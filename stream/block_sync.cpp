@@ -1,0 +1,159 @@
+#include "block_sync.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+#include "packet_marking.h"
+
+namespace rs204::stream {
+
+namespace {
+constexpr std::size_t transport_stream_after = 4;  // in-phase blocks in a row starting with 0x47
+}  // namespace
+
+block_sync::block_sync(const sync_options &options)
+    : layout_(options.layout), lost_after_(std::max<std::size_t>(options.lost_after, 1)), resync_(options.resync) {}
+
+bool block_sync::decodes(const std::uint8_t *block) {
+    std::array<std::uint8_t, packet_bytes> packet;
+    const int status = rs204_decode(layout_, packet.data(), block);
+    return status >= 0 && (!transport_stream_ || packet[0] == sync_byte);
+}
+
+// next is the first byte of the following block at this phase, or NULL when the input ends first
+// (then the block before stands in for it).
+bool block_sync::in_phase(const std::uint8_t *block, const std::uint8_t *next, std::uint64_t offset) {
+    if (known_in_phase_ == offset) return true;
+    const bool next_starts_with_sync = next != nullptr ? *next == sync_byte : previous_starts_with_sync_;
+    if (block[0] == sync_byte && next_starts_with_sync) return true;
+    return decodes(block);
+}
+
+aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_input) {
+    if (finished_) throw std::logic_error("block_sync::align called after the end of the input");
+    aligned_blocks result;
+    const std::uint64_t end = base_ + buffer.size();
+    const auto at = [&](std::uint64_t offset) { return buffer.data() + (offset - base_); };
+    // Delivers `count` blocks that lie back to back from offset.
+    const auto deliver = [&](std::uint64_t offset, std::size_t count = 1) {
+        std::uint8_t *to = buffer.data() + result.blocks * block_bytes;
+        if (to != at(offset)) std::memmove(to, at(offset), count * block_bytes);
+        const bool follows = !result.runs.empty() &&
+                             result.runs.back().offset + (result.blocks - result.runs.back().first) * block_bytes == offset;
+        if (!follows) result.runs.push_back({result.blocks, offset});
+        result.blocks += count;
+    };
+
+    for (;;) {
+        if (locked_ && held_ == 0) {
+            // The common case first: a run of blocks in the 0x47 cadence (or every block, without
+            // resync), judged one byte each and delivered at once.
+            std::uint64_t p = position_;
+            if (!resync_) {
+                // Every whole block (but the last byte, kept as for the cadence, until the end).
+                const std::uint64_t usable = end_of_input || end == p ? end - p : end - p - 1;
+                p += usable / block_bytes * block_bytes;
+            } else {
+                while (end - p > block_bytes && *at(p) == sync_byte && *at(p + block_bytes) == sync_byte) p += block_bytes;
+            }
+            if (p != position_) {
+                const std::size_t count = static_cast<std::size_t>((p - position_) / block_bytes);
+                deliver(position_, count);
+                sync_run_ = resync_ ? sync_run_ + count : 0;
+                if (sync_run_ >= transport_stream_after) transport_stream_ = true;
+                previous_starts_with_sync_ = resync_;
+                position_ = p;
+                continue;
+            }
+        }
+        if (locked_) {
+            const std::uint64_t p = position_;
+            if (end - p < block_bytes || (end - p == block_bytes && !end_of_input)) break;
+            const std::uint8_t *next = end - p > block_bytes ? at(p + block_bytes) : nullptr;
+            const bool starts_with_sync = *at(p) == sync_byte;
+            if (!resync_ || in_phase(at(p), next, p)) {
+                for (std::size_t i = 0; i < held_; ++i) deliver(held_from_ + i * block_bytes);
+                held_ = 0;
+                deliver(p);
+                sync_run_ = starts_with_sync ? sync_run_ + 1 : 0;
+                if (sync_run_ >= transport_stream_after) transport_stream_ = true;
+            } else {
+                if (held_++ == 0) held_from_ = p;
+                if (held_ == lost_after_) {
+                    result.events.push_back({sync_event::kind::lost, held_from_});
+                    lost_at_ = held_from_;
+                    locked_ = false;
+                    position_ = held_from_ + 1;
+                    held_ = 0;
+                    sync_run_ = 0;
+                    previous_starts_with_sync_ = false;
+                    continue;
+                }
+            }
+            previous_starts_with_sync_ = starts_with_sync;
+            position_ = p + block_bytes;
+        } else {
+            std::uint64_t s = position_;
+            if (transport_stream_ && end - s >= block_bytes) {
+                // Only a sync byte can start a block here.
+                const void *found = std::memchr(at(s), sync_byte, static_cast<std::size_t>(end - s - block_bytes + 1));
+                s = found != nullptr ? base_ + static_cast<std::uint64_t>(static_cast<const std::uint8_t *>(found) - buffer.data())
+                                     : end - block_bytes + 1;
+                position_ = s;
+            }
+            if (end - s < block_bytes) break;
+            std::array<std::uint8_t, packet_bytes> packet;
+            const int status = rs204_decode(layout_, packet.data(), at(s));
+            bool found = status >= 0 && (!transport_stream_ || packet[0] == sync_byte);
+            if (found && status > 0) {
+                // A correction could be a chance near-codeword: the block after must agree.
+                if (end - s < 2 * block_bytes && !end_of_input) break;
+                if (end - s >= 2 * block_bytes) {
+                    const std::uint8_t *following = at(s + block_bytes);
+                    found = (packet[0] == sync_byte && following[0] == sync_byte) || decodes(following);
+                }
+            }
+            if (!found) {
+                position_ = s + 1;
+                continue;
+            }
+            result.events.push_back({sync_event::kind::found, s, s - lost_at_});
+            skipped_ += s - lost_at_;
+            locked_ = true;
+            position_ = s;
+            known_in_phase_ = s;
+        }
+    }
+
+    if (end_of_input) {
+        finished_ = true;
+        if (locked_) {
+            for (std::size_t i = 0; i < held_; ++i) deliver(held_from_ + i * block_bytes);
+            held_ = 0;
+            result.keep_from = static_cast<std::size_t>(position_ - base_);
+            if (end > position_) result.partial = partial_block{position_, static_cast<std::size_t>(end - position_)};
+        } else {
+            result.events.push_back({sync_event::kind::ended_unsynced, lost_at_, end - lost_at_});
+            skipped_ += end - lost_at_;
+            result.keep_from = buffer.size();
+        }
+    } else {
+        const std::uint64_t keep = locked_ && held_ != 0 ? held_from_ : position_;
+        result.keep_from = static_cast<std::size_t>(std::min(keep, end) - base_);
+    }
+    base_ += result.keep_from;
+    return result;
+}
+
+bool looks_like_packets(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t least = 4, most = 8;
+    if (bytes.size() < least * packet_bytes) return false;
+    if (bytes.size() > block_bytes && bytes[0] == sync_byte && bytes[block_bytes] == sync_byte) return false;
+    for (std::size_t k = 0; k < most && k * packet_bytes < bytes.size(); ++k)
+        if (bytes[k * packet_bytes] != sync_byte) return false;
+    return true;
+}
+
+}  // namespace rs204::stream

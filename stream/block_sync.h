@@ -1,0 +1,127 @@
+// Finding and keeping the 204-byte phase of a stream of protected blocks.
+//
+// A stream that gains or loses bytes (a capture that slipped, garbage between blocks, a block cut
+// short) is read at a wrong phase from the slip on.  block_sync reads the stream at its current
+// phase and judges each block:
+//   in phase   when it decodes, or when its first byte is the sync byte 0x47 and so is the first
+//              byte of the block after it (the 204-byte cadence of a transport stream; for the
+//              last block of the input, the block before it).  Once 4 blocks in a row started with 0x47, the stream is taken for a
+//              transport stream, and a block that decodes but does not start with 0x47 after
+//              decoding is not in phase (shifted blocks of stuffing "decode" otherwise).
+//   not        otherwise.  Up to lost_after - 1 such blocks in a row are held back; if an in-phase
+//              block follows they were in phase after all (blocks too damaged to correct) and are
+//              delivered; the lost_after-th one means the phase is lost.
+// The phase is then searched byte by byte from just after the first held-back block: the first
+// offset at which a block decodes is the new phase (in a transport stream only offsets holding
+// 0x47 are tried; a block that needs corrections must be followed by one in phase, or by the end,
+// to count).  The held-back blocks and every byte up to the new phase are skipped: never delivered,
+// never decoded by the caller, so a block read out of phase is never counted as corrected.
+// Reading starts at offset 0 as if in phase, so leading garbage is found the same way.
+//
+// Each loss and each regain is reported as an event with stream offsets.  block_sync decodes only
+// to judge (the caller decodes the delivered blocks itself); a clean transport stream needs no
+// decoding at all here, only a look at one byte per block.  No I/O, no threads, no allocation
+// beyond the events and runs of each result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "rs204/rs204.h"
+
+namespace rs204::stream {
+
+inline constexpr std::size_t block_bytes = RS204_BLOCK_BYTES;
+inline constexpr std::size_t packet_bytes = RS204_PACKET_BYTES;
+
+struct sync_options {
+    rs204_layout layout = RS204_NATIVE;
+    std::size_t lost_after = 3;  // blocks in a row not in phase that mean the phase is lost; 0 counts as 1
+    bool resync = true;          // false: every 204 bytes from offset 0 are a block, nothing is skipped
+};
+
+struct sync_event {
+    enum class kind {
+        lost,          // offset: the first block not delivered (the first of the held-back blocks)
+        found,         // offset: the first block of the new phase; skipped: bytes since the loss
+        ended_unsynced // the input ended while searching; offset: the loss; skipped: bytes since it
+    };
+    kind what;
+    std::uint64_t offset;
+    std::uint64_t skipped = 0;
+    bool operator==(const sync_event &) const = default;
+};
+
+// The delivered blocks first .. (next run's first - 1) lie back to back in the stream from offset.
+struct block_run {
+    std::size_t first;
+    std::uint64_t offset;
+    bool operator==(const block_run &) const = default;
+};
+
+struct partial_block {
+    std::uint64_t offset;
+    std::size_t length;  // 1 .. 203
+    bool operator==(const partial_block &) const = default;
+};
+
+struct aligned_blocks {
+    std::size_t blocks = 0;      // in-phase blocks now at the start of the buffer, in stream order
+    std::size_t keep_from = 0;   // buffer[keep_from ..] is undecided: give it first next time
+    std::vector<block_run> runs;  // stream offsets of the delivered blocks; empty when blocks == 0
+    std::vector<sync_event> events;
+    std::optional<partial_block> partial;  // at the end: an in-phase tail shorter than a block,
+                                           // left in the buffer at keep_from
+};
+
+class block_sync {
+  public:
+    explicit block_sync(const sync_options &options = {});
+
+    // buffer holds the undecided bytes the previous call returned (buffer[keep_from ..] of that
+    // call, moved to the start by the caller), then the stream's next bytes.  The delivered blocks
+    // are moved to buffer[0 .. 204 * blocks) (in place, towards the start; bytes before keep_from
+    // are overwritten or skipped).  Without end_of_input the bytes kept are at most
+    // max_kept_bytes(), so a buffer of max_kept_bytes() + 204 bytes or more always makes progress;
+    // a smaller one may deliver nothing and keep everything.  With end_of_input everything is
+    // decided: blocks held back are delivered (still in phase when the input ended), an in-phase
+    // tail is reported as partial, and later calls are an error (std::logic_error).  An empty
+    // buffer is fine.
+    aligned_blocks align(std::span<std::uint8_t> buffer, bool end_of_input);
+
+    std::size_t max_kept_bytes() const { return lost_after_ * block_bytes + 1; }
+    std::uint64_t next_offset() const { return base_; }  // stream offset of the next buffer[0]
+    std::uint64_t bytes_skipped() const { return skipped_; }
+    bool in_sync() const { return locked_; }
+    bool transport_stream() const { return transport_stream_; }
+
+  private:
+    bool in_phase(const std::uint8_t *block, const std::uint8_t *next, std::uint64_t offset);
+    bool decodes(const std::uint8_t *block);
+
+    rs204_layout layout_;
+    std::size_t lost_after_;
+    bool resync_;
+    bool locked_ = true;
+    bool finished_ = false;
+    std::uint64_t base_ = 0;        // stream offset of buffer[0]
+    std::uint64_t position_ = 0;    // locked: the next block to judge; searching: the next candidate
+    std::uint64_t held_from_ = 0;   // the first held-back block
+    std::size_t held_ = 0;          // blocks held back
+    std::uint64_t lost_at_ = 0;     // offset of the last loss
+    std::optional<std::uint64_t> known_in_phase_;  // a block the search already decoded
+    bool previous_starts_with_sync_ = false;        // the block before position_, at this phase
+    std::size_t sync_run_ = 0;                      // in-phase blocks in a row starting with 0x47
+    bool transport_stream_ = false;
+    std::uint64_t skipped_ = 0;
+};
+
+// True when bytes look like a stream of 188-byte packets rather than 204-byte blocks: 0x47 at
+// offsets 0, 188, 376, 564 (and on, as far as bytes go, up to 8 packets) but not at 0 and 204.
+// Needs at least 4 packets (752 bytes); false on fewer.
+bool looks_like_packets(std::span<const std::uint8_t> bytes);
+
+}  // namespace rs204::stream

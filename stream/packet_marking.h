@@ -1,0 +1,22 @@
+// Flagging a transport-stream packet that could not be corrected.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace rs204::stream {
+
+inline constexpr std::uint8_t sync_byte = 0x47;
+inline constexpr std::uint8_t transport_error_indicator = 0x80;  // bit of byte 1
+
+// Marks the packet as received in error, so that a receiver drops or conceals it: sets the
+// transport_error_indicator and puts back the sync byte in byte 0 (the packet is lost either way,
+// and with its sync byte hit a receiver would not even see the flag).  packet must hold at least
+// 2 bytes (a 188-byte packet, or the start of a 204-byte block); a shorter span does nothing.
+inline void mark_uncorrectable(std::span<std::uint8_t> packet) {
+    if (packet.size() < 2) return;
+    packet[0] = sync_byte;
+    packet[1] = static_cast<std::uint8_t>(packet[1] | transport_error_indicator);
+}
+
+}  // namespace rs204::stream

@@ -1,0 +1,60 @@
+// The look at the first blocks: which layout decodes, what is refused, what auto picks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "layout_probe.h"
+#include "packet_marking.h"
+
+namespace {
+
+using namespace rs204::cli;
+
+TEST(layout_probe, judges_the_layout_from_the_first_blocks) {
+    struct example {
+        const char *what;
+        layout_choice asked;
+        layout_probe probe;
+        layout_choice chosen;
+        bool refused;
+    };
+    const example examples[] = {
+        {"right layout", layout_choice::native, {64, 64, 0, true}, layout_choice::native, false},
+        {"wrong layout", layout_choice::conventional, {64, 64, 0, true}, layout_choice::conventional, true},
+        {"wrong layout, a few decode by chance", layout_choice::native, {64, 3, 40, false}, layout_choice::native, true},
+        {"noisy, both layouts decode little", layout_choice::native, {64, 5, 0, true}, layout_choice::native, false},
+        {"auto picks conventional", layout_choice::automatic, {64, 1, 60, true}, layout_choice::conventional, false},
+        {"auto on a tie picks native", layout_choice::automatic, {64, 10, 10, false}, layout_choice::native, false},
+        {"trailers that are not parity", layout_choice::automatic, {64, 0, 0, true}, layout_choice::native, true},
+        {"random bytes, nothing decodes", layout_choice::native, {64, 0, 0, false}, layout_choice::native, false},
+        {"too few blocks to tell", layout_choice::automatic, {3, 0, 3, true}, layout_choice::native, false},
+    };
+    for (const example &e : examples) {
+        const layout_verdict verdict = judge_layout(e.asked, e.probe, true);
+        EXPECT_EQ(verdict.layout, e.chosen) << e.what;
+        EXPECT_EQ(!verdict.error.empty(), e.refused) << e.what << ": " << verdict.error;
+        EXPECT_EQ(!verdict.note.empty(), e.asked == layout_choice::automatic && !e.refused) << e.what;
+    }
+}
+
+TEST(layout_probe, finds_the_cadence_and_counts_blocks_decoding_in_each_layout) {
+    std::vector<std::uint8_t> packet(RS204_PACKET_BYTES, 0x5A), head(3);  // 3 bytes before the first block
+    packet[0] = rs204::stream::sync_byte;
+    for (int i = 0; i < 10; ++i) {
+        std::vector<std::uint8_t> block(RS204_BLOCK_BYTES);
+        packet[3] = static_cast<std::uint8_t>(i);
+        rs204_encode(RS204_CONVENTIONAL, block.data(), packet.data());
+        head.insert(head.end(), block.begin(), block.end());
+    }
+    const layout_probe probe = probe_layouts(head);
+    EXPECT_TRUE(probe.sync_cadence);
+    EXPECT_EQ(probe.blocks, 10u);
+    EXPECT_EQ(probe.conventional, 10u);
+    EXPECT_EQ(probe.native, 0u);
+    std::vector<std::uint8_t> packets_head(8 * RS204_PACKET_BYTES, 0x00);
+    for (std::size_t at = 0; at < packets_head.size(); at += RS204_PACKET_BYTES) packets_head[at] = rs204::stream::sync_byte;
+    const layout_verdict packets = examine_head(packets_head, layout_choice::native, false, false, true);
+    EXPECT_NE(packets.error.find("did you mean encode?"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+# Shared by the plugin's shell tests, which run with: RS204 INSPECT PACKETS WORK as arguments, and
+# GST_PLUGIN_PATH, GST_PLUGIN_SYSTEM_PATH and GST_REGISTRY set by CTest.
+RS204=$1 INSPECT=$2 PACKETS=$3 WORK=$4
+source "$(dirname "${BASH_SOURCE[0]}")/../cli/common.sh"
+
+# launch PIPELINE...: gst-launch-1.0 quietly; the status says whether the pipeline ran to its end.
+launch() { gst-launch-1.0 -q "$@"; }
+# launch_messages OUT PIPELINE...: with the bus messages (-m), warnings included, written to OUT.
+launch_messages() {
+  local out=$1
+  shift
+  gst-launch-1.0 -m "$@" >"$out" 2>&1
+}
+# stats_field FILE NAME: NAME's value in the last rs204-stats message in FILE.
+stats_field() {
+  grep -o "rs204-stats, .*" "$1" | tail -n 1 | grep -o "$2=(guint64)[0-9]*" | head -n 1 | sed 's/.*)//'
+}

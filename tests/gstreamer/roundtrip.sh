@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Round trips through rs204enc and rs204dec at input buffer sizes that cut packets and blocks
+# anywhere, with each layout and with interleaving; the encoder's bytes equal the tool's.
+source "$(dirname "$0")/gst_common.sh"
+
+"$PACKETS" 300 1 >packets.ts
+for layout in native conventional; do
+  "$RS204" encode -q --layout "$layout" packets.ts "tool_$layout.204"
+  "$RS204" encode -q --layout "$layout" --interleave 12 packets.ts "tool_il_$layout.204" ||
+    fail "rs204 encode --interleave 12 failed"
+  for size in 1 187 1000 65536; do
+    what="$layout, blocksize $size"
+    launch filesrc location=packets.ts blocksize=$size ! rs204enc layout=$layout ! filesink location=enc.204 ||
+      fail "$what: encoding pipeline failed"
+    expect_same enc.204 "tool_$layout.204" "$what: rs204enc against rs204 encode"
+    launch filesrc location=enc.204 blocksize=$size ! rs204dec layout=$layout ! filesink location=dec.ts ||
+      fail "$what: decoding pipeline failed"
+    expect_same dec.ts packets.ts "$what: round trip"
+
+    launch filesrc location=packets.ts blocksize=$size ! rs204enc layout=$layout interleave=12 ! \
+      filesink location=enc_il.204 || fail "$what, interleaved: encoding pipeline failed"
+    expect_same enc_il.204 "tool_il_$layout.204" "$what: rs204enc interleave=12 against rs204 encode --interleave 12"
+    launch filesrc location=enc_il.204 blocksize=$size ! rs204dec layout=$layout interleave=12 ! \
+      filesink location=dec_il.ts || fail "$what, interleaved: decoding pipeline failed"
+    expect_same dec_il.ts packets.ts "$what: interleaved round trip"
+  done
+done
+# The layouts are different codes: the parity differs, and blocks of one do not decode as the other.
+cmp -s tool_native.204 tool_conventional.204 && fail "the two layouts gave the same blocks"
+launch_messages wrong.log filesrc location=tool_native.204 ! rs204dec layout=conventional resync=false ! fakesink
+[ "$(stats_field wrong.log uncorrectable-blocks)" = 300 ] ||
+  fail "native blocks decoded as conventional: $(stats_field wrong.log uncorrectable-blocks) of 300 uncorrectable"
+
+# Whole elements in one pipeline, through a queue and a tee; empty input gives empty output (and
+# with interleaving the flush alone, as the tool writes it).
+launch filesrc location=packets.ts ! rs204enc ! queue ! rs204dec ! tee ! filesink location=chain.ts ||
+  fail "enc ! queue ! dec ! tee pipeline failed"
+expect_same chain.ts packets.ts "enc ! queue ! dec ! tee"
+: >empty.ts
+launch filesrc location=empty.ts ! rs204enc ! rs204dec ! filesink location=empty_out.ts || fail "empty input failed"
+[ -s empty_out.ts ] && fail "empty input gave output"
+"$RS204" encode -q --interleave 12 empty.ts tool_empty_il.204
+launch filesrc location=empty.ts ! rs204enc interleave=12 ! filesink location=empty_il.204 || fail "empty input failed"
+expect_same empty_il.204 tool_empty_il.204 "empty input, interleaved: rs204enc against rs204 encode"
+launch filesrc location=empty_il.204 ! rs204dec interleave=12 ! filesink location=empty_il.ts || fail "empty input failed"
+[ -s empty_il.ts ] && fail "the flush of an empty interleaved stream gave output"
+finish

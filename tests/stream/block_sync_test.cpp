@@ -1,0 +1,288 @@
+// The phase finder on damaged streams: slips, garbage, cut blocks, leading and trailing junk, in
+// both layouts, for random payloads and for transport streams, fed in pieces of every size.  It
+// must deliver exactly the blocks that were not hit, at their true offsets, and report each loss
+// and regain.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "block_sync.h"
+
+namespace {
+
+using namespace rs204::stream;
+using bytes = std::vector<std::uint8_t>;
+constexpr std::size_t blocks_sent = 40;
+
+bytes random_bytes(std::size_t n, std::mt19937 &random) {
+    bytes out(n);
+    for (std::uint8_t &b : out) b = static_cast<std::uint8_t>(random());
+    return out;
+}
+
+enum class payload { random, transport, stuffing };
+
+std::vector<bytes> encoded_blocks(rs204_layout layout, payload kind) {
+    std::mt19937 random(7);
+    std::vector<bytes> out;
+    for (std::size_t i = 0; i < blocks_sent; ++i) {
+        bytes packet = random_bytes(packet_bytes, random);
+        if (kind != payload::random) {
+            packet[0] = 0x47;
+            packet[1] = 0x01;
+        }
+        if (kind == payload::stuffing) std::fill(packet.begin() + 4, packet.end(), 0xFF);
+        bytes block(block_bytes);
+        rs204_encode(layout, block.data(), packet.data());
+        out.push_back(block);
+    }
+    return out;
+}
+
+// Builds a received stream and remembers where each sent block landed whole.
+struct received_stream {
+    std::vector<bytes> sent;
+    bytes stream;
+    std::vector<std::uint64_t> offset_of;  // of each block appended whole, in order
+    std::vector<std::size_t> whole;        // indices of those blocks
+    std::mt19937 random{11};
+
+    void block(std::size_t i) {
+        whole.push_back(i);
+        offset_of.push_back(stream.size());
+        stream.insert(stream.end(), sent[i].begin(), sent[i].end());
+    }
+    void hit(std::size_t i, const std::function<void(bytes &)> &damage) {
+        bytes b = sent[i];
+        damage(b);
+        stream.insert(stream.end(), b.begin(), b.end());
+    }
+    void junk(std::size_t n) {
+        const bytes b = random_bytes(n, random);
+        stream.insert(stream.end(), b.begin(), b.end());
+    }
+};
+
+struct sync_run {
+    std::vector<bytes> delivered;
+    std::vector<std::uint64_t> offsets;
+    std::vector<sync_event> events;
+    std::optional<partial_block> partial;
+};
+
+sync_run run_sync(const bytes &stream, std::size_t chunk, const sync_options &options) {
+    block_sync sync(options);
+    sync_run run;
+    bytes buffer;
+    std::size_t fed = 0;
+    for (bool end = false; !end;) {
+        const std::size_t n = std::min(chunk, stream.size() - fed);
+        buffer.insert(buffer.end(), stream.begin() + static_cast<std::ptrdiff_t>(fed),
+                      stream.begin() + static_cast<std::ptrdiff_t>(fed + n));
+        fed += n;
+        end = fed == stream.size();
+        const aligned_blocks got = sync.align(buffer, end);
+        EXPECT_TRUE(got.blocks == 0 || (!got.runs.empty() && got.runs.front().first == 0));
+        for (std::size_t k = 0; k < got.blocks; ++k) {
+            run.delivered.emplace_back(buffer.begin() + static_cast<std::ptrdiff_t>(k * block_bytes),
+                                       buffer.begin() + static_cast<std::ptrdiff_t>((k + 1) * block_bytes));
+            const auto r = std::find_if(got.runs.rbegin(), got.runs.rend(), [&](const block_run &x) { return x.first <= k; });
+            run.offsets.push_back(r->offset + (k - r->first) * block_bytes);
+        }
+        run.events.insert(run.events.end(), got.events.begin(), got.events.end());
+        run.partial = got.partial;
+        if (!end) {
+            EXPECT_LE(buffer.size() - got.keep_from, sync.max_kept_bytes());
+        }
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got.keep_from));
+    }
+    return run;
+}
+
+using kind = sync_event::kind;
+
+struct damage_case {
+    std::string name;
+    payload kind_of_payload;
+    std::function<void(received_stream &)> build;
+    std::vector<sync_event> events;  // expected; {} = none
+};
+
+std::vector<damage_case> damage_cases() {
+    const std::uint64_t B = block_bytes;
+    const auto all_but = [](std::vector<std::size_t> hit, std::function<void(received_stream &, std::size_t)> damage) {
+        return [hit, damage](received_stream &r) {
+            for (std::size_t i = 0; i < blocks_sent; ++i)
+                if (std::find(hit.begin(), hit.end(), i) != hit.end()) {
+                    damage(r, i);
+                } else {
+                    r.block(i);
+                }
+        };
+    };
+    const auto insert_one = [](received_stream &r, std::size_t i) {
+        r.hit(i, [](bytes &b) { b.insert(b.begin() + 50, 0x33); });
+    };
+    const auto delete_one = [](received_stream &r, std::size_t i) {
+        r.hit(i, [](bytes &b) { b.erase(b.begin() + 50); });
+    };
+    std::vector<damage_case> cases = {
+        {"clean", payload::random, all_but({}, {}), {}},
+        {"one byte inserted", payload::random, all_but({10}, insert_one),
+         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1}}},
+        {"one byte deleted", payload::random, all_but({10}, delete_one),
+         {{kind::lost, 10 * B}, {kind::found, 11 * B - 1, B - 1}}},
+        {"inserted then deleted", payload::random,
+         all_but({10, 25}, [&](received_stream &r, std::size_t i) { i == 10 ? insert_one(r, i) : delete_one(r, i); }),
+         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1}, {kind::lost, 25 * B + 1}, {kind::found, 26 * B, B - 1}}},
+        {"byte between blocks", payload::random,
+         [](received_stream &r) {
+             for (std::size_t i = 0; i < blocks_sent; ++i) {
+                 if (i == 10) r.junk(1);
+                 r.block(i);
+             }
+         },
+         {{kind::lost, 10 * B}, {kind::found, 10 * B + 1, 1}}},
+        {"garbage run", payload::random,
+         [](received_stream &r) {
+             for (std::size_t i = 0; i < blocks_sent; ++i) {
+                 if (i == 10) r.junk(500);
+                 r.block(i);
+             }
+         },
+         {{kind::lost, 10 * B}, {kind::found, 10 * B + 500, 500}}},
+        {"block cut short", payload::random,
+         all_but({10}, [](received_stream &r, std::size_t i) { r.hit(i, [](bytes &b) { b.resize(100); }); }),
+         {{kind::lost, 10 * B}, {kind::found, 10 * B + 100, 100}}},
+        {"leading garbage", payload::random,
+         [](received_stream &r) {
+             r.junk(5);
+             for (std::size_t i = 0; i < blocks_sent; ++i) r.block(i);
+         },
+         {{kind::lost, 0}, {kind::found, 5, 5}}},
+        {"two blocks destroyed in phase are delivered", payload::random,
+         [](received_stream &r) {
+             for (std::size_t i = 0; i < blocks_sent; ++i) {
+                 if (i == 5 || i == 6) {
+                     r.whole.push_back(i);  // delivered, damaged
+                     r.offset_of.push_back(r.stream.size());
+                     r.junk(block_bytes);
+                 } else {
+                     r.block(i);
+                 }
+             }
+         },
+         {}},
+        {"three blocks destroyed in phase are lost", payload::random,
+         all_but({5, 6, 7}, [](received_stream &r, std::size_t) { r.junk(block_bytes); }),
+         {{kind::lost, 5 * B}, {kind::found, 8 * B, 3 * B}}},
+        {"transport stream, one byte inserted", payload::transport, all_but({10}, insert_one),
+         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1}}},
+        {"stuffing, one byte inserted and one deleted", payload::stuffing,
+         all_but({10, 25}, [&](received_stream &r, std::size_t i) { i == 10 ? insert_one(r, i) : delete_one(r, i); }),
+         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1}, {kind::lost, 25 * B + 1}, {kind::found, 26 * B, B - 1}}},
+        {"transport stream, uncorrectable blocks keep the phase", payload::transport,
+         [](received_stream &r) {
+             for (std::size_t i = 0; i < blocks_sent; ++i) {
+                 if (i >= 5 && i < 12) {
+                     r.whole.push_back(i);
+                     r.offset_of.push_back(r.stream.size());
+                     r.hit(i, [&](bytes &b) { std::fill(b.begin() + 1, b.end(), i == 9 ? 0x11 : 0x22); });
+                 } else {
+                     r.block(i);
+                 }
+             }
+         },
+         {}},
+    };
+    return cases;
+}
+
+TEST(BlockSync, DeliversExactlyTheBlocksNotHitAndReportsEachSlip) {
+    for (const rs204_layout layout : {RS204_NATIVE, RS204_CONVENTIONAL}) {
+        for (const damage_case &c : damage_cases()) {
+            received_stream r;
+            r.sent = encoded_blocks(layout, c.kind_of_payload);
+            c.build(r);
+            for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1000}, std::size_t{205}, std::size_t{7}}) {
+                SCOPED_TRACE(c.name + ", layout " + std::to_string(layout) + ", pieces of " + std::to_string(chunk));
+                const sync_run run = run_sync(r.stream, chunk, {layout, 3, true});
+                ASSERT_EQ(run.delivered.size(), r.whole.size());
+                for (std::size_t k = 0; k < r.whole.size(); ++k) {
+                    EXPECT_EQ(run.offsets[k], r.offset_of[k]) << "block " << r.whole[k];
+                    if (c.name.find("destroyed") == std::string::npos && c.name.find("uncorrectable") == std::string::npos) {
+                        EXPECT_EQ(run.delivered[k], r.sent[r.whole[k]]) << "block " << r.whole[k];
+                    }
+                }
+                EXPECT_EQ(run.events, c.events);
+                EXPECT_FALSE(run.partial);
+            }
+        }
+    }
+}
+
+TEST(BlockSync, TheEndOfTheInput) {
+    const std::vector<bytes> sent = encoded_blocks(RS204_NATIVE, payload::random);
+    std::mt19937 random(3);
+    bytes whole;
+    for (const bytes &b : sent) whole.insert(whole.end(), b.begin(), b.end());
+    const std::uint64_t end_of_blocks = whole.size();
+
+    // An in-phase tail shorter than a block is reported, and left at keep_from.
+    bytes tail = whole;
+    tail.insert(tail.end(), sent[0].begin(), sent[0].begin() + 100);
+    sync_run run = run_sync(tail, 4096, {});
+    EXPECT_EQ(run.delivered.size(), blocks_sent);
+    EXPECT_EQ(run.partial, (partial_block{end_of_blocks, 100}));
+
+    // Junk of three blocks and more at the end: lost, never found, every byte counted.
+    bytes junk = whole;
+    const bytes noise = random_bytes(700, random);
+    junk.insert(junk.end(), noise.begin(), noise.end());
+    run = run_sync(junk, 4096, {});
+    EXPECT_EQ(run.delivered.size(), blocks_sent);
+    EXPECT_EQ(run.events, (std::vector<sync_event>{{kind::lost, end_of_blocks},
+                                                   {kind::ended_unsynced, end_of_blocks, 700}}));
+    EXPECT_FALSE(run.partial);
+
+    // Empty buffers, with and without resync, and the end given with nothing new.
+    for (const bool resync : {true, false}) {
+        block_sync sync({RS204_NATIVE, 3, resync});
+        bytes nothing;
+        EXPECT_EQ(sync.align(nothing, false).blocks, 0u);
+        const aligned_blocks got = sync.align(nothing, true);
+        EXPECT_EQ(got.blocks, 0u);
+        EXPECT_TRUE(got.events.empty());
+        EXPECT_FALSE(got.partial);
+        EXPECT_THROW(sync.align(nothing, true), std::logic_error);
+    }
+}
+
+TEST(BlockSync, WithoutResyncEveryBlockAtPhaseZeroIsDelivered) {
+    received_stream r;
+    r.sent = encoded_blocks(RS204_NATIVE, payload::random);
+    for (std::size_t i = 0; i < blocks_sent; ++i)
+        i == 10 ? r.hit(i, [](bytes &b) { b.insert(b.begin(), 0x00); }) : r.block(i);
+    const sync_run run = run_sync(r.stream, 999, {RS204_NATIVE, 3, false});
+    EXPECT_EQ(run.delivered.size(), blocks_sent);
+    EXPECT_TRUE(run.events.empty());
+    EXPECT_EQ(run.partial, (partial_block{blocks_sent * block_bytes, 1}));
+}
+
+TEST(BlockSync, TellsPacketsFromBlocks) {
+    std::mt19937 random(5);
+    bytes packets = random_bytes(10 * packet_bytes, random);
+    for (std::size_t i = 0; i < packets.size(); i += packet_bytes) packets[i] = 0x47;
+    EXPECT_TRUE(looks_like_packets(packets));
+    EXPECT_FALSE(looks_like_packets(std::span(packets).first(3 * packet_bytes)));  // too few to tell
+    bytes blocks;
+    for (const bytes &b : encoded_blocks(RS204_NATIVE, payload::transport)) blocks.insert(blocks.end(), b.begin(), b.end());
+    EXPECT_FALSE(looks_like_packets(blocks));
+    EXPECT_FALSE(looks_like_packets(random_bytes(4000, random)));
+}
+
+}  // namespace
