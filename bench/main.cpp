@@ -23,6 +23,7 @@ constexpr size_t packet_bytes = 188;
 constexpr size_t block_bytes = 204;
 constexpr size_t batch_blocks = 4096;      // one batch call, about 0.8 MB of blocks
 constexpr size_t big_batch_blocks = 65536;  // split among threads, about 13 MB
+constexpr size_t dram_blocks = 5 * big_batch_blocks;  // one call, 67 MB of blocks: out of every cache
 
 enum class workload {
     encode,
@@ -125,6 +126,20 @@ const inputs &inputs_for(workload w) {
     return all.at(w);
 }
 
+// The clean blocks and their packets repeated to dram_blocks.
+const inputs &dram_inputs() {
+    static const inputs all = [] {
+        const inputs &clean = inputs_for(workload::clean);
+        inputs in;
+        for (size_t copy = 0; copy < dram_blocks / big_batch_blocks; copy++) {
+            in.packets.insert(in.packets.end(), clean.packets.begin(), clean.packets.end());
+            in.blocks.insert(in.blocks.end(), clean.blocks.begin(), clean.blocks.end());
+        }
+        return in;
+    }();
+    return all;
+}
+
 // Which codec figure each benchmark is compared with.
 std::map<std::string, std::string> &case_of() {
     static std::map<std::string, std::string> m;
@@ -204,6 +219,29 @@ void threaded_benchmark(benchmark::State &state, const rs204::implementation *im
     count_blocks(state, count);
 }
 
+// Out of cache: threads share dram_blocks, thread t encoding or decoding the t-th slice in one call
+// on each iteration (impl null: memcpy of the same bytes).
+void dram_benchmark(benchmark::State &state, const rs204::implementation *impl, bool encode) {
+    const inputs &in = dram_inputs();
+    const auto threads = static_cast<size_t>(state.threads());
+    const auto t = static_cast<size_t>(state.thread_index());
+    const size_t first = dram_blocks * t / threads;
+    const size_t count = dram_blocks * (t + 1) / threads - first;
+    std::vector<uint8_t> out(count * block_bytes);  // room for any of the three
+    std::vector<int8_t> status(count);
+    const uint8_t *source = encode ? &in.packets[first * packet_bytes] : &in.blocks[first * block_bytes];
+    for (auto _ : state) {
+        if (!impl)
+            std::memcpy(out.data(), source, count * (encode ? packet_bytes : block_bytes));
+        else if (encode)
+            impl->encode_many(RS204_NATIVE, out.data(), source, count);
+        else
+            impl->decode_many(RS204_NATIVE, out.data(), source, count, status.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    count_blocks(state, count);
+}
+
 std::string fixed(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
@@ -275,6 +313,14 @@ void register_all() {
                 [=](benchmark::State &s) { memcpy_benchmark(s, encode_shape, batch); });
     }
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto one_and_all = [cores](benchmark::internal::Benchmark *b) {
+        b->UseRealTime()->Threads(1);
+        if (cores > 1) b->Threads(static_cast<int>(cores));
+    };
+    for (bool encode : {true, false})
+        one_and_all(add(std::string("memcpy/") + (encode ? "encode" : "decode") + "/dram",
+                        encode ? "encode" : "decode_clean",
+                        [encode](benchmark::State &s) { dram_benchmark(s, nullptr, encode); }));
     for (const rs204::implementation &impl : rs204::all_implementations()) {
         if (!impl.runs_here()) continue;
         const std::string prefix(impl.name());
@@ -290,6 +336,10 @@ void register_all() {
             if (cores >= 2) b->Threads(2);
             if (cores > 2) b->Threads(static_cast<int>(cores));
         }
+        for (bool encode : {true, false})
+            one_and_all(add(prefix + "/" + (encode ? "encode" : "decode_clean") + "/dram",
+                            encode ? "encode" : "decode_clean",
+                            [&impl, encode](benchmark::State &s) { dram_benchmark(s, &impl, encode); }));
     }
 }
 
@@ -308,8 +358,12 @@ int main(int argc, char **argv) {
     argv = args.data();
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("engine in use by the C interface: %s\n", rs204_implementation());
+#if defined(RS204_EMULATE_SIMD)
+    std::printf("THIS BUILD EMULATES THE x86 IMPLEMENTATIONS WITH SIMDe (RS204_EMULATE_SIMD=ON): their figures\n"
+                "say nothing of their speed; build without it to measure.\n");
+#endif
     register_all();
-    inputs_for(workload::clean);  // built before any timing
+    dram_inputs();  // built before any timing
     reporter r;
     benchmark::RunSpecifiedBenchmarks(&r);
     r.print_table();

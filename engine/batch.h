@@ -11,15 +11,32 @@
 // (188 i + 188 <= 204 i + 204), so it goes upwards.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "erasures.h"
+#include "kernels.h"
 #include "remainder.h"
 
 namespace rs204::detail {
 namespace {
+
+// What an implementation provides: group blocks' remainders at a time (fewer at the end of a
+// run), the locator and the root search (decode_dirty).
+template <typename P>
+concept implementation_policy =
+    requires(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count, const uint8_t *s,
+             uint8_t *sigma, unsigned *log_omega, int length, located_errors &roots) {
+        { P::group } -> std::convertible_to<std::size_t>;
+        P::template remainders<RS204_NATIVE, false>(t, sources, r, count);
+        P::template remainders<RS204_NATIVE, true>(t, sources, r, count);
+        P::template remainders<RS204_CONVENTIONAL, false>(t, sources, r, count);
+        P::template remainders<RS204_CONVENTIONAL, true>(t, sources, r, count);
+        { P::locate(s, sigma, log_omega) } -> std::same_as<int>;
+        P::find_roots(t, sigma, length, roots);
+    };
 
 // Remainders of count packets (Received false) or received blocks (true), four chains at a time.
 template <rs204_layout Layout, bool Received>
@@ -44,7 +61,7 @@ struct grouped_remainder_policy {
     }
 };
 
-template <rs204_layout Layout, typename Policy>
+template <rs204_layout Layout, implementation_policy Policy>
 void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
     constexpr std::size_t group = Policy::group;
     const bool downwards = blocks == packets;
@@ -69,7 +86,7 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
 }
 
 // erased: 204 flags per block, or null for none.
-template <rs204_layout Layout, typename Policy>
+template <rs204_layout Layout, implementation_policy Policy>
 std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
                        std::size_t n, int8_t *status, bool whole_block) {
     constexpr std::size_t group = Policy::group;
@@ -94,8 +111,8 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
     return uncorrectable;
 }
 
-// The entry points of a kernel_set, for an implementation's dirty-block policy.
-template <typename Policy>
+// The entry points of a kernel_set, for an implementation's policy.
+template <implementation_policy Policy>
 struct runs_with {
     static void encode_many(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
         if (t.layout == RS204_NATIVE)
@@ -114,6 +131,13 @@ struct runs_with {
         return decode_many_erasures(t, out, blocks, nullptr, n, status, whole_block);
     }
 };
+
+// An implementation's kernel_set, as constant data.
+template <implementation_policy Policy>
+consteval kernel_set kernels_of(const char *name, unsigned rank, unsigned needs) {
+    return {name, rank, needs, runs_with<Policy>::encode_many, runs_with<Policy>::decode_many,
+            runs_with<Policy>::decode_many_erasures};
+}
 
 }  // namespace
 }  // namespace rs204::detail

@@ -7,6 +7,7 @@
 #include <cstring>
 
 namespace rs204::detail {
+namespace {
 
 inline uint64_t load_le64(const uint8_t *p) {
     uint64_t v;
@@ -27,4 +28,5 @@ inline void store_le64(uint8_t *p, uint64_t v) {
     std::memcpy(p, &v, 8);
 }
 
+}  // namespace
 }  // namespace rs204::detail

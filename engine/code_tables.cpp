@@ -23,6 +23,22 @@
 //                 x^(15 - r), chunk bytes load straight.  After 11 chunks (bytes 0..175) the last
 //                 12 bytes go to register bytes 0..11 and the last step multiplies by x^12:
 //                 last[r][v] = v x^(12 + 15 - r), so extra = -4.
+//
+// The wide x86 kernels take the same parity another way, one data byte at a time in memory order
+// through a linear recurrence whose coefficients are palindromic, so that a step needs 8 distinct
+// products instead of 16.  Let lambda = alpha^e, e = 136 (native) or 135 (conventional), and
+// y = x / lambda.  Reducing modulo g(x) is reducing modulo h(y) = g(lambda y) / lambda^16, the
+// product of (y + alpha^i) for i = 120..135, whose roots come in pairs a, 1/a: h is palindromic,
+// h_m = h_(16-m), h_0 = h_16 = 1.  A polynomial sum a_j x^j is sum (a_j lambda^j) y^j.
+//   conventional  the parity is sum of d_k x^(203-k) mod g: in y, data byte k enters as
+//                 d_k lambda^(203-k), and Horner's rule with y, A <- (A + d' y^15) y mod h, is
+//                 f = A_15 + d', A_m <- A_(m-1) + f h_m, A_0 <- f.  Register byte r is the
+//                 coefficient of x^(15-r): A_(15-r) lambda^-(15-r).
+//   native        x^255 = 1 modulo g, so x^(67+k) = x^(k-188) and the parity is x^-188 D(x) mod g
+//                 with D(x) = sum of d_k x^k: Horner's rule with y^-1 in memory order,
+//                 R <- (R + d') y^-1 mod h, d' = d_k lambda^k.  With S_m = R_(15-m) it is the same
+//                 recurrence as above, f = S_15 + d', S_m <- S_(m-1) + f h_m, S_0 <- f; register byte
+//                 r is the coefficient of x^r: S_(15-r) lambda^(-188-r).
 #include "code_tables.h"
 
 #include <array>
@@ -118,6 +134,16 @@ void build(layout_tables &t, rs204_layout layout) {
                     t.matrix_high[m][j][i][n] = gf.mul_hi[coefficient][n];
                 }
             }
+
+    const generator_polynomial h = make_generator(120);
+    for (unsigned m = 1; m <= 8; m++) t.recurrence[m - 1] = h.coeff[m];
+    const unsigned e = layout == RS204_NATIVE ? 136 : 135;
+    for (unsigned k = 0; k < PACKET; k++)
+        t.recurrence_in[k] = gf_alpha(e * (layout == RS204_NATIVE ? k : 203 - k));
+    for (unsigned r = 0; r < PARITY; r++) {
+        const unsigned power = layout == RS204_NATIVE ? 188 + r : 15 - r;  // of lambda^-1
+        t.recurrence_out[r] = gf_alpha(255 - (e * power) % 255);
+    }
 
     unsigned lane = 0;
     for (unsigned p = 0; p < 255; p++) {

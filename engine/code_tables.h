@@ -13,7 +13,8 @@ constexpr std::size_t BLOCK = RS204_BLOCK_BYTES;     // 204
 constexpr std::size_t PARITY = RS204_PARITY_BYTES;   // 16
 constexpr int MAX_ERRORS = RS204_MAX_CORRECTIONS;    // 8
 constexpr int MAX_ERASURES = RS204_MAX_ERASURES;     // 16, also the most changes of any decoding
-constexpr std::size_t CHIEN_LANES = 224;             // 204 transmitted positions, padded to 7 x 32
+// 204 transmitted positions, with room for a root search of up to 64 lanes a step to run past them.
+constexpr std::size_t CHIEN_LANES = 256;
 constexpr uint8_t NO_LANE = 255;
 
 // The remainder register: 16 bytes, register byte r in bits 8 (r % 8) of word r / 8.  Its bytes are
@@ -37,9 +38,15 @@ struct layout_tables {
     // and m = 1 (last); register byte j of the result is the sum over i of M[j][i] times byte i.
     alignas(64) uint8_t matrix_low[2][PARITY][PARITY][16];
     alignas(64) uint8_t matrix_high[2][PARITY][PARITY][16];
+    // The palindromic recurrence of the wide x86 kernels (code_tables.cpp): its coefficients
+    // h_1..h_8 (h_m = h_(16-m)), and the constants by which data byte k enters it and from which
+    // register byte r leaves it.
+    uint8_t recurrence[8];
+    uint8_t recurrence_in[PACKET];
+    uint8_t recurrence_out[PARITY];
     // syndrome[r][v][i]: v alpha^((first_root + i) c(r)), register byte r's share of S_(first_root+i).
     alignas(64) uint8_t syndrome[PARITY][256][PARITY];
-    // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204..223 repeat
+    // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204 and above repeat
     // lane 0 and are ignored).  chien_power[j - 1][t] is alpha^(-j p) for that position p, and
     // chien_low and chien_high its low and high nibbles.
     alignas(64) uint8_t chien_power[MAX_ERRORS][CHIEN_LANES];

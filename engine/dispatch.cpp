@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "kernels.h"
 #include "rs204/rs204.h"
@@ -13,18 +14,45 @@
 namespace rs204::detail {
 namespace {
 
+// Whether this CPU (and its operating system, which must save the wider registers) has the
+// features; an emulated build runs every implementation anywhere.
+bool cpu_runs(unsigned needs) {
+#if defined(RS204_EMULATE_SIMD)
+    (void)needs;
+    return true;
+#elif defined(RS204_HAVE_X86_KERNELS)
+    __builtin_cpu_init();
+    const std::pair<cpu_feature, bool> features[] = {
+        {FEATURE_AVX2, __builtin_cpu_supports("avx2")},         {FEATURE_BMI2, __builtin_cpu_supports("bmi2")},
+        {FEATURE_AVX512F, __builtin_cpu_supports("avx512f")},   {FEATURE_AVX512BW, __builtin_cpu_supports("avx512bw")},
+        {FEATURE_GFNI, __builtin_cpu_supports("gfni")},
+    };
+    for (const auto &[feature, present] : features)
+        if ((needs & feature) && !present) return false;
+    return true;
+#else
+    return needs == 0;
+#endif
+}
+
+// Every implementation compiled in, by rank, lowest (portable) first; static storage, so that the
+// first call allocates nothing.
 #if defined(RS204_HAVE_X86_KERNELS)
-bool cpu_has_avx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"); }
+constexpr std::array compiled_in{&portable_kernels, &avx2_kernels, &avx512_kernels, &gfni_kernels};
+#else
+constexpr std::array compiled_in{&portable_kernels};
 #endif
 
-// Static storage, so that the first call allocates nothing.
+template <std::size_t... I>
+std::array<implementation, sizeof...(I)> ranked(std::index_sequence<I...>) {
+    std::array<const kernel_set *, sizeof...(I)> sets = compiled_in;
+    for (std::size_t i = 1; i < sets.size(); i++)  // insertion sort: a handful of entries
+        for (std::size_t j = i; j > 0 && sets[j - 1]->rank > sets[j]->rank; j--) std::swap(sets[j - 1], sets[j]);
+    return {implementation(sets[I], cpu_runs(sets[I]->needs))...};
+}
+
 struct implementation_list {
-#if defined(RS204_HAVE_X86_KERNELS)
-    std::array<implementation, 2> all{implementation(portable_kernels(), true),
-                                      implementation(avx2_kernels(), cpu_has_avx2())};
-#else
-    std::array<implementation, 1> all{implementation(portable_kernels(), true)};
-#endif
+    std::array<implementation, compiled_in.size()> all = ranked(std::make_index_sequence<compiled_in.size()>());
 };
 
 const kernel_set *available(std::string_view name) {
@@ -40,8 +68,8 @@ struct choice {
 
 choice choose() {
     choice c{};
-    for (const char *name : {"avx2", "portable"})
-        if (!c.kernels) c.kernels = available(name);
+    for (const implementation &i : all_implementations())
+        if (i.runs_here()) c.kernels = i.kernels();  // the last is the highest rank
     std::snprintf(c.description, sizeof c.description, "%s", c.kernels->name);
 
     const char *forced = std::getenv("RS204_IMPL");

@@ -20,7 +20,6 @@
 // shortest register of T_e..T_15, so it is the one found.  With e = 0 this is decode_dirty.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -57,7 +56,9 @@ inline int flagged_positions(const layout_tables &t, const uint8_t *flags, locat
     unsigned group = 0;
     for (unsigned n = 0; n < e; n++) {
         while (map[group] == 0) group++;
-        const auto bit = static_cast<unsigned>(std::countr_zero(map[group]));
+        // The builtin, not std::countr_zero: a template instance would be a weak symbol, shared
+        // between implementations compiled for different instruction sets.
+        const auto bit = static_cast<unsigned>(__builtin_ctzll(map[group]));
         map[group] &= map[group] - 1;
         erased.position[n] = t.position_of_byte[64 * group + 8 * (bit % 8) + bit / 8];
     }

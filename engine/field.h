@@ -6,11 +6,16 @@
 //               zero factor puts the sum at 512 or above
 //   mul_lo[c]   c * n for n = 0..15       } c * v = mul_lo[c][v & 15] ^ mul_hi[c][v >> 4],
 //   mul_hi[c]   c * (16 n) for n = 0..15  } the nibble tables of byte-shuffle multiplication
+//   affine[c]   the 8 x 8 bit matrix of v -> c * v in the layout of GF2P8AFFINEQB: byte 7 - i
+//               holds row i, whose bit j is bit i of c * 2^j
 //   gf_products.row[a][b] = a * b (64 KB): one look-up per product by a factor that stays fixed
 //               for many terms, as in Horner's rule
+//
+// Plain arrays, tables built by consteval functions and products with internal linkage: each
+// implementation compiles the products with its own target flags, and no out-of-line copy of one
+// (a weak symbol) can be shared between implementations.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace rs204::detail {
@@ -18,13 +23,14 @@ namespace rs204::detail {
 constexpr uint16_t LOG_OF_ZERO = 512;
 
 struct field_tables {
-    std::array<uint8_t, 2 * LOG_OF_ZERO + 1> exp{};
-    std::array<uint16_t, 256> log{};
-    alignas(16) std::array<std::array<uint8_t, 16>, 256> mul_lo{};
-    alignas(16) std::array<std::array<uint8_t, 16>, 256> mul_hi{};
+    uint8_t exp[2 * LOG_OF_ZERO + 1]{};
+    uint16_t log[256]{};
+    alignas(16) uint8_t mul_lo[256][16]{};
+    alignas(16) uint8_t mul_hi[256][16]{};
+    alignas(8) uint64_t affine[256]{};
 };
 
-constexpr uint8_t multiply_slow(uint8_t a, uint8_t b) {
+consteval uint8_t multiply_slow(uint8_t a, uint8_t b) {
     unsigned product = 0, x = a;
     for (unsigned y = b; y != 0; y >>= 1) {
         if (y & 1u) product ^= x;
@@ -34,7 +40,7 @@ constexpr uint8_t multiply_slow(uint8_t a, uint8_t b) {
     return static_cast<uint8_t>(product);
 }
 
-constexpr field_tables make_field_tables() {
+consteval field_tables make_field_tables() {
     field_tables f{};
     unsigned v = 1;
     for (unsigned e = 0; e < 255; e++) {
@@ -48,6 +54,12 @@ constexpr field_tables make_field_tables() {
             f.mul_lo[c][n] = multiply_slow(static_cast<uint8_t>(c), static_cast<uint8_t>(n));
             f.mul_hi[c][n] = multiply_slow(static_cast<uint8_t>(c), static_cast<uint8_t>(n << 4));
         }
+    for (unsigned c = 0; c < 256; c++)
+        for (unsigned j = 0; j < 8; j++) {
+            const unsigned column = multiply_slow(static_cast<uint8_t>(c), static_cast<uint8_t>(1u << j));
+            for (unsigned i = 0; i < 8; i++)
+                if ((column >> i) & 1u) f.affine[c] |= uint64_t{1} << (8 * (7 - i) + j);
+        }
     return f;
 }
 
@@ -57,7 +69,7 @@ struct product_table {
     uint8_t row[256][256];
 };
 
-constexpr product_table make_product_table() {
+consteval product_table make_product_table() {
     product_table p{};
     for (unsigned a = 1; a < 256; a++)
         for (unsigned b = 1; b < 256; b++) p.row[a][b] = gf.exp[gf.log[a] + gf.log[b]];
@@ -65,6 +77,8 @@ constexpr product_table make_product_table() {
 }
 
 inline constexpr product_table gf_products = make_product_table();
+
+namespace {
 
 // Product of two values given as logarithms (either may be LOG_OF_ZERO).
 constexpr uint8_t gf_mul_logs(unsigned log_a, unsigned log_b) { return gf.exp[log_a + log_b]; }
@@ -74,4 +88,5 @@ constexpr uint8_t gf_div(uint8_t a, uint8_t b) { return gf.exp[unsigned{gf.log[a
 // alpha^e for any e >= 0.
 constexpr uint8_t gf_alpha(unsigned e) { return gf.exp[e % 255]; }
 
+}  // namespace
 }  // namespace rs204::detail

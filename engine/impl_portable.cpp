@@ -94,12 +94,8 @@ struct portable_policy : scalar_locator, grouped_remainder_policy {
     }
 };
 
-using portable_runs = runs_with<portable_policy>;
-const kernel_set portable = {"portable", portable_runs::encode_many, portable_runs::decode_many,
-                             portable_runs::decode_many_erasures};
-
 }  // namespace
 
-const kernel_set *portable_kernels() { return &portable; }
+constinit const kernel_set portable_kernels = kernels_of<portable_policy>("portable", 0, 0);
 
 }  // namespace rs204::detail

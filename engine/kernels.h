@@ -1,4 +1,6 @@
-// What each implementation of the engine provides; dispatch.cpp picks one set per process.
+// The contract of an implementation: a kernel_set, built from a policy the compiler checks
+// (batch.h), with its rank and the CPU features it needs; dispatch.cpp picks one per process.
+// Each set is plain data, so that choosing one runs no code compiled for a wider instruction set.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +10,19 @@
 
 namespace rs204::detail {
 
+// CPU features an implementation needs, tested once by dispatch.cpp.
+enum cpu_feature : unsigned {
+    FEATURE_AVX2 = 1u << 0,
+    FEATURE_BMI2 = 1u << 1,
+    FEATURE_AVX512F = 1u << 2,
+    FEATURE_AVX512BW = 1u << 3,
+    FEATURE_GFNI = 1u << 4,
+};
+
 struct kernel_set {
     const char *name;
+    unsigned rank;   // dispatch prefers the highest rank this CPU runs
+    unsigned needs;  // cpu_feature bits
     // n packets (stride 188) to n blocks (stride 204); blocks may equal packets.
     void (*encode_many)(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n);
     // n blocks (stride 204) decoded into out: with whole_block, out equals blocks and each block is
@@ -23,8 +36,11 @@ struct kernel_set {
                                         const uint8_t *erased, std::size_t n, int8_t *status, bool whole_block);
 };
 
-// Each returns null when this build or this CPU cannot run it.
-const kernel_set *portable_kernels();
-const kernel_set *avx2_kernels();
+extern const kernel_set portable_kernels;
+#if defined(RS204_HAVE_X86_KERNELS)
+extern const kernel_set avx2_kernels;
+extern const kernel_set avx512_kernels;
+extern const kernel_set gfni_kernels;
+#endif
 
 }  // namespace rs204::detail

@@ -9,7 +9,6 @@
 // already multiplied by 16.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,8 +33,10 @@ inline u64x2 entry(const uint64_t (*table)[2], uint64_t offset) {
 }
 
 inline uint64_t byte_offset(uint64_t word, unsigned i) {
-    // A rotation (one non-destructive instruction where the target has one) rather than a shift.
-    return std::rotr(word, static_cast<int>((8 * i + 60) % 64)) & 0xFF0;
+    // A rotation (one non-destructive instruction where the target has one) rather than a shift;
+    // written out, as std::rotr would be a weak symbol shared between target flags.
+    const unsigned n = (8 * i + 60) % 64;
+    return ((word >> n) | (word << ((64 - n) % 64))) & 0xFF0;
 }
 
 // (R + C) x^k mod g for the 16 register bytes (lo, hi), through one table set.

@@ -40,7 +40,8 @@ class implementation {
     bool runs_here_;
 };
 
-// portable first, then the SIMD ones compiled into this build, whether or not this CPU runs them.
+// By rank: portable first, then the SIMD ones compiled into this build (avx2, avx512, gfni),
+// whether or not this CPU runs them; in a build with RS204_EMULATE_SIMD every one runs.
 std::span<const implementation> all_implementations();
 
 }  // namespace rs204

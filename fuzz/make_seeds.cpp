@@ -1,7 +1,8 @@
 // Writes the fuzz targets' seed corpora: codec blocks with 0, 1, 8, 9 and many changed bytes (a
 // mutator that changes a few bytes of these reaches every outcome of the decoder), change lists
 // of every length, and the same with erasures: flagged codec blocks within reach and just beyond,
-// and lists of erasures and changes.  Deterministic: the same files on every run.
+// and lists of erasures and changes; record reader scripts and runs of blocks.  Deterministic: the
+// same files on every run.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -129,6 +130,29 @@ int main(int argc, char **argv) {
         for (int k = 0; k < PACKET; k++) input.push_back(random.byte());
         ok &= write(root / "correct_erasures" / (std::to_string(erased) + "_erased_" + std::to_string(changes) + "_changed"),
                     input);
+    }
+
+    // Runs of blocks (fuzz_decode_batch.cpp): n - 1, the mode, then material.  Runs of 64 and more
+    // reach the wide kernels; with codewords, the damage bytes of random material mix clean,
+    // corrected and uncorrectable blocks.
+    std::filesystem::create_directories(root / "decode_batch");
+    struct run {
+        const char *name;
+        int blocks;
+        uint8_t mode;  // bit 0 in place too, bit 1 codewords
+        int material;  // bytes of random material; 0 for one zero byte (every block clean)
+    };
+    const run runs[] = {
+        {"one_raw_block", 1, 0, BLOCK},          {"four_codewords", 4, 2, 4 * BLOCK},
+        {"64_codewords_in_place", 64, 3, 64 * BLOCK}, {"65_codewords", 65, 2, 65 * BLOCK},
+        {"129_raw_in_place", 129, 1, 500},        {"200_codewords", 200, 2, 2000},
+        {"127_clean_blocks", 127, 3, 0},
+    };
+    for (const run &r : runs) {
+        std::vector<uint8_t> input{static_cast<uint8_t>(r.blocks - 1), r.mode};
+        for (int k = 0; k < r.material; k++) input.push_back(random.byte());
+        if (r.material == 0) input.push_back(0);
+        ok &= write(root / "decode_batch" / r.name, input);
     }
     return ok ? 0 : 1;
 }

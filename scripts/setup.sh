@@ -17,7 +17,7 @@ case "$profile" in
   run) ;;
   test|ci) packages+=(libgtest-dev libbenchmark-dev ffmpeg gnuplot-nox man-db
                      pkg-config libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
-                     gstreamer1.0-plugins-base python3-dev pybind11-dev python3-numpy python3-pytest) ;;
+                     gstreamer1.0-plugins-base python3-dev pybind11-dev python3-numpy python3-pytest libsimde-dev) ;;
   *) echo "usage: $0 run|test|ci" >&2; exit 1 ;;
 esac
 if [ "$profile" = ci ]; then

@@ -127,10 +127,11 @@ RS204_API size_t rs204_decode_many_erasures(rs204_layout layout, uint8_t *packet
 RS204_API size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
                                              int8_t *status);
 
-/* The implementation in use: "portable", "avx2" or "avx512", chosen once per process from the
- * CPU's features or forced with the environment variable RS204_IMPL=portable|avx2|avx512.  A forced
- * choice the CPU lacks falls back to the best available one and says so, for example
- * "portable (RS204_IMPL=avx512 unavailable)".  Every implementation gives the same results. */
+/* The implementation in use, chosen once per process: the best this CPU runs of "gfni" (AVX-512BW
+ * with GFNI), "avx512" (AVX-512BW), "avx2" (AVX2 with BMI2) and "portable", in that order, unless
+ * the environment variable RS204_IMPL names one of them.  A forced choice the CPU lacks (or this
+ * build leaves out) falls back to the best available one and says so, for example
+ * "avx2 (RS204_IMPL=gfni unavailable)".  Every implementation gives the same results. */
 RS204_API const char *rs204_implementation(void);
 
 #ifdef __cplusplus

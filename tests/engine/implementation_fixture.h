@@ -21,6 +21,9 @@ struct avx2_tag {
 struct avx512_tag {
     static constexpr const char *name = "avx512";
 };
+struct gfni_tag {
+    static constexpr const char *name = "gfni";
+};
 
 struct tag_names {
     template <class Tag>
@@ -29,7 +32,7 @@ struct tag_names {
     }
 };
 
-using Implementations = ::testing::Types<portable_tag, avx2_tag, avx512_tag>;
+using Implementations = ::testing::Types<portable_tag, avx2_tag, avx512_tag, gfni_tag>;
 
 template <class Tag>
 class ImplementationTest : public ::testing::Test {

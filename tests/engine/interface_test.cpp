@@ -1,8 +1,8 @@
 // The C interface: the choice of implementation, RS204_IMPL, and the results through the chosen
 // implementation.
 //
-// CTest runs this program once as it is and once each with RS204_IMPL=portable, avx2, avx512 and
-// a name that does not exist.
+// CTest runs this program once as it is and once each with RS204_IMPL=portable, avx2, avx512,
+// gfni and a name that does not exist.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +20,7 @@ namespace {
 
 using namespace engine_test;
 
-// all_implementations() lists the portable one first and faster ones after it.
+// all_implementations() lists them by rank: the portable one first and faster ones after it.
 std::string best_running() {
     std::string best;
     for (const rs204::implementation &i : rs204::all_implementations())
@@ -34,13 +34,18 @@ bool runs_here(const std::string &name) {
     return false;
 }
 
-TEST(Implementation, ListStartsWithPortableAndNamesAreKnown) {
+TEST(Implementation, ListIsInRankOrderFromPortable) {
     const auto all = rs204::all_implementations();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all[0].name(), "portable");
     EXPECT_TRUE(all[0].runs_here());
-    for (const rs204::implementation &i : all)
-        EXPECT_TRUE(i.name() == "portable" || i.name() == "avx2" || i.name() == "avx512") << i.name();
+    const std::vector<std::string> ranked{"portable", "avx2", "avx512", "gfni"};
+    size_t next = 0;  // each name appears once, after the ones below it
+    for (const rs204::implementation &i : all) {
+        while (next < ranked.size() && ranked[next] != i.name()) next++;
+        ASSERT_LT(next, ranked.size()) << i.name() << " is unknown or out of rank order";
+        next++;
+    }
 }
 
 TEST(Implementation, ReportsTheChoiceAndAForcedOne) {

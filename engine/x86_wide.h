@@ -1,0 +1,320 @@
+// Many blocks side by side in wide vectors, shared by the x86 implementations (internal linkage:
+// each compiles it with its own target flags) over two kinds of parameter:
+//
+//   a width W (x86_vec256.h, x86_vec512.h): the vector type, its LANES 128-bit lanes and the
+//   operations on them, of which the byte interleavings give one transposition for every width;
+//
+//   a product form P<W>: how a vector is multiplied by a constant of the field.  shuffle_products
+//   splits each byte into nibbles and looks both up in 16-entry tables (two byte shuffles);
+//   another form (GFNI's affine transformation) may take the vector as it is.
+//
+// With 16 bytes of 16 x LANES blocks transposed, one vector holds byte i of all of them (block
+// b + 16 l in lane l).  Two kernels take the remainders so: matrix_kernel, Horner's rule on 16-byte
+// chunks as a 16 x 16 matrix, and recurrence_kernel, the palindromic recurrence of code_tables.cpp
+// one byte at a time; each implementation picks the one its registers suit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "batch.h"
+#include "x86_locator.h"
+
+namespace rs204::detail {
+namespace {
+
+// Transposes the 16 x 16 bytes of each 128-bit lane: afterwards x[k] holds, in each lane, byte k
+// of the 16 rows x[0..15] held before.  Four rounds of interleaving: bytes, then pairs, quads and
+// octets of rows.
+template <class W>
+inline void transpose_lanes(typename W::vec x[16]) {
+    using vec = typename W::vec;
+    vec a[8][2], b[4][4], c[2][8];
+    for (int p = 0; p < 8; p++) {
+        a[p][0] = W::unpacklo8(x[2 * p], x[2 * p + 1]);
+        a[p][1] = W::unpackhi8(x[2 * p], x[2 * p + 1]);
+    }
+    for (int q = 0; q < 4; q++)
+        for (int h = 0; h < 2; h++) {
+            b[q][2 * h] = W::unpacklo16(a[2 * q][h], a[2 * q + 1][h]);
+            b[q][2 * h + 1] = W::unpackhi16(a[2 * q][h], a[2 * q + 1][h]);
+        }
+    for (int o = 0; o < 2; o++)
+        for (int g = 0; g < 4; g++) {
+            c[o][2 * g] = W::unpacklo32(b[2 * o][g], b[2 * o + 1][g]);
+            c[o][2 * g + 1] = W::unpackhi32(b[2 * o][g], b[2 * o + 1][g]);
+        }
+    for (int e = 0; e < 8; e++) {
+        x[2 * e] = W::unpacklo64(c[0][e], c[1][e]);
+        x[2 * e + 1] = W::unpackhi64(c[0][e], c[1][e]);
+    }
+}
+
+// The chunk layout of a block's data (remainder.h): 11 chunks of 16 bytes with the step map, then
+// the partial chunk of 12 with the last map; chunk k's 16 register bytes, loaded in register order.
+constexpr unsigned CHUNKS = 12;
+constexpr unsigned map_of_chunk(unsigned k) { return k < CHUNKS - 1 ? 0 : 1; }  // matrix_*[m]
+
+template <rs204_layout Layout>
+inline __m128i chunk_of(const uint8_t *data, unsigned k) {
+    if constexpr (Layout == RS204_NATIVE)
+        return k < 11 ? load16(data + 172 - 16 * k) : _mm_slli_si128(load16(data), 4);
+    else
+        return k < 11 ? load16(data + 16 * k) : _mm_srli_si128(load16(data + 172), 4);
+}
+
+// rows[b] = the 16 bytes at row_of(b + 16 l) in lane l, for the 16 x LANES blocks of a set, then
+// transposed.
+template <class W, class RowOf>
+inline void load_transposed(typename W::vec x[16], RowOf row_of) {
+    for (unsigned b = 0; b < 16; b++) {
+        __m128i parts[W::LANES];
+        for (unsigned l = 0; l < W::LANES; l++) parts[l] = row_of(b + 16 * l);
+        x[b] = W::combine(parts);
+    }
+    transpose_lanes<W>(x);
+}
+
+// The 16 x LANES remainder registers of a set from their transposed bytes reg[0..15]; a received
+// block's parity bytes are added (remainder.h).
+template <class W, bool Received>
+inline void store_remainders(typename W::vec reg[16], const uint8_t *const *set, u64x2 *out) {
+    transpose_lanes<W>(reg);
+    for (unsigned b = 0; b < 16; b++) {
+        alignas(64) uint8_t lanes[16 * W::LANES];
+        W::store(lanes, reg[b]);
+        for (unsigned l = 0; l < W::LANES; l++) {
+            __m128i v = load16(lanes + 16 * l);
+            if constexpr (Received) v = _mm_xor_si128(v, load16(set[b + 16 * l] + PACKET));
+            // Through memory and little-endian words, as the register is defined on values.
+            alignas(16) uint8_t bytes[16];
+            _mm_store_si128(reinterpret_cast<__m128i *>(bytes), v);
+            out[b + 16 * l] = make_u64x2(load_le64(bytes), load_le64(bytes + 8));
+        }
+    }
+}
+
+// Out of cache, the rows of a group, read 16 x LANES at once at the stride of the blocks, defeat
+// the hardware prefetchers.  So each of the CHUNKS steps of a kernel asks for a twelfth of the
+// group after it (where a run goes on upwards; elsewhere, as in-place encoding, the requests are
+// merely useless), into the second-level cache so as not to crowd the first.  Asking for the
+// output as well was measured slower.
+template <std::size_t GROUP, bool Received>
+inline void prefetch_next(const uint8_t *const *sources, unsigned k) {
+    constexpr std::size_t stride = Received ? BLOCK : PACKET, share = GROUP * stride / CHUNKS;
+    const uint8_t *next = sources[GROUP - 1] + stride + k * share;
+    for (std::size_t at = 0; at < share; at += 64) __builtin_prefetch(next + at, 0, 2);
+}
+
+// Products by table look-ups of the nibbles: c * v = mul_lo[c][v & 15] ^ mul_hi[c][v >> 4].
+template <class W>
+struct shuffle_products : W {
+    using vec = typename W::vec;
+    struct operand {
+        vec low, high;
+    };
+    struct coefficient {
+        vec low, high;
+    };
+    static operand operand_of(vec v) {
+        const vec nibble = W::set1(0x0F);
+        return {W::and_(v, nibble), W::and_(W::srli16_4(v), nibble)};
+    }
+    static coefficient matrix_entry(const layout_tables &t, unsigned m, unsigned j, unsigned i) {
+        return {W::broadcast16(t.matrix_low[m][j][i]), W::broadcast16(t.matrix_high[m][j][i])};
+    }
+    static coefficient constant(uint8_t c) { return {W::broadcast16(gf.mul_lo[c]), W::broadcast16(gf.mul_hi[c])}; }
+    // The powers of the root search at lanes first.. as operands.
+    static operand powers(const layout_tables &t, int j, unsigned first) {
+        return {W::load(&t.chien_low[j][first]), W::load(&t.chien_high[j][first])};
+    }
+    static vec product(const coefficient &c, const operand &v) {
+        return W::xor_(W::shuffle(c.low, v.low), W::shuffle(c.high, v.high));
+    }
+};
+
+// Horner's rule on the chunks (remainder.h) for SETS x 16 x LANES blocks side by side: a step is
+// the 16 x 16 matrix of the step (or last) map applied to the 16 vectors of register plus chunk.
+// Each pass over the matrix computes OUTPUTS outputs of every set, so that their sums stay in
+// registers, and the sets share each matrix entry loaded.
+template <class P, std::size_t SETS, unsigned OUTPUTS>
+struct matrix_kernel {
+    static_assert(16 % OUTPUTS == 0);
+    static constexpr std::size_t ROWS = 16 * P::LANES;  // blocks in a set
+    static constexpr std::size_t group = SETS * ROWS;
+
+    template <rs204_layout Layout, bool Received>
+    static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
+        using vec = typename P::vec;
+        vec reg[SETS][16];
+        for (auto &set : reg)
+            for (auto &v : set) v = P::zero();
+        typename P::operand in[SETS][16];
+        for (unsigned k = 0; k < CHUNKS; k++) {
+            prefetch_next<group, Received>(sources, k);
+            for (std::size_t g = 0; g < SETS; g++) {
+                const uint8_t *const *set = sources + ROWS * g;
+                vec x[16];
+                load_transposed<P>(x, [&](unsigned b) { return chunk_of<Layout>(set[b], k); });
+                for (unsigned i = 0; i < 16; i++) in[g][i] = P::operand_of(P::xor_(x[i], reg[g][i]));
+            }
+            const unsigned m = map_of_chunk(k);
+            for (unsigned first = 0; first < 16; first += OUTPUTS) {
+                vec acc[SETS][OUTPUTS];
+                for (auto &set : acc)
+                    for (auto &a : set) a = P::zero();
+                for (unsigned i = 0; i < 16; i++) {
+                    for (unsigned j = 0; j < OUTPUTS; j++) {
+                        const typename P::coefficient c = P::matrix_entry(t, m, first + j, i);
+                        for (std::size_t g = 0; g < SETS; g++)
+                            acc[g][j] = P::xor_(acc[g][j], P::product(c, in[g][i]));
+                    }
+                }
+                for (std::size_t g = 0; g < SETS; g++)
+                    for (unsigned j = 0; j < OUTPUTS; j++) reg[g][first + j] = acc[g][j];
+            }
+        }
+        for (std::size_t g = 0; g < SETS; g++) store_remainders<P, Received>(reg[g], sources + ROWS * g, r + ROWS * g);
+    }
+};
+
+// Remainders of SETS x 16 x LANES blocks by the palindromic recurrence (code_tables.cpp), one data
+// byte a step in memory order.  The 16 state vectors of a set rotate through fixed slots: at step
+// t, S_m is in slot (m - t) mod 16.  Steps go in pairs, so that a slot is read and written once
+// for two bytes (the state does not fit in 16 registers): with f and f' the feedback of the two,
+//     f = S_15 + d,  f' = S_14 + d' + f h_1,
+//     S_m <- S_(m-2) + f h_(m-1) + f' h_m  (m >= 2),  S_1 <- f + f' h_1,  S_0 <- f',
+// where each of the 8 distinct products f h_k (h_k = h_(16-k)) and f' h_k goes to two slots.
+template <class P, std::size_t SETS>
+struct recurrence {
+    using vec = typename P::vec;
+    using coefficient = typename P::coefficient;
+    using state = vec[SETS][16];
+
+    // Inlined, so that the state stays in registers as far as they go.
+    template <unsigned T>
+    [[gnu::always_inline]] static void step_pair(state &s, const vec (&in)[2][SETS], const coefficient (&enter)[2],
+                                                 const coefficient (&h)[8]) {
+        constexpr unsigned top = (15 - T) & 15, next = (14 - T) & 15;  // S_15 and S_14
+        const auto slot = [](unsigned m) { return (m + 14 - T) & 15; };  // of the new S_m
+        for (std::size_t g = 0; g < SETS; g++) {
+            const vec f = P::xor_(s[g][top], P::product(enter[0], P::operand_of(in[0][g])));
+            const typename P::operand fo = P::operand_of(f);
+            const vec f_h1 = P::product(h[0], fo);
+            const vec f2 = P::xor_(P::xor_(s[g][next], P::product(enter[1], P::operand_of(in[1][g]))), f_h1);
+            const typename P::operand f2o = P::operand_of(f2);
+            s[g][slot(1)] = f;
+            s[g][slot(0)] = f2;
+#pragma GCC unroll 8
+            for (unsigned k = 1; k <= 8; k++) {
+                const vec q = k == 1 ? f_h1 : P::product(h[k - 1], fo);  // to S_(k+1) and S_(17-k)
+                s[g][slot(k + 1)] = P::xor_(s[g][slot(k + 1)], q);
+                if (k >= 2 && k < 8) s[g][slot(17 - k)] = P::xor_(s[g][slot(17 - k)], q);
+                const vec q2 = P::product(h[k - 1], f2o);  // to S_k and S_(16-k)
+                s[g][slot(k)] = P::xor_(s[g][slot(k)], q2);
+                if (k < 8) s[g][slot(16 - k)] = P::xor_(s[g][slot(16 - k)], q2);
+            }
+        }
+    }
+
+    // Bytes First..15 of a transposed chunk whose byte 0 is data byte k0, a pair at a time.
+    template <unsigned First, unsigned... I>
+    [[gnu::always_inline]] static void steps(state &s, const vec (&x)[SETS][16], const layout_tables &t, unsigned k0,
+                                             const coefficient (&h)[8], std::integer_sequence<unsigned, I...>) {
+        (
+            [&]() __attribute__((always_inline)) {
+                vec in[2][SETS];
+                for (std::size_t g = 0; g < SETS; g++) {
+                    in[0][g] = x[g][First + 2 * I];
+                    in[1][g] = x[g][First + 2 * I + 1];
+                }
+                const coefficient enter[2] = {P::constant(t.recurrence_in[k0 + First + 2 * I]),
+                                              P::constant(t.recurrence_in[k0 + First + 2 * I + 1])};
+                step_pair<2 * I>(s, in, enter, h);
+            }(),
+            ...);
+    }
+};
+
+// The recurrence for SETS x 16 x LANES blocks side by side.
+template <class P, std::size_t SETS>
+struct recurrence_kernel {
+    static constexpr std::size_t ROWS = 16 * P::LANES;  // blocks in a set
+    static constexpr std::size_t group = SETS * ROWS;
+
+    template <rs204_layout Layout, bool Received>
+    static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
+        using vec = typename P::vec;
+        using R = recurrence<P, SETS>;
+        typename P::coefficient h[8];
+        for (unsigned m = 0; m < 8; m++) h[m] = P::constant(t.recurrence[m]);
+        typename R::state s;
+        for (auto &set : s)
+            for (auto &v : set) v = P::zero();
+        vec x[SETS][16];
+        const auto load = [&](unsigned offset) {
+            for (std::size_t g = 0; g < SETS; g++) {
+                const uint8_t *const *set = sources + ROWS * g;
+                load_transposed<P>(x[g], [&](unsigned b) { return load16(set[b] + offset); });
+            }
+        };
+        // 11 chunks of 16 bytes, then bytes 176..187 as bytes 4..15 of the 16 at 172; 188 = 12
+        // mod 16 steps leave S_m in slot (m + 4) mod 16.
+        for (unsigned k0 = 0; k0 < 176; k0 += 16) {
+            prefetch_next<group, Received>(sources, k0 / 16);
+            load(k0);
+            R::template steps<0>(s, x, t, k0, h, std::make_integer_sequence<unsigned, 8>());
+        }
+        prefetch_next<group, Received>(sources, CHUNKS - 1);
+        load(172);
+        R::template steps<4>(s, x, t, 172, h, std::make_integer_sequence<unsigned, 6>());
+        for (std::size_t g = 0; g < SETS; g++) {
+            vec reg[16];
+            for (unsigned b = 0; b < 16; b++)  // register byte b = S_(15-b) times its constant
+                reg[b] = P::product(P::constant(t.recurrence_out[b]), P::operand_of(s[g][(19 - b) & 15]));
+            store_remainders<P, Received>(reg, sources + ROWS * g, r + ROWS * g);
+        }
+    }
+};
+
+// The policy of a wide implementation: groups of the kernel's size go side by side, shorter runs
+// take the four-chain path; the locator on 16-byte vectors; the root search evaluates
+// sigma(alpha^-p) = 1 + sum of sigma_j alpha^(-j p) at one vector of transmitted positions p a
+// step (lanes from 204 on repeat position 0's and are masked off) and stops at the L-th root.
+template <class P, class Kernel>
+struct wide_policy : vector_locator {
+    static constexpr std::size_t group = Kernel::group;
+
+    template <rs204_layout Layout, bool Received>
+    static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
+        if (count == group)
+            Kernel::template remainders<Layout, Received>(t, sources, r);
+        else
+            grouped_remainders<Layout, Received>(t, sources, r, count);
+    }
+
+    static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
+        constexpr unsigned STEP = 16 * P::LANES;  // positions a step
+        static_assert((BLOCK + STEP - 1) / STEP * STEP <= CHIEN_LANES);
+        roots.count = 0;
+        typename P::coefficient c[MAX_ERRORS];
+        for (int j = 0; j < length; j++) c[j] = P::constant(sigma[j + 1]);
+        const typename P::vec one = P::set1(1);
+        for (unsigned first = 0; first < BLOCK; first += STEP) {
+            typename P::vec sum = one;
+            for (int j = 0; j < length; j++) sum = P::xor_(sum, P::product(c[j], P::powers(t, j, first)));
+            uint64_t zero_lanes = P::zero_bytes(sum);
+            if (first + STEP > BLOCK) zero_lanes &= (uint64_t{1} << (BLOCK - first)) - 1;
+            while (zero_lanes) {
+                const unsigned lane = first + static_cast<unsigned>(__builtin_ctzll(zero_lanes));
+                zero_lanes &= zero_lanes - 1;
+                roots.position[roots.count++] = t.position_of_lane[lane];
+                if (roots.count == length) return;  // sigma has no more roots than L
+            }
+        }
+    }
+};
+
+}  // namespace
+}  // namespace rs204::detail
