@@ -24,6 +24,9 @@ constexpr size_t block_bytes = 204;
 constexpr size_t batch_blocks = 4096;      // one batch call, about 0.8 MB of blocks
 constexpr size_t big_batch_blocks = 65536;  // split among threads, about 13 MB
 constexpr size_t dram_blocks = 5 * big_batch_blocks;  // one call, 67 MB of blocks: out of every cache
+// Split among all cores, so that each core's slice (72 MB on 15 cores) is out of cache as well:
+// 1.07 GB of blocks, run once.
+constexpr size_t all_core_dram_blocks = 80 * big_batch_blocks;
 
 enum class workload {
     encode,
@@ -126,12 +129,15 @@ const inputs &inputs_for(workload w) {
     return all.at(w);
 }
 
-// The clean blocks and their packets repeated to dram_blocks.
+// The clean blocks and their packets repeated to Blocks.
+template <size_t Blocks>
 const inputs &dram_inputs() {
     static const inputs all = [] {
         const inputs &clean = inputs_for(workload::clean);
         inputs in;
-        for (size_t copy = 0; copy < dram_blocks / big_batch_blocks; copy++) {
+        in.packets.reserve(Blocks * packet_bytes);
+        in.blocks.reserve(Blocks * block_bytes);
+        for (size_t copy = 0; copy < Blocks / big_batch_blocks; copy++) {
             in.packets.insert(in.packets.end(), clean.packets.begin(), clean.packets.end());
             in.blocks.insert(in.blocks.end(), clean.blocks.begin(), clean.blocks.end());
         }
@@ -219,15 +225,16 @@ void threaded_benchmark(benchmark::State &state, const rs204::implementation *im
     count_blocks(state, count);
 }
 
-// Out of cache: threads share dram_blocks, thread t encoding or decoding the t-th slice in one call
-// on each iteration (impl null: memcpy of the same bytes).
+// Out of cache: threads share Blocks blocks, thread t encoding or decoding the t-th slice in one
+// call on each iteration (impl null: memcpy of the same bytes).
+template <size_t Blocks>
 void dram_benchmark(benchmark::State &state, const rs204::implementation *impl, bool encode) {
-    const inputs &in = dram_inputs();
+    const inputs &in = dram_inputs<Blocks>();
     const auto threads = static_cast<size_t>(state.threads());
     const auto t = static_cast<size_t>(state.thread_index());
-    const size_t first = dram_blocks * t / threads;
-    const size_t count = dram_blocks * (t + 1) / threads - first;
-    std::vector<uint8_t> out(count * block_bytes);  // room for any of the three
+    const size_t first = Blocks * t / threads;
+    const size_t count = Blocks * (t + 1) / threads - first;
+    std::vector<uint8_t> out(count * block_bytes);  // room for any of the three, written before timing
     std::vector<int8_t> status(count);
     const uint8_t *source = encode ? &in.packets[first * packet_bytes] : &in.blocks[first * block_bytes];
     for (auto _ : state) {
@@ -320,7 +327,14 @@ void register_all() {
     for (bool encode : {true, false})
         one_and_all(add(std::string("memcpy/") + (encode ? "encode" : "decode") + "/dram",
                         encode ? "encode" : "decode_clean",
-                        [encode](benchmark::State &s) { dram_benchmark(s, nullptr, encode); }));
+                        [encode](benchmark::State &s) { dram_benchmark<dram_blocks>(s, nullptr, encode); }));
+    // Batch decode on every core against the copy bandwidth of the machine's memory.
+    const auto all_cores_once = [cores](benchmark::internal::Benchmark *b) {
+        b->UseRealTime()->Threads(static_cast<int>(cores))->Iterations(1);
+    };
+    all_cores_once(add("memcpy/decode/dram_all_cores", "decode_clean", [](benchmark::State &s) {
+        dram_benchmark<all_core_dram_blocks>(s, nullptr, false);
+    }));
     for (const rs204::implementation &impl : rs204::all_implementations()) {
         if (!impl.runs_here()) continue;
         const std::string prefix(impl.name());
@@ -339,7 +353,10 @@ void register_all() {
         for (bool encode : {true, false})
             one_and_all(add(prefix + "/" + (encode ? "encode" : "decode_clean") + "/dram",
                             encode ? "encode" : "decode_clean",
-                            [&impl, encode](benchmark::State &s) { dram_benchmark(s, &impl, encode); }));
+                            [&impl, encode](benchmark::State &s) { dram_benchmark<dram_blocks>(s, &impl, encode); }));
+        all_cores_once(add(prefix + "/decode_clean/dram_all_cores", "decode_clean", [&impl](benchmark::State &s) {
+            dram_benchmark<all_core_dram_blocks>(s, &impl, false);
+        }));
     }
 }
 
@@ -363,7 +380,7 @@ int main(int argc, char **argv) {
                 "say nothing of their speed; build without it to measure.\n");
 #endif
     register_all();
-    dram_inputs();  // built before any timing
+    dram_inputs<dram_blocks>();  // built before any timing; the all-core case builds its own when run
     reporter r;
     benchmark::RunSpecifiedBenchmarks(&r);
     r.print_table();

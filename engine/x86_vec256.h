@@ -11,6 +11,7 @@ namespace {
 struct vec256 {
     using vec = __m256i;
     static constexpr unsigned LANES = 2;
+    static constexpr unsigned REGISTERS = 16;  // vector registers
 
     static vec zero() { return _mm256_setzero_si256(); }
     static vec set1(int8_t c) { return _mm256_set1_epi8(c); }

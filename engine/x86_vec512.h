@@ -16,6 +16,7 @@ constexpr mask8 ALL8 = 0xFF;
 struct vec512 {
     using vec = __m512i;
     static constexpr unsigned LANES = 4;
+    static constexpr unsigned REGISTERS = 32;  // vector registers
 
     static vec zero() { return _mm512_setzero_si512(); }
     static vec set1(int8_t c) { return _mm512_set1_epi8(c); }

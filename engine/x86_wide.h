@@ -198,6 +198,10 @@ struct recurrence {
                                                  const coefficient (&h)[8]) {
         constexpr unsigned top = (15 - T) & 15, next = (14 - T) & 15;  // S_15 and S_14
         const auto slot = [](unsigned m) { return (m + 14 - T) & 15; };  // of the new S_m
+        // Where the state does not fit in the registers, it goes through memory once a pair, as
+        // the pair reads and writes each slot once: left to itself, GCC keeps it in registers and
+        // spills the products instead, two stores a product.
+        if constexpr (16 * SETS > P::REGISTERS / 2) asm("" : "+m"(s));
         for (std::size_t g = 0; g < SETS; g++) {
             const vec f = P::xor_(s[g][top], P::product(enter[0], P::operand_of(in[0][g])));
             const typename P::operand fo = P::operand_of(f);
