@@ -35,3 +35,10 @@ build() {
     done
   fi
 }
+
+# On a machine with few cores the statistical tests (10^7 blocks and more, run natively by the
+# test command and the statistics stage) are left out of the instrumented and emulated stages,
+# where they cost minutes each: slow_stage_excludes gives the ctest -E pattern to add.
+slow_stage_excludes() {
+  if [ "$JOBS" -lt 8 ]; then echo "^Decoder(Erasure)?Statistics[.]"; else echo "^$"; fi
+}
