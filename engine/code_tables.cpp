@@ -124,17 +124,6 @@ void build(layout_tables &t, rs204_layout layout) {
                 t.syndrome[r][v][i] = gf_mul(static_cast<uint8_t>(v), gf_alpha((t.first_root + i) * c));
     }
 
-    for (unsigned m = 0; m < 2; m++)
-        for (unsigned j = 0; j < 16; j++)
-            for (unsigned i = 0; i < 16; i++) {
-                const uint64_t *unit = m == 0 ? t.step[i][1] : t.last[i][1];
-                const auto coefficient = static_cast<uint8_t>(unit[j / 8] >> (8 * (j % 8)));
-                for (unsigned n = 0; n < 16; n++) {
-                    t.matrix_low[m][j][i][n] = gf.mul_lo[coefficient][n];
-                    t.matrix_high[m][j][i][n] = gf.mul_hi[coefficient][n];
-                }
-            }
-
     const generator_polynomial h = make_generator(120);
     for (unsigned m = 1; m <= 8; m++) t.recurrence[m - 1] = h.coeff[m];
     const unsigned e = layout == RS204_NATIVE ? 136 : 135;

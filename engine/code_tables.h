@@ -32,12 +32,6 @@ struct layout_tables {
     // jump[r][v]: v x^(96 + c(r) + extra) mod g(x), the last map after five more steps: it lets the
     // upper six chunks of a single block run as a Horner chain of their own beside the lower ones.
     alignas(64) uint64_t jump[PARITY][256][2];
-    // The same two maps as 16 x 16 matrices, for implementations that run many blocks side by side
-    // with byte shuffles: matrix_low[m][j][i] and matrix_high[m][j][i] are the nibble tables
-    // (field.h) of M[j][i], byte j of the entry for value 1 at register byte i, for m = 0 (step)
-    // and m = 1 (last); register byte j of the result is the sum over i of M[j][i] times byte i.
-    alignas(64) uint8_t matrix_low[2][PARITY][PARITY][16];
-    alignas(64) uint8_t matrix_high[2][PARITY][PARITY][16];
     // The palindromic recurrence of the wide x86 kernels (code_tables.cpp): its coefficients
     // h_1..h_8 (h_m = h_(16-m)), and the constants by which data byte k enters it and from which
     // register byte r leaves it.

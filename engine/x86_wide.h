@@ -9,9 +9,8 @@
 //   another form (GFNI's affine transformation) may take the vector as it is.
 //
 // With 16 bytes of 16 x LANES blocks transposed, one vector holds byte i of all of them (block
-// b + 16 l in lane l).  Two kernels take the remainders so: matrix_kernel, Horner's rule on 16-byte
-// chunks as a 16 x 16 matrix, and recurrence_kernel, the palindromic recurrence of code_tables.cpp
-// one byte at a time; each implementation picks the one its registers suit.
+// b + 16 l in lane l).  recurrence_kernel takes the remainders so, by the palindromic recurrence of
+// code_tables.cpp one byte at a time.
 #pragma once
 
 #include <cstddef>
@@ -51,18 +50,8 @@ inline void transpose_lanes(typename W::vec x[16]) {
     }
 }
 
-// The chunk layout of a block's data (remainder.h): 11 chunks of 16 bytes with the step map, then
-// the partial chunk of 12 with the last map; chunk k's 16 register bytes, loaded in register order.
+// A block's data bytes in 16-byte steps: 11 whole ones and 12 bytes of a last.
 constexpr unsigned CHUNKS = 12;
-constexpr unsigned map_of_chunk(unsigned k) { return k < CHUNKS - 1 ? 0 : 1; }  // matrix_*[m]
-
-template <rs204_layout Layout>
-inline __m128i chunk_of(const uint8_t *data, unsigned k) {
-    if constexpr (Layout == RS204_NATIVE)
-        return k < 11 ? load16(data + 172 - 16 * k) : _mm_slli_si128(load16(data), 4);
-    else
-        return k < 11 ? load16(data + 16 * k) : _mm_srli_si128(load16(data + 172), 4);
-}
 
 // rows[b] = the 16 bytes at row_of(b + 16 l) in lane l, for the 16 x LANES blocks of a set, then
 // transposed.
@@ -121,9 +110,6 @@ struct shuffle_products : W {
         const vec nibble = W::set1(0x0F);
         return {W::and_(v, nibble), W::and_(W::srli16_4(v), nibble)};
     }
-    static coefficient matrix_entry(const layout_tables &t, unsigned m, unsigned j, unsigned i) {
-        return {W::broadcast16(t.matrix_low[m][j][i]), W::broadcast16(t.matrix_high[m][j][i])};
-    }
     static coefficient constant(uint8_t c) { return {W::broadcast16(gf.mul_lo[c]), W::broadcast16(gf.mul_hi[c])}; }
     // The powers of the root search at lanes first.. as operands.
     static operand powers(const layout_tables &t, int j, unsigned first) {
@@ -131,51 +117,6 @@ struct shuffle_products : W {
     }
     static vec product(const coefficient &c, const operand &v) {
         return W::xor_(W::shuffle(c.low, v.low), W::shuffle(c.high, v.high));
-    }
-};
-
-// Horner's rule on the chunks (remainder.h) for SETS x 16 x LANES blocks side by side: a step is
-// the 16 x 16 matrix of the step (or last) map applied to the 16 vectors of register plus chunk.
-// Each pass over the matrix computes OUTPUTS outputs of every set, so that their sums stay in
-// registers, and the sets share each matrix entry loaded.
-template <class P, std::size_t SETS, unsigned OUTPUTS>
-struct matrix_kernel {
-    static_assert(16 % OUTPUTS == 0);
-    static constexpr std::size_t ROWS = 16 * P::LANES;  // blocks in a set
-    static constexpr std::size_t group = SETS * ROWS;
-
-    template <rs204_layout Layout, bool Received>
-    static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
-        using vec = typename P::vec;
-        vec reg[SETS][16];
-        for (auto &set : reg)
-            for (auto &v : set) v = P::zero();
-        typename P::operand in[SETS][16];
-        for (unsigned k = 0; k < CHUNKS; k++) {
-            prefetch_next<group, Received>(sources, k);
-            for (std::size_t g = 0; g < SETS; g++) {
-                const uint8_t *const *set = sources + ROWS * g;
-                vec x[16];
-                load_transposed<P>(x, [&](unsigned b) { return chunk_of<Layout>(set[b], k); });
-                for (unsigned i = 0; i < 16; i++) in[g][i] = P::operand_of(P::xor_(x[i], reg[g][i]));
-            }
-            const unsigned m = map_of_chunk(k);
-            for (unsigned first = 0; first < 16; first += OUTPUTS) {
-                vec acc[SETS][OUTPUTS];
-                for (auto &set : acc)
-                    for (auto &a : set) a = P::zero();
-                for (unsigned i = 0; i < 16; i++) {
-                    for (unsigned j = 0; j < OUTPUTS; j++) {
-                        const typename P::coefficient c = P::matrix_entry(t, m, first + j, i);
-                        for (std::size_t g = 0; g < SETS; g++)
-                            acc[g][j] = P::xor_(acc[g][j], P::product(c, in[g][i]));
-                    }
-                }
-                for (std::size_t g = 0; g < SETS; g++)
-                    for (unsigned j = 0; j < OUTPUTS; j++) reg[g][first + j] = acc[g][j];
-            }
-        }
-        for (std::size_t g = 0; g < SETS; g++) store_remainders<P, Received>(reg[g], sources + ROWS * g, r + ROWS * g);
     }
 };
 
