@@ -120,23 +120,18 @@ struct runs_with {
         else
             encode_run<RS204_CONVENTIONAL, Policy>(t, blocks, packets, n);
     }
-    static std::size_t decode_many_erasures(const layout_tables &t, uint8_t *out, const uint8_t *blocks,
-                                            const uint8_t *erased, std::size_t n, int8_t *status, bool whole_block) {
+    static std::size_t decode_many(const layout_tables &t, uint8_t *out, const uint8_t *blocks,
+                                   const uint8_t *erased, std::size_t n, int8_t *status, bool whole_block) {
         return t.layout == RS204_NATIVE
                    ? decode_run<RS204_NATIVE, Policy>(t, out, blocks, erased, n, status, whole_block)
                    : decode_run<RS204_CONVENTIONAL, Policy>(t, out, blocks, erased, n, status, whole_block);
-    }
-    static std::size_t decode_many(const layout_tables &t, uint8_t *out, const uint8_t *blocks, std::size_t n,
-                                   int8_t *status, bool whole_block) {
-        return decode_many_erasures(t, out, blocks, nullptr, n, status, whole_block);
     }
 };
 
 // An implementation's kernel_set, as constant data.
 template <implementation_policy Policy>
 consteval kernel_set kernels_of(const char *name, unsigned rank, unsigned needs) {
-    return {name, rank, needs, runs_with<Policy>::encode_many, runs_with<Policy>::decode_many,
-            runs_with<Policy>::decode_many_erasures};
+    return {name, rank, needs, runs_with<Policy>::encode_many, runs_with<Policy>::decode_many};
 }
 
 }  // namespace

@@ -103,22 +103,22 @@ void implementation::encode_many(rs204_layout layout, uint8_t *blocks, const uin
 
 std::size_t implementation::decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, std::size_t n,
                                         int8_t *status) const {
-    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, n, status, false) : 0;
+    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, nullptr, n, status, false) : 0;
 }
 
 std::size_t implementation::correct_many(rs204_layout layout, uint8_t *blocks, std::size_t n, int8_t *status) const {
-    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, n, status, true) : 0;
+    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, nullptr, n, status, true) : 0;
 }
 
 std::size_t implementation::decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
                                                  const uint8_t *erased, std::size_t n, int8_t *status) const {
-    return n ? kernels_->decode_many_erasures(detail::tables_for(layout), packets, blocks, erased, n, status, false)
+    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, erased, n, status, false)
              : 0;
 }
 
 std::size_t implementation::correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased,
                                                   std::size_t n, int8_t *status) const {
-    return n ? kernels_->decode_many_erasures(detail::tables_for(layout), blocks, blocks, erased, n, status, true)
+    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, erased, n, status, true)
              : 0;
 }
 
@@ -199,14 +199,14 @@ int rs204_decode_erasures(rs204_layout layout, uint8_t packet[188], const uint8_
                           const uint8_t erased[204]) {
     if (!known(layout) || !packet || !block) return RS204_INVALID_ARGUMENT;
     int8_t status;
-    chosen().kernels->decode_many_erasures(tables_for(layout), packet, block, erased, 1, &status, false);
+    chosen().kernels->decode_many(tables_for(layout), packet, block, erased, 1, &status, false);
     return status;
 }
 
 int rs204_correct_erasures(rs204_layout layout, uint8_t block[204], const uint8_t erased[204]) {
     if (!known(layout) || !block) return RS204_INVALID_ARGUMENT;
     int8_t status;
-    chosen().kernels->decode_many_erasures(tables_for(layout), block, block, erased, 1, &status, true);
+    chosen().kernels->decode_many(tables_for(layout), block, block, erased, 1, &status, true);
     return status;
 }
 
@@ -217,7 +217,7 @@ size_t rs204_decode_many_erasures(rs204_layout layout, uint8_t *packets, const u
     if (!packets || !blocks || !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES) ||
         (erased && overlap(erased, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES)))
         return invalid_many(status, n);
-    return chosen().kernels->decode_many_erasures(tables_for(layout), packets, blocks, erased, n, status, false);
+    return chosen().kernels->decode_many(tables_for(layout), packets, blocks, erased, n, status, false);
 }
 
 size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
@@ -226,7 +226,7 @@ size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const u
     if (n == 0) return 0;
     if (!blocks || (erased && overlap(erased, n * RS204_BLOCK_BYTES, blocks, n * RS204_BLOCK_BYTES)))
         return invalid_many(status, n);
-    return chosen().kernels->decode_many_erasures(tables_for(layout), blocks, blocks, erased, n, status, true);
+    return chosen().kernels->decode_many(tables_for(layout), blocks, blocks, erased, n, status, true);
 }
 
 const char *rs204_implementation(void) { return chosen().description; }

@@ -106,6 +106,21 @@ inline int decode_and_check(const rs204::implementation &impl, rs204_layout layo
     return status;
 }
 
+// For damage within reach: decode_and_check, and the decoder must restore `packet` and report as
+// many changed bytes as `received` differs from `sent`.  Returns that count.
+inline int require_restored(const rs204::implementation &impl, rs204_layout layout, const uint8_t *received,
+                            const uint8_t *sent, const uint8_t *packet, const uint8_t *flags = nullptr) {
+    const char *name = impl.name().data();
+    const int changed = differing_bytes(received, sent, BLOCK);
+    const exact_buffer decoded(PACKET);
+    const int status = decode_and_check(impl, layout, received, decoded.get(), flags);
+    FUZZ_REQUIRE(status == changed, "%s/%s: status %d for %d changed bytes", name, layout_name(layout), status,
+                 changed);
+    FUZZ_REQUIRE(std::memcmp(decoded.get(), packet, PACKET) == 0, "%s/%s: packet not restored", name,
+                 layout_name(layout));
+    return changed;
+}
+
 // decode_and_check with every implementation that runs here, which must all agree with the
 // first (the portable one); each(impl, status, packet) sees every result.
 template <class Each>

@@ -36,14 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             uint8_t received[BLOCK];
             std::memcpy(received, sent.get(), BLOCK);
             for (std::size_t c = 0; c < changes; c++) received[change[2 * c] % BLOCK] ^= change[2 * c + 1];
-            const int changed = differing_bytes(received, sent.get(), BLOCK);
-
-            const exact_buffer decoded(PACKET);
-            const int status = decode_and_check(impl, layout, received, decoded.get());
-            FUZZ_REQUIRE(status == changed, "%s/%s: status %d for %d changed bytes", name, layout_name(layout),
-                         status, changed);
-            FUZZ_REQUIRE(std::memcmp(decoded.get(), packet, PACKET) == 0, "%s/%s: packet not restored", name,
-                         layout_name(layout));
+            require_restored(impl, layout, received, sent.get(), packet);
             if (layout == RS204_NATIVE) {
                 const exact_buffer codec_block(BLOCK, received);
                 const exact_buffer codec_packet(PACKET);

@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const rs204_layout layout : LAYOUTS) {
         for (const rs204::implementation &impl : rs204::all_implementations()) {
             if (!impl.runs_here()) continue;
-            const char *name = impl.name().data();
             const exact_buffer sent(BLOCK);
             impl.encode_many(layout, sent.get(), packet, 1);
             uint8_t received[BLOCK];
@@ -37,14 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 received[pair[2 * c] % BLOCK] = pair[2 * c + 1];
             }
             for (std::size_t c = erased; c < erased + changes; c++) received[pair[2 * c] % BLOCK] ^= pair[2 * c + 1];
-            const int changed = differing_bytes(received, sent.get(), BLOCK);
-
-            const exact_buffer decoded(PACKET);
-            const int status = decode_and_check(impl, layout, received, decoded.get(), flags.get());
-            FUZZ_REQUIRE(status == changed, "%s/%s: status %d for %d changed bytes", name, layout_name(layout),
-                         status, changed);
-            FUZZ_REQUIRE(std::memcmp(decoded.get(), packet, PACKET) == 0, "%s/%s: packet not restored", name,
-                         layout_name(layout));
+            require_restored(impl, layout, received, sent.get(), packet, flags.get());
         }
     }
     return 0;
