@@ -38,17 +38,18 @@ concept implementation_policy =
         P::find_roots(t, sigma, length, roots);
     };
 
-// Remainders of count packets (Received false) or received blocks (true), four chains at a time.
+// Remainders of count packets (Received false) or received blocks (true), four chains at a time
+// (the chains take the same steps in both layouts, through the layout's tables).
 template <rs204_layout Layout, bool Received>
 inline void grouped_remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
     std::size_t b = 0;
     for (; b + 4 <= count; b += 4) {
-        if constexpr (Received) block_remainders<Layout, 4>(t, sources + b, r + b);
-        else data_remainders<Layout, 4>(t, sources + b, r + b);
+        if constexpr (Received) block_remainders<4>(t, sources + b, r + b);
+        else data_remainders<4>(t, sources + b, r + b);
     }
     for (; b < count; b++) {
-        if constexpr (Received) block_remainders<Layout, 1>(t, sources + b, r + b);
-        else data_remainders<Layout, 1>(t, sources + b, r + b);
+        if constexpr (Received) block_remainders<1>(t, sources + b, r + b);
+        else data_remainders<1>(t, sources + b, r + b);
     }
 }
 
