@@ -19,8 +19,8 @@
 //                 the degrees of w0.  T(v at byte r) = v x^(15 - r + 8) mod g(x), and w1
 //                 (x^7..x^0) goes up to x^15..x^8.  Data byte k ends at x^(203 - k).
 // 188 bytes are 4 and 23 chunks of 8: the 4 go first, as register bytes 4..7 of a step from zero.
-// chunk_jump[j] takes the whole register 8 (j + 1) steps on (x^(-+64 (j + 1))), so that the first
-// bytes of a block can run as Horner chains of their own beside the last ones.
+// chunk_jump takes the whole register 8 steps on (x^-64 or x^64), so that the first bytes of a
+// block can run as Horner chains of their own beside the last ones.
 //
 // The wide x86 kernels take the same parity another way, one data byte at a time in memory order
 // through a linear recurrence whose coefficients are palindromic, so that a step needs 8 distinct
@@ -116,8 +116,7 @@ void build_chunk_steps(layout_tables &t, rs204_layout layout, const std::array<p
     for (unsigned r = 0; r < 16; r++) {
         const auto c = static_cast<int>(coefficient_of_register_byte(layout, r));
         if (r < 8) fill_scaled(t.chunk_step[r], power_of_x(powers, c + 8 * up), layout);
-        for (unsigned j = 0; j < 2; j++)
-            fill_scaled(t.chunk_jump[j][r], power_of_x(powers, c + 64 * static_cast<int>(j + 1) * up), layout);
+        fill_scaled(t.chunk_jump[r], power_of_x(powers, c + 64 * up), layout);
     }
 }
 

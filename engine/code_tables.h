@@ -48,9 +48,9 @@ struct layout_tables {
     // Horner's rule on 8-byte chunks in memory order (code_tables.cpp), for the register's first
     // 8 bytes: chunk_step[r][v] = v x^(c(r) - 8) (native) or v x^(c(r) + 8) (conventional) mod g(x).
     alignas(64) uint64_t chunk_step[PARITY / 2][256][2];
-    // chunk_jump[j][r][v]: v x^(c(r) -+ 64 (j + 1)) mod g(x), for all 16 register bytes: 8 (j + 1)
-    // steps at once.
-    alignas(64) uint64_t chunk_jump[2][PARITY][256][2];
+    // chunk_jump[r][v]: v x^(c(r) - 64) (native) or v x^(c(r) + 64) (conventional) mod g(x), for all
+    // 16 register bytes: 8 steps at once.
+    alignas(64) uint64_t chunk_jump[PARITY][256][2];
 };
 
 const layout_tables &tables_for(rs204_layout layout);

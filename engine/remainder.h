@@ -62,9 +62,9 @@ inline u64x2 first_step(const layout_tables &t, const uint8_t *data) {
     return look_up_word(t.chunk_step, uint64_t{load_le32(data)} << 32);
 }
 
-// The register taken 8 (j + 1) steps on.
-inline u64x2 jump(const layout_tables &t, unsigned j, u64x2 r) {
-    return look_up_word(t.chunk_jump[j], r[0]) ^ look_up_word(t.chunk_jump[j] + 8, r[1]);
+// The register taken 8 steps on.
+inline u64x2 jump(const layout_tables &t, u64x2 r) {
+    return look_up_word(t.chunk_jump, r[0]) ^ look_up_word(t.chunk_jump + 8, r[1]);
 }
 
 // f(0), f(1), ..., f(N - 1) with constant arguments, so that N chains stay in registers.
@@ -76,7 +76,9 @@ inline void for_each_index(F f) {
 
 // One block's remainder as three Horner chains side by side, for a block on its own, whose single
 // chain would leave the look-ups waiting on each other: bytes 0..59, 60..123 and 124..187 in 8
-// steps each, the first two chains then 16 and 8 steps behind the last.
+// steps each (the first chain's 8 include the 4 bytes left over).  Each chain is 8 steps behind
+// the next, so the remainder is C + jump(B + jump(A)): one jump table serves both, which measured
+// as fast as two side by side and takes half the cache.
 inline u64x2 split_data_remainder(const layout_tables &t, const uint8_t *data) {
     u64x2 a = first_step(t, data), b = make_u64x2(0, 0), c = make_u64x2(0, 0);
     for (unsigned k = 4; k < 60; k += 8) {
@@ -86,7 +88,7 @@ inline u64x2 split_data_remainder(const layout_tables &t, const uint8_t *data) {
     }
     b = step(t, b, data + 116);
     c = step(t, c, data + 180);
-    return c ^ jump(t, 0, b) ^ jump(t, 1, a);
+    return c ^ jump(t, b ^ jump(t, a));
 }
 
 // The 16-byte registers after the data parts of N blocks (188 bytes at data[b], b < N), the N
