@@ -6,9 +6,9 @@
 // when its remainder modulo g(x) is zero (equivalently when its 16 syndromes are zero, since the
 // syndromes are the remainder's values at the roots of g).
 //
-// The table-driven remainder (remainder.h) is taken by Horner's rule on 8-symbol chunks, in memory order for both
-// layouts.  With w0 the register's first 8 bytes and w1 the other 8, a step with the next chunk C
-// (8 data bytes loaded as a word) is
+// The table-driven remainder (remainder.h) is taken by Horner's rule on 8-symbol chunks, in
+// memory order for both layouts.  With w0 the register's first 8 bytes and w1 the other 8, a step
+// with the next chunk C (8 data bytes loaded as a word) is
 //     R <- T(w0 + C) + w1 moved to the first 8 bytes,
 // T the XOR of 8 entries of the table chunk_step[r] at register byte r = 0..7:
 //   native        memory runs up in degree: R <- (R + C) x^-8 mod g(x), with C at x^0..x^7, the
