@@ -66,10 +66,12 @@ inline u64x2 jump(const layout_tables &t, u64x2 r) {
     return look_up_word(t.chunk_jump, r[0]) ^ look_up_word(t.chunk_jump + 8, r[1]);
 }
 
-// f(0), f(1), ..., f(N - 1) with constant arguments, so that N chains stay in registers.
+// f<0>(), f<1>(), ..., f<N - 1>(), so that N chains stay in registers.  (The index is a template
+// argument, not a std::integral_constant, whose conversion a Debug build would emit as a weak
+// symbol shared between target flags.)
 template <std::size_t N, class F>
 inline void for_each_index(F f) {
-    [&]<std::size_t... B>(std::index_sequence<B...>) { (f(std::integral_constant<std::size_t, B>()), ...); }
+    [&]<std::size_t... B>(std::index_sequence<B...>) { (f.template operator()<B>(), ...); }
     (std::make_index_sequence<N>());
 }
 
@@ -99,10 +101,10 @@ inline void data_remainders(const layout_tables &t, const uint8_t *const *data, 
         r[0] = split_data_remainder(t, data[0]);
     } else {
         u64x2 x[N];
-        for_each_index<N>([&](auto b) { x[b] = first_step(t, data[b]); });
+        for_each_index<N>([&]<std::size_t b>() { x[b] = first_step(t, data[b]); });
         for (unsigned k = 4; k < PACKET; k += 8)
-            for_each_index<N>([&](auto b) { x[b] = step(t, x[b], data[b] + k); });
-        for_each_index<N>([&](auto b) { r[b] = x[b]; });
+            for_each_index<N>([&]<std::size_t b>() { x[b] = step(t, x[b], data[b] + k); });
+        for_each_index<N>([&]<std::size_t b>() { r[b] = x[b]; });
     }
 }
 
