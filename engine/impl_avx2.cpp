@@ -1,13 +1,11 @@
 // The AVX2 implementation (compiled with -mavx2 -mbmi2, run only where the CPU has both): 32
 // blocks at a time by the palindromic recurrence in 256-bit vectors, products by byte shuffles of
 // nibble tables.  With 16 vector registers, its state goes through memory once a pair of steps.
-#include "x86_vec256.h"
-#include "x86_wide.h"
+#include "x86_avx2_pair.h"
 
 namespace rs204::detail {
 namespace {
 
-using avx2_products = shuffle_products<vec256>;
 using avx2_policy = wide_policy<avx2_products, recurrence_kernel<avx2_products, 1>>;
 
 }  // namespace

@@ -169,6 +169,12 @@ struct recurrence {
                                              const coefficient (&h)[8], std::integer_sequence<unsigned, I...>) {
         (
             [&]() __attribute__((always_inline)) {
+                if constexpr (SETS == 1 && requires { &P::template step_pair<0>; }) {
+                    P::template step_pair<2 * I>(s[0], x[0][First + 2 * I], x[0][First + 2 * I + 1],
+                                                 t.recurrence_in[k0 + First + 2 * I],
+                                                 t.recurrence_in[k0 + First + 2 * I + 1], h);
+                    return;
+                }
                 vec in[2][SETS];
                 for (std::size_t g = 0; g < SETS; g++) {
                     in[0][g] = x[g][First + 2 * I];
