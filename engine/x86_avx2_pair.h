@@ -36,7 +36,7 @@ namespace {
     "vpxor %%" #Q ", %%" #T2 ", %%" #T2 "\n\t"                                                    \
     "vmovdqa %%" #T2 ", %c[" #SM "](%[" #BM "])\n\t"
 // The pair's text, with BK the pointer (a or b) under which S_K's slot is.  S_0 and S_1 take the
-// slots of the old S_14 and S_15: f = S_15 + d0 c0 (ymm14), f' = S_14 + d1 c1 + f h_1 (ymm11);
+// slots of the old S_14 and S_15: f = S_15 + d0 c0 (ymm14), f' = S_14 + d1 c1 + f h_1 (ymm2);
 // S_0 = f', S_1 = f + f' h_1; f h_1 stays in ymm6, f' h_1 in ymm4 for the constants h_2..h_8,
 // which take two register sets in turn.
 #define RS204_PAIR_TEXT(B0, B1, B2, B3, B4, B5, B6, B7, B8, B9, B10, B11, B12, B13, B14, B15) \
@@ -57,7 +57,7 @@ namespace {
     "vpshufb %%ymm0, %%ymm2, %%ymm2\n\t" \
     "vpshufb %%ymm1, %%ymm3, %%ymm3\n\t" \
     "vpxor %%ymm3, %%ymm2, %%ymm2\n\t" \
-    "vpxor %c[s0](%[" #B0 "]), %%ymm2, %%ymm11\n\t" \
+    "vpxor %c[s0](%[" #B0 "]), %%ymm2, %%ymm2\n\t" \
     "vpand %[nibble], %%ymm14, %%ymm12\n\t" \
     "vpsrlw $4, %%ymm14, %%ymm13\n\t" \
     "vpand %[nibble], %%ymm13, %%ymm13\n\t" \
@@ -66,14 +66,14 @@ namespace {
     "vpshufb %%ymm12, %%ymm4, %%ymm6\n\t" \
     "vpshufb %%ymm13, %%ymm5, %%ymm7\n\t" \
     "vpxor %%ymm7, %%ymm6, %%ymm6\n\t" \
-    "vpxor %%ymm6, %%ymm11, %%ymm11\n\t" \
-    "vpand %[nibble], %%ymm11, %%ymm9\n\t" \
-    "vpsrlw $4, %%ymm11, %%ymm10\n\t" \
+    "vpxor %%ymm6, %%ymm2, %%ymm2\n\t" \
+    "vpand %[nibble], %%ymm2, %%ymm9\n\t" \
+    "vpsrlw $4, %%ymm2, %%ymm10\n\t" \
     "vpand %[nibble], %%ymm10, %%ymm10\n\t" \
     "vpshufb %%ymm9, %%ymm4, %%ymm4\n\t" \
     "vpshufb %%ymm10, %%ymm5, %%ymm5\n\t" \
     "vpxor %%ymm5, %%ymm4, %%ymm4\n\t" \
-    "vmovdqa %%ymm11, %c[s0](%[" #B0 "])\n\t" \
+    "vmovdqa %%ymm2, %c[s0](%[" #B0 "])\n\t" \
     "vpxor %%ymm4, %%ymm14, %%ymm14\n\t" \
     "vmovdqa %%ymm14, %c[s1](%[" #B1 "])\n\t" \
     RS204_PAIR_CONSTANT(h, -64, -32, s2, B2, s15, B15, ymm0, ymm1, ymm2, ymm3, ymm6, ymm4) \
@@ -90,22 +90,12 @@ namespace {
     [s4] "i"(offset(4)), [s5] "i"(offset(5)), [s6] "i"(offset(6)), [s7] "i"(offset(7)), [s8] "i"(offset(8)), \
     [s9] "i"(offset(9)), [s10] "i"(offset(10)), [s11] "i"(offset(11)), [s12] "i"(offset(12)), \
     [s13] "i"(offset(13)), [s14] "i"(offset(14)), [s15] "i"(offset(15)), [d0] "x"(d0), [d1] "x"(d1), \
-    [e0l] "m"(e0l), [e0h] "m"(e0h), [e1l] "m"(e1l), [e1h] "m"(e1h), [nibble] "m"(NIBBLES), [h] "r"(tables + 128), [g] "r"(tables + 384), \
+    [e0l] "m"(e0l), [e0h] "m"(e0h), [e1l] "m"(e1l), [e1h] "m"(e1h), [nibble] "x"(nibbles), [h] "r"(tables + 128), [g] "r"(tables + 384), \
     "m"(h) \
-    : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm9", "xmm10", "xmm11", "xmm12", \
+    : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm9", "xmm10", "xmm12", \
     "xmm13", "xmm14"
 #endif
 
-#if !defined(RS204_EMULATE_SIMD)
-struct nibble_mask {
-    alignas(32) uint8_t byte[32];
-};
-inline constexpr nibble_mask NIBBLES = [] {
-    nibble_mask m{};
-    for (auto &b : m.byte) b = 0x0F;
-    return m;
-}();
-#endif
 
 struct avx2_products : shuffle_products<vec256> {
 #if !defined(RS204_EMULATE_SIMD)
@@ -121,6 +111,7 @@ struct avx2_products : shuffle_products<vec256> {
             return static_cast<int>(32 * slot) - (slot < 8 ? 128 : 384);
         };
         char *const state = reinterpret_cast<char *>(&s[0]);
+        const vec nibbles = _mm256_set1_epi8(0x0F);
         using row = uint8_t[16];
         // Two pointers into h, so that every table is at an 8-bit displacement (shorter code).
         const char *tables = reinterpret_cast<const char *>(&h[0]);
