@@ -83,7 +83,12 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
             const std::size_t b = downwards ? count - 1 - k : k;
             const uint8_t *packet = packets + (first + b) * PACKET;
             uint8_t *block = blocks + (first + b) * BLOCK;
-            if (block != packet) std::memmove(block, packet, PACKET);
+            if (block != packet) {
+                if constexpr (requires { Policy::copy_packet(block, packet); })
+                    Policy::copy_packet(block, packet);  // the implementation's own, as memmove
+                else
+                    std::memmove(block, packet, PACKET);
+            }
             store_le64(block + PACKET, r[b][0]);
             store_le64(block + PACKET + 8, r[b][1]);
         }

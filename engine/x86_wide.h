@@ -229,6 +229,17 @@ struct recurrence_kernel {
     }
 };
 
+// A packet copied (as memmove: every load before the first store) in whole vectors, the last one
+// ending at the packet's end; the library call per block was measured at about 8 % of encoding.
+template <class W>
+inline void copy_packet(uint8_t *to, const uint8_t *from) {
+    constexpr std::size_t BYTES = 16 * W::LANES, N = (PACKET + BYTES - 1) / BYTES;
+    constexpr auto at = [](std::size_t i) { return i + 1 < N ? i * BYTES : PACKET - BYTES; };
+    typename W::vec v[N];
+    for (std::size_t i = 0; i < N; i++) v[i] = W::load(from + at(i));
+    for (std::size_t i = 0; i < N; i++) W::store(to + at(i), v[i]);
+}
+
 // The policy of a wide implementation: groups of the kernel's size go side by side, shorter runs
 // take the four-chain path; the locator on 16-byte vectors; the root search evaluates
 // sigma(alpha^-p) = 1 + sum of sigma_j alpha^(-j p) at one vector of transmitted positions p a
@@ -236,6 +247,8 @@ struct recurrence_kernel {
 template <class P, class Kernel>
 struct wide_policy : vector_locator {
     static constexpr std::size_t group = Kernel::group;
+
+    static void copy_packet(uint8_t *block, const uint8_t *packet) { rs204::detail::copy_packet<P>(block, packet); }
 
     template <rs204_layout Layout, bool Received>
     static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
