@@ -85,6 +85,45 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
     }
 }
 
+// The results and corrections of the count blocks of a group with remainders r; erased: 204
+// flags per block, or null for none.  Where the policy locates two blocks at once, the dirty
+// blocks without flags are located in pairs, which share the latency of one locator's chain.
+template <implementation_policy Policy>
+inline void decode_group(const layout_tables &t, const u64x2 *r, const uint8_t *erased, std::size_t count,
+                         int *result, corrections *c) {
+    constexpr std::size_t group = Policy::group;
+    if constexpr (requires(const uint8_t *const *s, block_locator *const *l) { Policy::locate_two(s, l); }) {
+        uint8_t s[group][16];
+        std::size_t dirty[group], pending = 0;
+        for (std::size_t b = 0; b < count; b++) {
+            const uint64_t rem[2] = {r[b][0], r[b][1]};
+            if (erased || (rem[0] | rem[1]) == 0) {
+                result[b] = decode_block<Policy>(t, rem, erased ? erased + b * BLOCK : nullptr, c[b]);
+                continue;
+            }
+            syndromes_of_remainder(t, rem, s[pending]);
+            dirty[pending++] = b;
+        }
+        block_locator l[group];
+        std::size_t i = 0;
+        for (; i + 2 <= pending; i += 2) {
+            const uint8_t *const pair[2] = {s[i], s[i + 1]};
+            block_locator *const located[2] = {&l[i], &l[i + 1]};
+            Policy::locate_two(pair, located);
+        }
+        if (i < pending) l[i].length = Policy::locate(s[i], l[i].sigma, l[i].log_omega);
+        for (i = 0; i < pending; i++) {
+            c[dirty[i]].count = 0;
+            result[dirty[i]] = corrections_of_locator<Policy>(t, l[i], c[dirty[i]]);
+        }
+    } else {
+        for (std::size_t b = 0; b < count; b++) {
+            const uint64_t rem[2] = {r[b][0], r[b][1]};
+            result[b] = decode_block<Policy>(t, rem, erased ? erased + b * BLOCK : nullptr, c[b]);
+        }
+    }
+}
+
 // erased: 204 flags per block, or null for none.
 template <rs204_layout Layout, implementation_policy Policy>
 std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
@@ -98,14 +137,13 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
         const uint8_t *sources[group];
         for (std::size_t b = 0; b < count; b++) sources[b] = blocks + (first + b) * BLOCK;
         Policy::template remainders<Layout, true>(t, sources, r, count);
+        int result[group];
+        corrections c[group];
+        decode_group<Policy>(t, r, erased ? erased + first * BLOCK : nullptr, count, result, c);
         for (std::size_t b = 0; b < count; b++) {
-            const uint8_t *in = blocks + (first + b) * BLOCK;
-            const uint64_t rem[2] = {r[b][0], r[b][1]};
-            corrections c;
-            const int result = decode_block<Policy>(t, rem, erased ? erased + (first + b) * BLOCK : nullptr, c);
-            write_result(out + (first + b) * out_stride, in, result, c, whole_block);
-            uncorrectable += result < 0;
-            if (status) status[first + b] = static_cast<int8_t>(result);
+            write_result(out + (first + b) * out_stride, blocks + (first + b) * BLOCK, result[b], c[b], whole_block);
+            uncorrectable += result[b] < 0;
+            if (status) status[first + b] = static_cast<int8_t>(result[b]);
         }
     }
     return uncorrectable;
