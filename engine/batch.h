@@ -86,13 +86,17 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
 }
 
 // The results and corrections of the count blocks of a group with remainders r; erased: 204
-// flags per block, or null for none.  Where the policy locates two blocks at once, the dirty
-// blocks without flags are located in pairs, which share the latency of one locator's chain.
+// flags per block, or null for none.  Where the policy locates several blocks at once, the dirty
+// blocks without flags are located three side by side (then a pair, then one), which share the
+// latency of one locator's chain; three measured faster than two or four.
 template <implementation_policy Policy>
 inline void decode_group(const layout_tables &t, const u64x2 *r, const uint8_t *erased, std::size_t count,
                          int *result, corrections *c) {
     constexpr std::size_t group = Policy::group;
-    if constexpr (requires(const uint8_t *const *s, block_locator *const *l) { Policy::locate_two(s, l); }) {
+    constexpr std::size_t SIDE_BY_SIDE = 3;
+    if constexpr (requires(const uint8_t *const *s, block_locator *const *l) {
+                      Policy::template locate_side_by_side<2>(s, l);
+                  }) {
         uint8_t s[group][16];
         std::size_t dirty[group], pending = 0;
         for (std::size_t b = 0; b < count; b++) {
@@ -105,11 +109,20 @@ inline void decode_group(const layout_tables &t, const u64x2 *r, const uint8_t *
             dirty[pending++] = b;
         }
         block_locator l[group];
+        const auto side_by_side = [&]<std::size_t K>(std::size_t i) {
+            const uint8_t *syndromes[K];
+            block_locator *located[K];
+            for (std::size_t k = 0; k < K; k++) {
+                syndromes[k] = s[i + k];
+                located[k] = &l[i + k];
+            }
+            Policy::template locate_side_by_side<K>(syndromes, located);
+        };
         std::size_t i = 0;
-        for (; i + 2 <= pending; i += 2) {
-            const uint8_t *const pair[2] = {s[i], s[i + 1]};
-            block_locator *const located[2] = {&l[i], &l[i + 1]};
-            Policy::locate_two(pair, located);
+        for (; i + SIDE_BY_SIDE <= pending; i += SIDE_BY_SIDE) side_by_side.template operator()<SIDE_BY_SIDE>(i);
+        if (pending - i >= 2) {
+            side_by_side.template operator()<2>(i);
+            i += 2;
         }
         if (i < pending) l[i].length = Policy::locate(s[i], l[i].sigma, l[i].log_omega);
         for (i = 0; i < pending; i++) {

@@ -16,6 +16,23 @@ namespace {
 
 inline __m128i load16(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 
+// mul_lo[c] and mul_hi[c] side by side in one cache line: the locator's products are by factors
+// found on the way, whose rows a decoding of one block (after the remainder's large tables) often
+// has to fetch from the second-level cache.
+struct nibble_rows {
+    alignas(32) uint8_t row[256][32];
+};
+consteval nibble_rows make_nibble_rows() {
+    nibble_rows r{};
+    for (unsigned c = 0; c < 256; c++)
+        for (unsigned n = 0; n < 16; n++) {
+            r.row[c][n] = gf.mul_lo[c][n];
+            r.row[c][16 + n] = gf.mul_hi[c][n];
+        }
+    return r;
+}
+inline constexpr nibble_rows nibble_tables = make_nibble_rows();
+
 // Berlekamp-Massey without inverses.  Besides the register C(x) it keeps P = C S mod x^16, so
 // that the discrepancy at step n is the coefficient P_n, and x^m B, x^m Q = x^m B S for the
 // register B of the last length change, shifted by the steps since.  A step is
@@ -36,15 +53,14 @@ struct block_locators {
         int length;
     };
 
-    static __m256i broadcast_row(const uint8_t (&row)[16]) {
-        return _mm256_broadcastsi128_si256(load16(row));
-    }
     // c * v for the 32 bytes of v.
     static __m256i scale(__m256i v, unsigned c) {
         const __m256i nibble = _mm256_set1_epi8(0x0F);
-        return _mm256_xor_si256(_mm256_shuffle_epi8(broadcast_row(gf.mul_lo[c]), _mm256_and_si256(v, nibble)),
-                                _mm256_shuffle_epi8(broadcast_row(gf.mul_hi[c]),
-                                                    _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+        const uint8_t *row = nibble_tables.row[c];
+        return _mm256_xor_si256(
+            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(load16(row)), _mm256_and_si256(v, nibble)),
+            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(load16(row + 16)),
+                                _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
     }
 
     template <int N>
@@ -88,7 +104,7 @@ struct block_locators {
     }
 };
 
-// The locator of a policy: a block on its own, or two side by side.
+// The locator of a policy: a block on its own, or K side by side.
 struct vector_locator {
     static int locate(const uint8_t s[16], uint8_t sigma[17], unsigned log_omega[MAX_ERRORS]) {
         block_locator l;
@@ -100,8 +116,9 @@ struct vector_locator {
         }
         return l.length;
     }
-    static void locate_two(const uint8_t *const s[2], block_locator *const out[2]) {
-        block_locators<2>::locate(s, out);
+    template <std::size_t K>
+    static void locate_side_by_side(const uint8_t *const s[K], block_locator *const out[K]) {
+        block_locators<K>::locate(s, out);
     }
 };
 
