@@ -71,7 +71,10 @@ struct block_locators {
             const __m256i next = _mm256_xor_si256(scale(r[k].pc, r[k].g), scale(r[k].qb, d));
             const int lengthen = (d != 0) & (2 * r[k].length <= N);
             const __m256i keep = _mm256_set1_epi8(static_cast<int8_t>(lengthen - 1));  // 0 or all ones
-            r[k].qb = _mm256_bslli_epi128(_mm256_or_si256(_mm256_and_si256(keep, r[k].qb), _mm256_andnot_si256(keep, r[k].pc)), 1);
+            const __m256i chosen = _mm256_or_si256(_mm256_and_si256(keep, r[k].qb), _mm256_andnot_si256(keep, r[k].pc));
+            // Dropping what passes x^15: Q is taken mod x^16, and a term of B there only ever counts
+            // for a length above 8.
+            r[k].qb = _mm256_bslli_epi128(chosen, 1);
             r[k].g = lengthen ? d : r[k].g;
             r[k].length = lengthen ? N + 1 - r[k].length : r[k].length;
             r[k].pc = next;

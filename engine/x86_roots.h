@@ -6,9 +6,8 @@
 // and holds the powers alpha^(-j p), j = 1..8.  So for a locator of length L (sigma_0 = 1),
 //     sigma(X^-1) = 1 + odd + even,  odd = sum of sigma_j X^-j over odd j,
 // a vector of positions a step, every step, with no branch on where the roots fall; their number
-// comes first, and only L of them are looked for.  In
-// characteristic 2, sigma'(x) = sum of sigma_j x^(j-1) over odd j, so sigma'(X^-1) = X odd, and
-// Forney's value is
+// comes first, and only with L of them are their lanes picked out.  In characteristic 2,
+// sigma'(x) = sum of sigma_j x^(j-1) over odd j, so sigma'(X^-1) = X odd, and Forney's value is
 //     e = X^(1-f) Omega(X^-1) / sigma'(X^-1) = X^-f Omega(X^-1) / odd,
 // with Omega evaluated at every lane in the same way once the L roots are there.
 #pragma once
