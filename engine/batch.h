@@ -89,9 +89,11 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
 // flags per block, or null for none.  Where the policy locates several blocks at once, the dirty
 // blocks without flags are located three side by side (then a pair, then one), which share the
 // latency of one locator's chain; three measured faster than two or four.
+// Aligned to a cache line, as are the locator and the corrections, so that code elsewhere does not
+// move their loops across lines of the instruction cache (a run of dirty blocks varied by 10 %).
 template <implementation_policy Policy>
-inline void decode_group(const layout_tables &t, const u64x2 *r, const uint8_t *erased, std::size_t count,
-                         int *result, corrections *c) {
+[[gnu::aligned(64)]] inline void decode_group(const layout_tables &t, const u64x2 *r, const uint8_t *erased,
+                                              std::size_t count, int *result, corrections *c) {
     constexpr std::size_t group = Policy::group;
     constexpr std::size_t SIDE_BY_SIDE = 3;
     if constexpr (requires(const uint8_t *const *s, block_locator *const *l) {

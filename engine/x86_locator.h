@@ -47,10 +47,19 @@ inline constexpr nibble_rows nibble_tables = make_nibble_rows();
 // the end).
 template <std::size_t K>
 struct block_locators {
+    // A block on its own takes each discrepancy ahead of the vectors, from bytes of the step
+    // before: with a = P_n[n+1] and b = (x^m Q)_n[n+1],
+    //     d_(n+1) = g a + d_n b,   b_(n+1) = a after a length change, b otherwise,
+    // two products through logarithms, while a_(n+1) = P_(n+1)[n+2] comes out of the vector: the
+    // round trip through the vectors (table load, shuffles, byte extraction) has two steps' time.
+    // Side by side, the blocks keep the vector units busy enough without.
+    static constexpr bool AHEAD = K == 1;
+
     struct state {
         __m256i pc, qb;  // P | C and x^m Q | x^m B
         unsigned g;      // the discrepancy of the last length change
         int length;
+        unsigned d, a, b;  // when AHEAD: d_n, a and b
     };
 
     // c * v for the 32 bytes of v.
@@ -66,10 +75,20 @@ struct block_locators {
     template <int N>
     [[gnu::always_inline]] static void step(state (&r)[K]) {
         for (std::size_t k = 0; k < K; k++) {
-            const __m256i broadcast = _mm256_shuffle_epi8(r[k].pc, _mm256_set1_epi8(N));  // P_N in the low lane
-            const unsigned d = static_cast<unsigned>(_mm_cvtsi128_si32(_mm256_castsi256_si128(broadcast))) & 0xFFu;
+            unsigned d = r[k].d;
+            if constexpr (!AHEAD) {
+                const __m256i broadcast = _mm256_shuffle_epi8(r[k].pc, _mm256_set1_epi8(N));  // P_N in the low lane
+                d = static_cast<unsigned>(_mm_cvtsi128_si32(_mm256_castsi256_si128(broadcast))) & 0xFFu;
+            }
             const __m256i next = _mm256_xor_si256(scale(r[k].pc, r[k].g), scale(r[k].qb, d));
             const int lengthen = (d != 0) & (2 * r[k].length <= N);
+            if constexpr (AHEAD) {
+                r[k].d = gf_mul(static_cast<uint8_t>(r[k].g), static_cast<uint8_t>(r[k].a)) ^
+                         gf_mul(static_cast<uint8_t>(d), static_cast<uint8_t>(r[k].b));
+                r[k].b = lengthen ? r[k].a : r[k].b;
+                if constexpr (N + 2 < 16)
+                    r[k].a = static_cast<unsigned>(_mm_extract_epi8(_mm256_castsi256_si128(next), N + 2)) & 0xFFu;
+            }
             const __m256i keep = _mm256_set1_epi8(static_cast<int8_t>(lengthen - 1));  // 0 or all ones
             const __m256i chosen = _mm256_or_si256(_mm256_and_si256(keep, r[k].qb), _mm256_andnot_si256(keep, r[k].pc));
             // Dropping what passes x^15: Q is taken mod x^16, and a term of B there only ever counts
@@ -86,11 +105,12 @@ struct block_locators {
     }
 
     // The locators of the blocks whose syndromes are s[0..K-1].
-    static void locate(const uint8_t *const s[K], block_locator *const out[K]) {
+    [[gnu::aligned(64)]] static void locate(const uint8_t *const s[K], block_locator *const out[K]) {
         state r[K];
         for (std::size_t k = 0; k < K; k++) {
             const __m128i syndromes = load16(s[k]), one = _mm_cvtsi32_si128(1);
-            r[k] = {_mm256_set_m128i(one, syndromes), _mm256_bslli_epi128(_mm256_set_m128i(one, syndromes), 1), 1, 0};
+            r[k] = {_mm256_set_m128i(one, syndromes), _mm256_bslli_epi128(_mm256_set_m128i(one, syndromes), 1), 1, 0,
+                    s[k][0], s[k][1], s[k][0]};
         }
         steps(r, std::make_integer_sequence<int, 16>());
         for (std::size_t k = 0; k < K; k++) {

@@ -114,8 +114,8 @@ struct wide_roots {
     // The corrections of a locator of length L = 1..8 (sigma_0 = 1) with Omega of L coefficients:
     // their number, or -1 when sigma has not L roots among the transmitted positions.  Zero values
     // leave their byte alone and are not counted.
-    static int corrections_of(const layout_tables &t, const uint8_t sigma[17], const unsigned log_omega[],
-                              int length, corrections &out) {
+    [[gnu::aligned(64)]] static int corrections_of(const layout_tables &t, const uint8_t sigma[17],
+                                                   const unsigned log_omega[], int length, corrections &out) {
         search found;
         find_any(t, sigma, length, found);
         if (found.count != length) return -1;
