@@ -38,18 +38,24 @@ concept implementation_policy =
         P::find_roots(t, sigma, length, roots);
     };
 
-// Remainders of count packets (Received false) or received blocks (true), four chains at a time.
+template <std::size_t N, bool Received>
+inline void remainders_of(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
+    if constexpr (Received) block_remainders<N>(t, sources, r);
+    else data_remainders<N>(t, sources, r);
+}
+
+// Remainders of count packets (Received false) or received blocks (true), four chains at a time
+// (the chains take the same steps in both layouts, through the layout's tables).  Three blocks
+// left over run as three chains (a third faster a block than one at a time), one or two one at a
+// time.
 template <rs204_layout Layout, bool Received>
 inline void grouped_remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
     std::size_t b = 0;
-    for (; b + 4 <= count; b += 4) {
-        if constexpr (Received) block_remainders<Layout, 4>(t, sources + b, r + b);
-        else data_remainders<Layout, 4>(t, sources + b, r + b);
-    }
-    for (; b < count; b++) {
-        if constexpr (Received) block_remainders<Layout, 1>(t, sources + b, r + b);
-        else data_remainders<Layout, 1>(t, sources + b, r + b);
-    }
+    for (; b + 4 <= count; b += 4) remainders_of<4, Received>(t, sources + b, r + b);
+    if (count - b == 3)
+        remainders_of<3, Received>(t, sources + b, r + b);
+    else
+        for (; b < count; b++) remainders_of<1, Received>(t, sources + b, r + b);
 }
 
 // The remainder part of a policy: how many blocks a group holds and how their remainders are taken.

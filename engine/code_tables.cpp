@@ -6,23 +6,21 @@
 // when its remainder modulo g(x) is zero (equivalently when its 16 syndromes are zero, since the
 // syndromes are the remainder's values at the roots of g).
 //
-// The remainder is taken by Horner's rule on 16-symbol chunks, from the highest degree down: with
-// the register R holding a polynomial of degree < 16 and the next chunk C as another one,
-//     R <- (R + C) x^16 mod g(x),
-// which is linear in the 16 bytes of R + C: the table step[r] holds v x^(16 + c(r)) mod g(x) for
-// every byte value v at register byte r, and the new register is the XOR of 16 table entries.
-//
-// 188 bytes are 11 chunks of 16 and a partial one of 12, taken last.  The last table also folds in
-// the rest of the degree shift:
-//   native        data byte k is at x^(67 + k), k = 0 upwards in memory.  Chunks are taken from the
-//                 top (bytes 172..187 first) with register byte r = memory byte r of the chunk;
-//                 after the 11 full chunks R = sum over k >= 12 of d_k x^(k + 4).  The partial chunk
-//                 (bytes 0..11) goes to register bytes 4..15, and the last step multiplies by
-//                 x^63 instead of x^16: last[r][v] = v x^(63 + r), so extra = 47.
-//   conventional  data byte k is at x^(203 - k), memory runs down in degree, register byte r holds
-//                 x^(15 - r), chunk bytes load straight.  After 11 chunks (bytes 0..175) the last
-//                 12 bytes go to register bytes 0..11 and the last step multiplies by x^12:
-//                 last[r][v] = v x^(12 + 15 - r), so extra = -4.
+// The table-driven remainder (remainder.h) is taken by Horner's rule on 8-symbol chunks, in
+// memory order for both layouts.  With w0 the register's first 8 bytes and w1 the other 8, a step
+// with the next chunk C (8 data bytes loaded as a word) is
+//     R <- T(w0 + C) + w1 moved to the first 8 bytes,
+// T the XOR of 8 entries of the table chunk_step[r] at register byte r = 0..7:
+//   native        memory runs up in degree: R <- (R + C) x^-8 mod g(x), with C at x^0..x^7, the
+//                 degrees of w0.  T(v at byte r) = v x^(r - 8) mod g(x), and w1 (x^8..x^15) comes
+//                 down to x^0..x^7 without reduction.  Data byte k ends at x^(k - 188), which is
+//                 its x^(67 + k) since x^255 = 1 modulo g(x).
+//   conventional  memory runs down in degree: R <- (R + C) x^8 mod g(x), with C at x^15..x^8,
+//                 the degrees of w0.  T(v at byte r) = v x^(15 - r + 8) mod g(x), and w1
+//                 (x^7..x^0) goes up to x^15..x^8.  Data byte k ends at x^(203 - k).
+// 188 bytes are 4 and 23 chunks of 8: the 4 go first, as register bytes 4..7 of a step from zero.
+// chunk_jump takes the whole register 8 steps on (x^-64 or x^64), so that the first bytes of a
+// block can run as Horner chains of their own beside the last ones.
 //
 // The wide x86 kernels take the same parity another way, one data byte at a time in memory order
 // through a linear recurrence whose coefficients are palindromic, so that a step needs 8 distinct
@@ -108,17 +106,28 @@ void fill_scaled(uint64_t (&table)[256][2], const poly16 &poly, rs204_layout lay
     }
 }
 
+// x^n mod g(x) for any integer n, as x^255 = 1 modulo g(x).
+poly16 power_of_x(const std::array<poly16, 256> &powers, int n) {
+    return powers[static_cast<unsigned>((n % 255 + 255) % 255)];
+}
+
+void build_chunk_steps(layout_tables &t, rs204_layout layout, const std::array<poly16, 256> &powers) {
+    const int up = layout == RS204_NATIVE ? -1 : 1;  // the power of x a step multiplies by, over 8
+    for (unsigned r = 0; r < 16; r++) {
+        const auto c = static_cast<int>(coefficient_of_register_byte(layout, r));
+        if (r < 8) fill_scaled(t.chunk_step[r], power_of_x(powers, c + 8 * up), layout);
+        fill_scaled(t.chunk_jump[r], power_of_x(powers, c + 64 * up), layout);
+    }
+}
+
 void build(layout_tables &t, rs204_layout layout) {
     t.layout = layout;
     t.first_root = layout == RS204_NATIVE ? 1 : 0;
-    const int extra = layout == RS204_NATIVE ? 47 : -4;
     const auto powers = powers_of_x(make_generator(t.first_root));
+    build_chunk_steps(t, layout, powers);
 
     for (unsigned r = 0; r < 16; r++) {
         const unsigned c = coefficient_of_register_byte(layout, r);
-        fill_scaled(t.step[r], powers[16 + c], layout);
-        fill_scaled(t.last[r], powers[static_cast<unsigned>(16 + static_cast<int>(c) + extra)], layout);
-        fill_scaled(t.jump[r], powers[static_cast<unsigned>(96 + static_cast<int>(c) + extra)], layout);
         for (unsigned v = 0; v < 256; v++)
             for (unsigned i = 0; i < 16; i++)
                 t.syndrome[r][v][i] = gf_mul(static_cast<uint8_t>(v), gf_alpha((t.first_root + i) * c));

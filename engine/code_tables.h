@@ -24,14 +24,6 @@ constexpr uint8_t NO_LANE = 255;
 // Register byte r holds the coefficient of x^c(r) of a polynomial of degree < 16, with c(r) = r in
 // the native layout and c(r) = 15 - r in the conventional one.
 struct layout_tables {
-    // step[r][v]: v x^(16 + c(r)) mod g(x), the register after shifting in 16 symbols.
-    alignas(64) uint64_t step[PARITY][256][2];
-    // last[r][v]: v x^(16 + c(r) + extra) mod g(x) for the last, partial chunk of the data, where
-    // extra accounts for the shortening (see code_tables.cpp).
-    alignas(64) uint64_t last[PARITY][256][2];
-    // jump[r][v]: v x^(96 + c(r) + extra) mod g(x), the last map after five more steps: it lets the
-    // upper six chunks of a single block run as a Horner chain of their own beside the lower ones.
-    alignas(64) uint64_t jump[PARITY][256][2];
     // The palindromic recurrence of the wide x86 kernels (code_tables.cpp): its coefficients
     // h_1..h_8 (h_m = h_(16-m)), and the constants by which data byte k enters it and from which
     // register byte r leaves it.
@@ -53,6 +45,12 @@ struct layout_tables {
     int16_t byte_of_position[255];
     unsigned first_root;  // 1 (native: alpha^1..alpha^16) or 0 (conventional: alpha^0..alpha^15)
     rs204_layout layout;
+    // Horner's rule on 8-byte chunks in memory order (code_tables.cpp), for the register's first
+    // 8 bytes: chunk_step[r][v] = v x^(c(r) - 8) (native) or v x^(c(r) + 8) (conventional) mod g(x).
+    alignas(64) uint64_t chunk_step[PARITY / 2][256][2];
+    // chunk_jump[r][v]: v x^(c(r) - 64) (native) or v x^(c(r) + 64) (conventional) mod g(x), for all
+    // 16 register bytes: 8 steps at once.
+    alignas(64) uint64_t chunk_jump[PARITY][256][2];
 };
 
 const layout_tables &tables_for(rs204_layout layout);
