@@ -96,6 +96,60 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
     }
 }
 
+// The results and corrections of the count blocks of a group with remainders r; erased: 204
+// flags per block, or null for none.  Where the policy locates several blocks at once, the dirty
+// blocks without flags are located three side by side (then a pair, then one), which share the
+// latency of one locator's chain; three measured faster than two or four.
+// Aligned to a cache line, as are the locator and the corrections, so that code elsewhere does not
+// move their loops across lines of the instruction cache (a run of dirty blocks varied by 10 %).
+template <implementation_policy Policy>
+[[gnu::aligned(64)]] inline void decode_group(const layout_tables &t, const u64x2 *r, const uint8_t *erased,
+                                              std::size_t count, int *result, corrections *c) {
+    constexpr std::size_t group = Policy::group;
+    constexpr std::size_t SIDE_BY_SIDE = 3;
+    if constexpr (requires(const uint8_t *const *s, block_locator *const *l) {
+                      Policy::template locate_side_by_side<2>(s, l);
+                  }) {
+        uint8_t s[group][16];
+        std::size_t dirty[group], pending = 0;
+        for (std::size_t b = 0; b < count; b++) {
+            const uint64_t rem[2] = {r[b][0], r[b][1]};
+            if (erased || (rem[0] | rem[1]) == 0) {
+                result[b] = decode_block<Policy>(t, rem, erased ? erased + b * BLOCK : nullptr, c[b]);
+                continue;
+            }
+            syndromes_of_remainder(t, rem, s[pending]);
+            dirty[pending++] = b;
+        }
+        block_locator l[group];
+        const auto side_by_side = [&]<std::size_t K>(std::size_t i) {
+            const uint8_t *syndromes[K];
+            block_locator *located[K];
+            for (std::size_t k = 0; k < K; k++) {
+                syndromes[k] = s[i + k];
+                located[k] = &l[i + k];
+            }
+            Policy::template locate_side_by_side<K>(syndromes, located);
+        };
+        std::size_t i = 0;
+        for (; i + SIDE_BY_SIDE <= pending; i += SIDE_BY_SIDE) side_by_side.template operator()<SIDE_BY_SIDE>(i);
+        if (pending - i >= 2) {
+            side_by_side.template operator()<2>(i);
+            i += 2;
+        }
+        if (i < pending) l[i].length = Policy::locate(s[i], l[i].sigma, l[i].log_omega);
+        for (i = 0; i < pending; i++) {
+            c[dirty[i]].count = 0;
+            result[dirty[i]] = corrections_of_locator<Policy>(t, l[i], c[dirty[i]]);
+        }
+    } else {
+        for (std::size_t b = 0; b < count; b++) {
+            const uint64_t rem[2] = {r[b][0], r[b][1]};
+            result[b] = decode_block<Policy>(t, rem, erased ? erased + b * BLOCK : nullptr, c[b]);
+        }
+    }
+}
+
 // erased: 204 flags per block, or null for none.
 template <rs204_layout Layout, implementation_policy Policy>
 std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
@@ -109,14 +163,13 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
         const uint8_t *sources[group];
         for (std::size_t b = 0; b < count; b++) sources[b] = blocks + (first + b) * BLOCK;
         Policy::template remainders<Layout, true>(t, sources, r, count);
+        int result[group];
+        corrections c[group];
+        decode_group<Policy>(t, r, erased ? erased + first * BLOCK : nullptr, count, result, c);
         for (std::size_t b = 0; b < count; b++) {
-            const uint8_t *in = blocks + (first + b) * BLOCK;
-            const uint64_t rem[2] = {r[b][0], r[b][1]};
-            corrections c;
-            const int result = decode_block<Policy>(t, rem, erased ? erased + (first + b) * BLOCK : nullptr, c);
-            write_result(out + (first + b) * out_stride, in, result, c, whole_block);
-            uncorrectable += result < 0;
-            if (status) status[first + b] = static_cast<int8_t>(result);
+            write_result(out + (first + b) * out_stride, blocks + (first + b) * BLOCK, result[b], c[b], whole_block);
+            uncorrectable += result[b] < 0;
+            if (status) status[first + b] = static_cast<int8_t>(result[b]);
         }
     }
     return uncorrectable;

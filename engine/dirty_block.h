@@ -145,22 +145,40 @@ inline bool error_values(const layout_tables &t, const uint8_t sigma[17], const 
     return true;
 }
 
+// A dirty block's locator: sigma (sigma_0 = 1) and the logarithms of Omega's L coefficients,
+// given when the register length L is at most 8.
+struct block_locator {
+    uint8_t sigma[17];
+    unsigned log_omega[MAX_ERRORS];
+    int length;
+};
+
+// The corrections of a located block: their number, or -1.  Policy::find_roots(t, sigma, L,
+// roots) fills the roots among the transmitted positions (it may stop at L), or, where the policy
+// has it, Policy::corrections_of(t, sigma, log_omega, L, out) finds them and their values at once.
+template <typename Policy>
+inline int corrections_of_locator(const layout_tables &t, const block_locator &l, corrections &out) {
+    if (l.length > MAX_ERRORS) return -1;
+    if constexpr (requires { Policy::corrections_of(t, l.sigma, l.log_omega, l.length, out); }) {
+        return Policy::corrections_of(t, l.sigma, l.log_omega, l.length, out);
+    } else {
+        located_errors roots;
+        Policy::find_roots(t, l.sigma, l.length, roots);
+        if (roots.count != l.length) return -1;
+        if (!error_values(t, l.sigma, l.log_omega, l.length, roots, out)) return -1;
+        return out.count;
+    }
+}
+
 // The whole dirty-block decoding.  Policy::locate(s, sigma, log_omega) returns the register length
-// L with sigma and, when L <= 8, Omega; Policy::find_roots(t, sigma, L, roots) fills the roots
-// among the transmitted positions (it may stop at L).  Returns the number of corrections or -1.
+// L with sigma and, when L <= 8, Omega.  Returns the number of corrections or -1.
 template <typename Policy>
 inline int decode_dirty(const layout_tables &t, const uint64_t rem[2], corrections &out) {
     uint8_t s[16];
     syndromes_of_remainder(t, rem, s);
-    uint8_t sigma[17];
-    unsigned log_omega[MAX_ERRORS];
-    const int length = Policy::locate(s, sigma, log_omega);
-    if (length > MAX_ERRORS) return -1;
-    located_errors roots;
-    Policy::find_roots(t, sigma, length, roots);
-    if (roots.count != length) return -1;
-    if (!error_values(t, sigma, log_omega, length, roots, out)) return -1;
-    return out.count;
+    block_locator l;
+    l.length = Policy::locate(s, l.sigma, l.log_omega);
+    return corrections_of_locator<Policy>(t, l, out);
 }
 
 // Writes a decoded block: the 188 data bytes to out (whole_block false; out may overlap in) or the

@@ -1,8 +1,12 @@
-// Berlekamp-Massey on 16-byte vectors, shared by the x86 implementations (internal linkage: each
-// compiles it with its own target flags).  A product c * v of a constant c and 16 bytes v is
+// Berlekamp-Massey in vectors, shared by the x86 implementations (internal linkage: each compiles
+// it with its own target flags).  A product c * v of a constant c and bytes v is
 // mul_lo[c][v & 15] ^ mul_hi[c][v >> 4], two 16-entry table look-ups per byte that one byte
-// shuffle does for all 16.
+// shuffle does for 16 (for 32, with the tables in both lanes).
 #pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
 
 #include "dirty_block.h"
 #include "x86_intrinsics.h"
@@ -12,67 +16,132 @@ namespace {
 
 inline __m128i load16(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 
-// c * v for the 16 bytes of v.
-inline __m128i scale(__m128i v, uint8_t c) {
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i low = _mm_and_si128(v, nibble);
-    const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
-    return _mm_xor_si128(_mm_shuffle_epi8(load16(gf.mul_lo[c]), low), _mm_shuffle_epi8(load16(gf.mul_hi[c]), high));
-}
-
-// Byte-shuffle masks that move coefficient i to i + m, m = 0..16, dropping what passes x^15.
-struct shift_masks {
-    alignas(16) uint8_t mask[17][16];
+// mul_lo[c] and mul_hi[c] side by side in one cache line: the locator's products are by factors
+// found on the way, whose rows a decoding of one block (after the remainder's large tables) often
+// has to fetch from the second-level cache.
+struct nibble_rows {
+    alignas(32) uint8_t row[256][32];
 };
-constexpr shift_masks make_shift_masks() {
-    shift_masks s{};
-    for (unsigned m = 0; m <= 16; m++)
-        for (unsigned i = 0; i < 16; i++) s.mask[m][i] = i >= m ? static_cast<uint8_t>(i - m) : uint8_t{0x80};
-    return s;
+consteval nibble_rows make_nibble_rows() {
+    nibble_rows r{};
+    for (unsigned c = 0; c < 256; c++)
+        for (unsigned n = 0; n < 16; n++) {
+            r.row[c][n] = gf.mul_lo[c][n];
+            r.row[c][16 + n] = gf.mul_hi[c][n];
+        }
+    return r;
 }
-constexpr shift_masks shifts = make_shift_masks();
+inline constexpr nibble_rows nibble_tables = make_nibble_rows();
 
-inline __m128i shift_up(__m128i v, int m) {
-    return _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i *>(shifts.mask[m])));
-}
+// Berlekamp-Massey without inverses.  Besides the register C(x) it keeps P = C S mod x^16, so
+// that the discrepancy at step n is the coefficient P_n, and x^m B, x^m Q = x^m B S for the
+// register B of the last length change, shifted by the steps since.  A step is
+//     C <- g C + d x^m B,  P <- g P + d x^m Q,
+// with g the discrepancy of that change: a multiple of the usual g^-1 (g C + d x^m B), so the
+// length and the roots are those of the usual form, and at the end sigma = C / C_0 and
+// Omega = S sigma mod x^L = (P mod x^L) / C_0.  P and C share a 32-byte vector (P in the low
+// lane, where the discrepancy is read), as do x^m Q and x^m B, so that a step is two products.
+// The chain from one discrepancy to the next is a byte broadcast, a table load and a byte
+// shuffle: no division waits on it, and K blocks side by side share its latency.  No step
+// branches, and all 16 steps run (the length never decreases, so one above 8 is still above 8 at
+// the end).
+template <std::size_t K>
+struct block_locators {
+    // A block on its own takes each discrepancy ahead of the vectors, from bytes of the step
+    // before: with a = P_n[n+1] and b = (x^m Q)_n[n+1],
+    //     d_(n+1) = g a + d_n b,   b_(n+1) = a after a length change, b otherwise,
+    // two products through logarithms, while a_(n+1) = P_(n+1)[n+2] comes out of the vector: the
+    // round trip through the vectors (table load, shuffles, byte extraction) has two steps' time.
+    // Side by side, the blocks keep the vector units busy enough without.
+    static constexpr bool AHEAD = K == 1;
 
-inline uint8_t byte_at(__m128i v, int n) {
-    return static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(v, _mm_set1_epi8(static_cast<int8_t>(n)))));
-}
+    struct state {
+        __m256i pc, qb;  // P | C and x^m Q | x^m B
+        unsigned g;      // the discrepancy of the last length change
+        int length;
+        unsigned d, a, b;  // when AHEAD: d_n, a and b
+    };
 
-// Besides the locator C(x) it keeps its product with S(x) modulo x^16, P = C S, so that the
-// discrepancy at step n is just the coefficient P_n, and at the end Omega = S sigma mod x^L is the
-// low part of P.  The earlier locator is kept already divided by its discrepancy, Bt = B / b, with
-// Qt = Bt S, so an update is C += d x^m Bt and P += d x^m Qt: a byte shift and a multiplication by
-// d alone, and the chain from one discrepancy to the next is one byte extraction, one table load
-// and two byte shuffles.  No step branches on the data: a zero d multiplies to nothing, and the
-// length change is selected with masks.
+    // c * v for the 32 bytes of v.
+    static __m256i scale(__m256i v, unsigned c) {
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        const uint8_t *row = nibble_tables.row[c];
+        return _mm256_xor_si256(
+            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(load16(row)), _mm256_and_si256(v, nibble)),
+            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(load16(row + 16)),
+                                _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+    }
+
+    template <int N>
+    [[gnu::always_inline]] static void step(state (&r)[K]) {
+        for (std::size_t k = 0; k < K; k++) {
+            unsigned d = r[k].d;
+            if constexpr (!AHEAD) {
+                const __m256i broadcast = _mm256_shuffle_epi8(r[k].pc, _mm256_set1_epi8(N));  // P_N in the low lane
+                d = static_cast<unsigned>(_mm_cvtsi128_si32(_mm256_castsi256_si128(broadcast))) & 0xFFu;
+            }
+            const __m256i next = _mm256_xor_si256(scale(r[k].pc, r[k].g), scale(r[k].qb, d));
+            const int lengthen = (d != 0) & (2 * r[k].length <= N);
+            if constexpr (AHEAD) {
+                r[k].d = gf_mul(static_cast<uint8_t>(r[k].g), static_cast<uint8_t>(r[k].a)) ^
+                         gf_mul(static_cast<uint8_t>(d), static_cast<uint8_t>(r[k].b));
+                r[k].b = lengthen ? r[k].a : r[k].b;
+                if constexpr (N + 2 < 16)
+                    r[k].a = static_cast<unsigned>(_mm_extract_epi8(_mm256_castsi256_si128(next), N + 2)) & 0xFFu;
+            }
+            const __m256i keep = _mm256_set1_epi8(static_cast<int8_t>(lengthen - 1));  // 0 or all ones
+            const __m256i chosen = _mm256_or_si256(_mm256_and_si256(keep, r[k].qb), _mm256_andnot_si256(keep, r[k].pc));
+            // Dropping what passes x^15: Q is taken mod x^16, and a term of B there only ever counts
+            // for a length above 8.
+            r[k].qb = _mm256_bslli_epi128(chosen, 1);
+            r[k].g = lengthen ? d : r[k].g;
+            r[k].length = lengthen ? N + 1 - r[k].length : r[k].length;
+            r[k].pc = next;
+        }
+    }
+    template <int... N>
+    [[gnu::always_inline]] static void steps(state (&r)[K], std::integer_sequence<int, N...>) {
+        (step<N>(r), ...);
+    }
+
+    // The locators of the blocks whose syndromes are s[0..K-1].
+    [[gnu::aligned(64)]] static void locate(const uint8_t *const s[K], block_locator *const out[K]) {
+        state r[K];
+        for (std::size_t k = 0; k < K; k++) {
+            const __m128i syndromes = load16(s[k]), one = _mm_cvtsi32_si128(1);
+            r[k] = {_mm256_set_m128i(one, syndromes), _mm256_bslli_epi128(_mm256_set_m128i(one, syndromes), 1), 1, 0,
+                    s[k][0], s[k][1], s[k][0]};
+        }
+        steps(r, std::make_integer_sequence<int, 16>());
+        for (std::size_t k = 0; k < K; k++) {
+            block_locator &l = *out[k];
+            l.length = r[k].length;
+            if (l.length > MAX_ERRORS) continue;
+            const auto leading = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(r[k].pc, 1)));
+            alignas(32) uint8_t omega_sigma[32];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(omega_sigma), scale(r[k].pc, gf_div(1, leading)));
+            std::memcpy(l.sigma, omega_sigma + 16, 16);
+            l.sigma[16] = 0;
+            for (int i = 0; i < l.length; i++) l.log_omega[i] = gf.log[omega_sigma[i]];
+        }
+    }
+};
+
+// The locator of a policy: a block on its own, or K side by side.
 struct vector_locator {
     static int locate(const uint8_t s[16], uint8_t sigma[17], unsigned log_omega[MAX_ERRORS]) {
-        const __m128i syndromes = load16(s);
-        __m128i c = _mm_cvtsi32_si128(1), p = syndromes, bt = c, qt = syndromes;
-        int length = 0, shift = 1;
-        for (int n = 0; n < 16; n++) {
-            const uint8_t d = byte_at(p, n);
-            const __m128i next_c = _mm_xor_si128(c, scale(shift_up(bt, shift), d));
-            const __m128i next_p = _mm_xor_si128(p, scale(shift_up(qt, shift), d));
-            const bool lengthen = d != 0 && 2 * length <= n;
-            const uint8_t inverse = gf_div(1, d == 0 ? uint8_t{1} : d);
-            const __m128i keep = _mm_set1_epi8(lengthen ? 0 : -1);
-            bt = _mm_or_si128(_mm_and_si128(keep, bt), _mm_andnot_si128(keep, scale(c, inverse)));
-            qt = _mm_or_si128(_mm_and_si128(keep, qt), _mm_andnot_si128(keep, scale(p, inverse)));
-            length = lengthen ? n + 1 - length : length;
-            shift = lengthen ? 1 : shift + 1;
-            c = next_c;
-            p = next_p;
-            if (length > MAX_ERRORS) return length;
+        block_locator l;
+        block_locator *const out[1] = {&l};
+        block_locators<1>::locate(&s, out);
+        if (l.length <= MAX_ERRORS) {
+            std::memcpy(sigma, l.sigma, sizeof l.sigma);
+            std::memcpy(log_omega, l.log_omega, sizeof l.log_omega);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(sigma), c);
-        sigma[16] = 0;
-        alignas(16) uint8_t products[16];
-        _mm_store_si128(reinterpret_cast<__m128i *>(products), p);
-        for (int i = 0; i < length; i++) log_omega[i] = gf.log[products[i]];
-        return length;
+        return l.length;
+    }
+    template <std::size_t K>
+    static void locate_side_by_side(const uint8_t *const s[K], block_locator *const out[K]) {
+        block_locators<K>::locate(s, out);
     }
 };
 

@@ -19,6 +19,7 @@
 
 #include "batch.h"
 #include "x86_locator.h"
+#include "x86_roots.h"
 
 namespace rs204::detail {
 namespace {
@@ -241,9 +242,8 @@ inline void copy_packet(uint8_t *to, const uint8_t *from) {
 }
 
 // The policy of a wide implementation: groups of the kernel's size go side by side, shorter runs
-// take the four-chain path; the locator on 16-byte vectors; the root search evaluates
-// sigma(alpha^-p) = 1 + sum of sigma_j alpha^(-j p) at one vector of transmitted positions p a
-// step (lanes from 204 on repeat position 0's and are masked off) and stops at the L-th root.
+// take the four-chain path; the locator on 16-byte vectors; the root search and the error values
+// over all transmitted positions in wide vectors (x86_roots.h).
 template <class P, class Kernel>
 struct wide_policy : vector_locator {
     static constexpr std::size_t group = Kernel::group;
@@ -259,24 +259,11 @@ struct wide_policy : vector_locator {
     }
 
     static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
-        constexpr unsigned STEP = 16 * P::LANES;  // positions a step
-        static_assert((BLOCK + STEP - 1) / STEP * STEP <= CHIEN_LANES);
-        roots.count = 0;
-        typename P::coefficient c[MAX_ERRORS];
-        for (int j = 0; j < length; j++) c[j] = P::constant(sigma[j + 1]);
-        const typename P::vec one = P::set1(1);
-        for (unsigned first = 0; first < BLOCK; first += STEP) {
-            typename P::vec sum = one;
-            for (int j = 0; j < length; j++) sum = P::xor_(sum, P::product(c[j], P::powers(t, j, first)));
-            uint64_t zero_lanes = P::zero_bytes(sum);
-            if (first + STEP > BLOCK) zero_lanes &= (uint64_t{1} << (BLOCK - first)) - 1;
-            while (zero_lanes) {
-                const unsigned lane = first + static_cast<unsigned>(__builtin_ctzll(zero_lanes));
-                zero_lanes &= zero_lanes - 1;
-                roots.position[roots.count++] = t.position_of_lane[lane];
-                if (roots.count == length) return;  // sigma has no more roots than L
-            }
-        }
+        wide_roots<P>::positions(t, sigma, length, roots);
+    }
+    static int corrections_of(const layout_tables &t, const uint8_t sigma[17], const unsigned log_omega[], int length,
+                              corrections &out) {
+        return wide_roots<P>::corrections_of(t, sigma, log_omega, length, out);
     }
 };
 
