@@ -26,9 +26,10 @@ namespace {
 
 // Transposes the 16 x 16 bytes of each 128-bit lane: afterwards x[k] holds, in each lane, byte k
 // of the 16 rows x[0..15] held before.  Four rounds of interleaving: bytes, then pairs, quads and
-// octets of rows.
+// octets of rows.  Always inlined: out of line (a call and a vzeroupper a chunk) the kernel ran
+// about 3 % slower.
 template <class W>
-inline void transpose_lanes(typename W::vec x[16]) {
+[[gnu::always_inline]] inline void transpose_lanes(typename W::vec x[16]) {
     using vec = typename W::vec;
     vec a[8][2], b[4][4], c[2][8];
     for (int p = 0; p < 8; p++) {
