@@ -30,10 +30,8 @@ concept implementation_policy =
     requires(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count, const uint8_t *s,
              uint8_t *sigma, unsigned *log_omega, int length, located_errors &roots) {
         { P::group } -> std::convertible_to<std::size_t>;
-        P::template remainders<RS204_NATIVE, false>(t, sources, r, count);
-        P::template remainders<RS204_NATIVE, true>(t, sources, r, count);
-        P::template remainders<RS204_CONVENTIONAL, false>(t, sources, r, count);
-        P::template remainders<RS204_CONVENTIONAL, true>(t, sources, r, count);
+        P::template remainders<false>(t, sources, r, count);
+        P::template remainders<true>(t, sources, r, count);
         { P::locate(s, sigma, log_omega) } -> std::same_as<int>;
         P::find_roots(t, sigma, length, roots);
     };
@@ -45,10 +43,10 @@ inline void remainders_of(const layout_tables &t, const uint8_t *const *sources,
 }
 
 // Remainders of count packets (Received false) or received blocks (true), four chains at a time
-// (the chains take the same steps in both layouts, through the layout's tables).  Three blocks
+// (the same steps in both layouts, through the layout's tables).  Three blocks
 // left over run as three chains (a third faster a block than one at a time), one or two one at a
 // time.
-template <rs204_layout Layout, bool Received>
+template <bool Received>
 inline void grouped_remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
     std::size_t b = 0;
     for (; b + 4 <= count; b += 4) remainders_of<4, Received>(t, sources + b, r + b);
@@ -61,13 +59,13 @@ inline void grouped_remainders(const layout_tables &t, const uint8_t *const *sou
 // The remainder part of a policy: how many blocks a group holds and how their remainders are taken.
 struct grouped_remainder_policy {
     static constexpr std::size_t group = 4;
-    template <rs204_layout Layout, bool Received>
+    template <bool Received>
     static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
-        grouped_remainders<Layout, Received>(t, sources, r, count);
+        grouped_remainders<Received>(t, sources, r, count);
     }
 };
 
-template <rs204_layout Layout, implementation_policy Policy>
+template <implementation_policy Policy>
 void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
     constexpr std::size_t group = Policy::group;
     const bool downwards = blocks == packets;
@@ -78,7 +76,7 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
         u64x2 r[group];
         const uint8_t *sources[group];
         for (std::size_t b = 0; b < count; b++) sources[b] = packets + (first + b) * PACKET;
-        Policy::template remainders<Layout, false>(t, sources, r, count);
+        Policy::template remainders<false>(t, sources, r, count);
         for (std::size_t k = 0; k < count; k++) {
             const std::size_t b = downwards ? count - 1 - k : k;
             const uint8_t *packet = packets + (first + b) * PACKET;
@@ -138,10 +136,7 @@ template <implementation_policy Policy>
             i += 2;
         }
         if (i < pending) l[i].length = Policy::locate(s[i], l[i].sigma, l[i].log_omega);
-        for (i = 0; i < pending; i++) {
-            c[dirty[i]].count = 0;
-            result[dirty[i]] = corrections_of_locator<Policy>(t, l[i], c[dirty[i]]);
-        }
+        for (i = 0; i < pending; i++) result[dirty[i]] = corrections_of_locator<Policy>(t, l[i], c[dirty[i]]);
     } else {
         for (std::size_t b = 0; b < count; b++) {
             const uint64_t rem[2] = {r[b][0], r[b][1]};
@@ -151,7 +146,7 @@ template <implementation_policy Policy>
 }
 
 // erased: 204 flags per block, or null for none.
-template <rs204_layout Layout, implementation_policy Policy>
+template <implementation_policy Policy>
 std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
                        std::size_t n, int8_t *status, bool whole_block) {
     constexpr std::size_t group = Policy::group;
@@ -162,7 +157,7 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
         u64x2 r[group];
         const uint8_t *sources[group];
         for (std::size_t b = 0; b < count; b++) sources[b] = blocks + (first + b) * BLOCK;
-        Policy::template remainders<Layout, true>(t, sources, r, count);
+        Policy::template remainders<true>(t, sources, r, count);
         int result[group];
         corrections c[group];
         decode_group<Policy>(t, r, erased ? erased + first * BLOCK : nullptr, count, result, c);
@@ -175,27 +170,10 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
     return uncorrectable;
 }
 
-// The entry points of a kernel_set, for an implementation's policy.
-template <implementation_policy Policy>
-struct runs_with {
-    static void encode_many(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
-        if (t.layout == RS204_NATIVE)
-            encode_run<RS204_NATIVE, Policy>(t, blocks, packets, n);
-        else
-            encode_run<RS204_CONVENTIONAL, Policy>(t, blocks, packets, n);
-    }
-    static std::size_t decode_many(const layout_tables &t, uint8_t *out, const uint8_t *blocks,
-                                   const uint8_t *erased, std::size_t n, int8_t *status, bool whole_block) {
-        return t.layout == RS204_NATIVE
-                   ? decode_run<RS204_NATIVE, Policy>(t, out, blocks, erased, n, status, whole_block)
-                   : decode_run<RS204_CONVENTIONAL, Policy>(t, out, blocks, erased, n, status, whole_block);
-    }
-};
-
 // An implementation's kernel_set, as constant data.
 template <implementation_policy Policy>
 consteval kernel_set kernels_of(const char *name, unsigned rank, unsigned needs) {
-    return {name, rank, needs, runs_with<Policy>::encode_many, runs_with<Policy>::decode_many};
+    return {name, rank, needs, encode_run<Policy>, decode_run<Policy>};
 }
 
 }  // namespace

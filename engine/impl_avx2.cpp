@@ -1,6 +1,7 @@
 // The AVX2 implementation (compiled with -mavx2 -mbmi2, run only where the CPU has both): 32
 // blocks at a time by the palindromic recurrence in 256-bit vectors, products by byte shuffles of
-// nibble tables.  With 16 vector registers, its state goes through memory once a pair of steps.
+// nibble tables.  With 16 vector registers, its state goes through memory once a pair of steps,
+// which a native build takes in inline assembly (x86_avx2_pair.h).
 #include "x86_avx2_pair.h"
 
 namespace rs204::detail {

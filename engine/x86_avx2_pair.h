@@ -135,7 +135,6 @@ struct avx2_products : shuffle_products<vec256> {
             asm(RS204_PAIR_TEXT(a, a, a, a, a, a, b, b, b, b, b, b, b, b, a, a) RS204_PAIR_OPERANDS);
         else if constexpr (T == 14)
             asm(RS204_PAIR_TEXT(a, a, a, a, a, a, a, a, b, b, b, b, b, b, b, b) RS204_PAIR_OPERANDS);
-
     }
 #endif
 };

@@ -33,6 +33,13 @@ struct wide_roots {
         int count;                 // the number of roots
     };
 
+    // sum += c X^-(j+1) at every lane of every step.
+    [[gnu::always_inline]] static void add_term(const layout_tables &t, vec (&sum)[STEPS], uint8_t c, int j) {
+        const typename P::coefficient k = P::constant(c);
+#pragma GCC unroll 8
+        for (unsigned s = 0; s < STEPS; s++) sum[s] = P::xor_(sum[s], P::product(k, P::powers(t, j, s * STEP)));
+    }
+
     // sigma at every lane, L = 1..8.  The coefficients stay in registers over all steps, the steps'
     // sums beside them: the odd terms first, stored, then the even ones.
     template <int L>
@@ -41,11 +48,7 @@ struct wide_roots {
         for (auto &v : sum) v = P::zero();
         const auto add_terms = [&](int parity) {
 #pragma GCC unroll 8
-            for (int j = parity; j < L; j += 2) {  // the term of x^(j+1)
-                const typename P::coefficient c = P::constant(sigma[j + 1]);
-#pragma GCC unroll 8
-                for (unsigned s = 0; s < STEPS; s++) sum[s] = P::xor_(sum[s], P::product(c, P::powers(t, j, s * STEP)));
-            }
+            for (int j = parity; j < L; j += 2) add_term(t, sum, sigma[j + 1], j);  // the term of x^(j+1)
         };
         add_terms(0);
         for (unsigned s = 0; s < STEPS; s++) P::store(out.odd + s * STEP, sum[s]);
@@ -103,11 +106,7 @@ struct wide_roots {
                                  uint8_t values[STEPS * STEP]) {
         vec sum[STEPS];
         for (auto &v : sum) v = P::set1(static_cast<int8_t>(gf.exp[log_omega[0]]));
-        for (int i = 1; i < length; i++) {
-            const typename P::coefficient c = P::constant(gf.exp[log_omega[i]]);
-#pragma GCC unroll 8
-            for (unsigned s = 0; s < STEPS; s++) sum[s] = P::xor_(sum[s], P::product(c, P::powers(t, i - 1, s * STEP)));
-        }
+        for (int i = 1; i < length; i++) add_term(t, sum, gf.exp[log_omega[i]], i - 1);
         for (unsigned s = 0; s < STEPS; s++) P::store(values + s * STEP, sum[s]);
     }
 

@@ -196,7 +196,7 @@ struct recurrence_kernel {
     static constexpr std::size_t ROWS = 16 * P::LANES;  // blocks in a set
     static constexpr std::size_t group = SETS * ROWS;
 
-    template <rs204_layout Layout, bool Received>
+    template <bool Received>
     static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r) {
         using vec = typename P::vec;
         using R = recurrence<P, SETS>;
@@ -251,12 +251,12 @@ struct wide_policy : vector_locator {
 
     static void copy_packet(uint8_t *block, const uint8_t *packet) { rs204::detail::copy_packet<P>(block, packet); }
 
-    template <rs204_layout Layout, bool Received>
+    template <bool Received>
     static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
         if (count == group)
-            Kernel::template remainders<Layout, Received>(t, sources, r);
+            Kernel::template remainders<Received>(t, sources, r);
         else
-            grouped_remainders<Layout, Received>(t, sources, r, count);
+            grouped_remainders<Received>(t, sources, r, count);
     }
 
     static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
