@@ -1,8 +1,8 @@
 // The AVX2 implementation (compiled with -mavx2 -mbmi2, run only where the CPU has both): 32
 // blocks at a time by the palindromic recurrence in 256-bit vectors, products by byte shuffles of
 // nibble tables.  With 16 vector registers, its state goes through memory once a pair of steps,
-// which a native build takes in inline assembly (x86_avx2_pair.h).
-#include "x86_avx2_pair.h"
+// or, in a native build, once four steps in inline assembly (x86_avx2_quad.h).
+#include "x86_avx2_quad.h"
 
 namespace rs204::detail {
 namespace {

@@ -128,7 +128,8 @@ struct shuffle_products : W {
 // for two bytes (the state does not fit in 16 registers): with f and f' the feedback of the two,
 //     f = S_15 + d,  f' = S_14 + d' + f h_1,
 //     S_m <- S_(m-2) + f h_(m-1) + f' h_m  (m >= 2),  S_1 <- f + f' h_1,  S_0 <- f',
-// where each of the 8 distinct products f h_k (h_k = h_(16-k)) and f' h_k goes to two slots.
+// where each of the 8 distinct products f h_k (h_k = h_(16-k)) and f' h_k goes to two slots.  The
+// native AVX2 products go four steps a round trip instead (x86_avx2_quad.h).
 template <class P, std::size_t SETS>
 struct recurrence {
     using vec = typename P::vec;
@@ -165,18 +166,18 @@ struct recurrence {
         }
     }
 
-    // Bytes First..15 of a transposed chunk whose byte 0 is data byte k0, a pair at a time.
+    // Bytes First..15 of a transposed chunk whose byte 0 is data byte k0, a pair at a time, or four
+    // at a time where the products bring steps of their own (x86_avx2_quad.h).
     template <unsigned First, unsigned... I>
     [[gnu::always_inline]] static void steps(state &s, const vec (&x)[SETS][16], const layout_tables &t, unsigned k0,
                                              const coefficient (&h)[8], std::integer_sequence<unsigned, I...>) {
+        if constexpr (SETS == 1 && requires { &P::template step_quad<0>; }) {
+            quads<First>(s[0], x[0], t.recurrence_in + k0 + First, h,
+                         std::make_integer_sequence<unsigned, sizeof...(I) / 2>());
+            return;
+        }
         (
             [&]() __attribute__((always_inline)) {
-                if constexpr (SETS == 1 && requires { &P::template step_pair<0>; }) {
-                    P::template step_pair<2 * I>(s[0], x[0][First + 2 * I], x[0][First + 2 * I + 1],
-                                                 t.recurrence_in[k0 + First + 2 * I],
-                                                 t.recurrence_in[k0 + First + 2 * I + 1], h);
-                    return;
-                }
                 vec in[2][SETS];
                 for (std::size_t g = 0; g < SETS; g++) {
                     in[0][g] = x[g][First + 2 * I];
@@ -187,6 +188,15 @@ struct recurrence {
                 step_pair<2 * I>(s, in, enter, h);
             }(),
             ...);
+    }
+
+    // Bytes First..15 of the chunk, four at a time, by the products' own steps.
+    template <unsigned First, unsigned... Q>
+    [[gnu::always_inline]] static void quads(vec (&s)[16], const vec (&x)[16], const uint8_t *enter,
+                                             const coefficient (&h)[8], std::integer_sequence<unsigned, Q...>) {
+        (P::template step_quad<4 * Q>(s, x[First + 4 * Q], x[First + 4 * Q + 1], x[First + 4 * Q + 2],
+                                      x[First + 4 * Q + 3], enter + 4 * Q, h),
+         ...);
     }
 };
 
