@@ -140,22 +140,22 @@ alignas(32) constexpr uint8_t low_nibble_mask[32] = {15, 15, 15, 15, 15, 15, 15,
     "vpxor " RS204_SLOT(S11) ", %%ymm1, %%ymm1\n\t"                                                           \
     /* h_2: S'_2 complete, S'_14 starts in %[d2] */                                                           \
     RS204_TABLES("-64(%[h])", "-32(%[h])")                                                                     \
-    RS204_PRODUCT("%%ymm10", "%%ymm11", "%%ymm7", "%%ymm8", "%[d2]", "%[d3]")                                           \
+    RS204_PRODUCT("%%ymm10", "%%ymm11", "%%ymm7", "%%ymm8", "%[d2]", "%[d3]") \
     "vpxor %[d2], %[d0], %[d0]\n\t"                                                                            \
     "vpxor %[d2], %%ymm1, %%ymm1\n\t"                                                                          \
-    RS204_PRODUCT("%%ymm10", "%%ymm11", "%%ymm9", "%%ymm0", "%[d2]", "%[d3]")                                           \
+    RS204_PRODUCT("%%ymm10", "%%ymm11", "%%ymm9", "%%ymm0", "%[d2]", "%[d3]") \
     "vpxor %[d2], %[d1], %[d1]\n\t"                                                                            \
     "vmovdqa %[d1], " RS204_SLOT(S14) "\n\t"                                                                   \
     "vpxor " RS204_SLOT(S10) ", %[d2], %[d2]\n\t"                                                             \
     /* h_3: S'_3 complete, S'_13 starts in %[d1] */                                                           \
     RS204_TABLES("(%[h])", "32(%[h])")                                                                         \
-    RS204_PRODUCT("%%ymm10", "%%ymm11", "%%ymm5", "%%ymm6", "%[d1]", "%[d3]")                                           \
+    RS204_PRODUCT("%%ymm10", "%%ymm11", "%%ymm5", "%%ymm6", "%[d1]", "%[d3]") \
     "vpxor %[d1], %%ymm3, %%ymm3\n\t"                                                                          \
     "vpxor %[d1], %%ymm1, %%ymm1\n\t"                                                                          \
-    RS204_PRODUCT("%%ymm10", "%%ymm11", "%%ymm7", "%%ymm8", "%[d1]", "%[d3]")                                           \
+    RS204_PRODUCT("%%ymm10", "%%ymm11", "%%ymm7", "%%ymm8", "%[d1]", "%[d3]") \
     "vpxor %[d1], %%ymm2, %%ymm2\n\t"                                                                          \
     "vpxor %[d1], %[d2], %[d2]\n\t"                                                                            \
-    RS204_PRODUCT("%%ymm10", "%%ymm11", "%%ymm9", "%%ymm0", "%[d1]", "%[d3]")                                           \
+    RS204_PRODUCT("%%ymm10", "%%ymm11", "%%ymm9", "%%ymm0", "%[d1]", "%[d3]") \
     "vpxor %[d1], %[d0], %[d0]\n\t"                                                                            \
     "vmovdqa %[d0], " RS204_SLOT(S15) "\n\t"                                                                   \
     "vpxor " RS204_SLOT(S9) ", %[d1], %[d1]\n\t"                                                              \

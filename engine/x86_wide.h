@@ -24,47 +24,70 @@
 namespace rs204::detail {
 namespace {
 
-// Transposes the 16 x 16 bytes of each 128-bit lane: afterwards x[k] holds, in each lane, byte k
-// of the 16 rows x[0..15] held before.  Four rounds of interleaving: bytes, then pairs, quads and
-// octets of rows.  Always inlined: out of line (a call and a vzeroupper a chunk) the kernel ran
-// about 3 % slower.
+// The first three rounds of transpose_lanes on 8 rows: afterwards half[e] holds, in each lane,
+// byte 2e of the 8 rows in its low 8 bytes and byte 2e + 1 in its high ones.  Interleavings of
+// bytes, then pairs and quads of rows.
 template <class W>
-[[gnu::always_inline]] inline void transpose_lanes(typename W::vec x[16]) {
+[[gnu::always_inline]] inline void interleave_octet(const typename W::vec rows[8], typename W::vec half[8]) {
     using vec = typename W::vec;
-    vec a[8][2], b[4][4], c[2][8];
-    for (int p = 0; p < 8; p++) {
-        a[p][0] = W::unpacklo8(x[2 * p], x[2 * p + 1]);
-        a[p][1] = W::unpackhi8(x[2 * p], x[2 * p + 1]);
+    vec a[4][2], b[2][4];
+    for (int p = 0; p < 4; p++) {
+        a[p][0] = W::unpacklo8(rows[2 * p], rows[2 * p + 1]);
+        a[p][1] = W::unpackhi8(rows[2 * p], rows[2 * p + 1]);
     }
-    for (int q = 0; q < 4; q++)
+    for (int q = 0; q < 2; q++)
         for (int h = 0; h < 2; h++) {
             b[q][2 * h] = W::unpacklo16(a[2 * q][h], a[2 * q + 1][h]);
             b[q][2 * h + 1] = W::unpackhi16(a[2 * q][h], a[2 * q + 1][h]);
         }
-    for (int o = 0; o < 2; o++)
-        for (int g = 0; g < 4; g++) {
-            c[o][2 * g] = W::unpacklo32(b[2 * o][g], b[2 * o + 1][g]);
-            c[o][2 * g + 1] = W::unpackhi32(b[2 * o][g], b[2 * o + 1][g]);
-        }
-    for (int e = 0; e < 8; e++) {
-        x[2 * e] = W::unpacklo64(c[0][e], c[1][e]);
-        x[2 * e + 1] = W::unpackhi64(c[0][e], c[1][e]);
+    for (int g = 0; g < 4; g++) {
+        half[2 * g] = W::unpacklo32(b[0][g], b[1][g]);
+        half[2 * g + 1] = W::unpackhi32(b[0][g], b[1][g]);
     }
+}
+
+// The last round: byte k of the 16 rows from the octets of rows 0..7 and 8..15.
+template <class W>
+[[gnu::always_inline]] inline typename W::vec byte_of_rows(const typename W::vec (&halves)[2][8], unsigned k) {
+    const auto &low = halves[0][k / 2], &high = halves[1][k / 2];
+    return k & 1 ? W::unpackhi64(low, high) : W::unpacklo64(low, high);
+}
+
+// Transposes the 16 x 16 bytes of each 128-bit lane: afterwards x[k] holds, in each lane, byte k
+// of the 16 rows x[0..15] held before.  Always inlined: out of line (a call and a vzeroupper a
+// chunk) the kernel ran about 3 % slower.
+template <class W>
+[[gnu::always_inline]] inline void transpose_lanes(typename W::vec x[16]) {
+    typename W::vec halves[2][8];
+    interleave_octet<W>(x, halves[0]);
+    interleave_octet<W>(x + 8, halves[1]);
+    for (unsigned k = 0; k < 16; k++) x[k] = byte_of_rows<W>(halves, k);
 }
 
 // A block's data bytes in 16-byte steps: 11 whole ones and 12 bytes of a last.
 constexpr unsigned CHUNKS = 12;
 
+// The rows first..first + 7 of a set, the 16 bytes at row_of(b + 16 l) in lane l for row b,
+// interleaved by interleave_octet.
+template <class W, class RowOf>
+[[gnu::always_inline]] inline void load_octet(typename W::vec half[8], unsigned first, RowOf row_of) {
+    typename W::vec rows[8];
+    for (unsigned b = 0; b < 8; b++) {
+        __m128i parts[W::LANES];
+        for (unsigned l = 0; l < W::LANES; l++) parts[l] = row_of(first + b + 16 * l);
+        rows[b] = W::combine(parts);
+    }
+    interleave_octet<W>(rows, half);
+}
+
 // rows[b] = the 16 bytes at row_of(b + 16 l) in lane l, for the 16 x LANES blocks of a set, then
 // transposed.
 template <class W, class RowOf>
 inline void load_transposed(typename W::vec x[16], RowOf row_of) {
-    for (unsigned b = 0; b < 16; b++) {
-        __m128i parts[W::LANES];
-        for (unsigned l = 0; l < W::LANES; l++) parts[l] = row_of(b + 16 * l);
-        x[b] = W::combine(parts);
-    }
-    transpose_lanes<W>(x);
+    typename W::vec halves[2][8];
+    load_octet<W>(halves[0], 0, row_of);
+    load_octet<W>(halves[1], 8, row_of);
+    for (unsigned k = 0; k < 16; k++) x[k] = byte_of_rows<W>(halves, k);
 }
 
 // The 16 x LANES remainder registers of a set from their transposed bytes reg[0..15]; a received
@@ -166,16 +189,10 @@ struct recurrence {
         }
     }
 
-    // Bytes First..15 of a transposed chunk whose byte 0 is data byte k0, a pair at a time, or four
-    // at a time where the products bring steps of their own (x86_avx2_quad.h).
+    // Bytes First..15 of a transposed chunk whose byte 0 is data byte k0, a pair at a time.
     template <unsigned First, unsigned... I>
     [[gnu::always_inline]] static void steps(state &s, const vec (&x)[SETS][16], const layout_tables &t, unsigned k0,
                                              const coefficient (&h)[8], std::integer_sequence<unsigned, I...>) {
-        if constexpr (SETS == 1 && requires { &P::template step_quad<0>; }) {
-            quads<First>(s[0], x[0], t.recurrence_in + k0 + First, h,
-                         std::make_integer_sequence<unsigned, sizeof...(I) / 2>());
-            return;
-        }
         (
             [&]() __attribute__((always_inline)) {
                 vec in[2][SETS];
@@ -190,12 +207,15 @@ struct recurrence {
             ...);
     }
 
-    // Bytes First..15 of the chunk, four at a time, by the products' own steps.
-    template <unsigned First, unsigned... Q>
-    [[gnu::always_inline]] static void quads(vec (&s)[16], const vec (&x)[16], const uint8_t *enter,
-                                             const coefficient (&h)[8], std::integer_sequence<unsigned, Q...>) {
-        (P::template step_quad<4 * Q>(s, x[First + 4 * Q], x[First + 4 * Q + 1], x[First + 4 * Q + 2],
-                                      x[First + 4 * Q + 3], enter + 4 * Q, h),
+    // Bytes First..15 of a chunk, its rows interleaved by octets, four at a time by the products'
+    // own steps; then(q) after the q-th four.
+    template <unsigned First, unsigned... Q, class Then>
+    [[gnu::always_inline]] static void quads(vec (&s)[16], const vec (&halves)[2][8], const uint8_t *enter,
+                                             const coefficient (&h)[8], std::integer_sequence<unsigned, Q...>,
+                                             Then then) {
+        const auto x = [&](unsigned k) { return byte_of_rows<P>(halves, First + k); };
+        ((P::template step_quad<4 * Q>(s, x(4 * Q), x(4 * Q + 1), x(4 * Q + 2), x(4 * Q + 3), enter + 4 * Q, h),
+          then(Q)),
          ...);
     }
 };
@@ -215,6 +235,32 @@ struct recurrence_kernel {
         typename R::state s;
         for (auto &set : s)
             for (auto &v : set) v = P::zero();
+        if constexpr (SETS == 1 && requires { &P::template step_quad<0>; }) {
+            // Four steps at a time: the next chunk's rows are loaded and interleaved after the
+            // first and the second four of this one, and its last round of the transposition is
+            // taken as the steps read it, so that these shuffles are spread among the steps'.
+            // Measured about 2 % faster than the whole transposition before each chunk, and the
+            // octets out of line (a call and a vzeroupper each) 2-4 % faster than inlined.
+            vec halves[2][2][8];  // [chunk parity][rows 0..7, 8..15]
+            const auto octet = [&](vec(&half)[8], unsigned first, unsigned offset) __attribute__((noinline)) {
+                load_octet<P>(half, first, [&](unsigned b) { return load16(sources[b] + offset); });
+            };
+            octet(halves[0][0], 0, 0);
+            octet(halves[0][1], 8, 0);
+            for (unsigned k0 = 0; k0 < 176; k0 += 16) {
+                prefetch_next<group, Received>(sources, k0 / 16);
+                const unsigned next = k0 + 16 < 176 ? k0 + 16 : 172, now = (k0 / 16) & 1;
+                R::template quads<0>(s[0], halves[now], t.recurrence_in + k0, h,
+                                     std::make_integer_sequence<unsigned, 4>(), [&](unsigned q) {
+                                         if (q < 2) octet(halves[now ^ 1][q], 8 * q, next);
+                                     });
+            }
+            prefetch_next<group, Received>(sources, CHUNKS - 1);
+            R::template quads<4>(s[0], halves[1], t.recurrence_in + 176, h, std::make_integer_sequence<unsigned, 3>(),
+                                 [](unsigned) {});
+            finish<Received>(t, s, sources, r);
+            return;
+        }
         vec x[SETS][16];
         const auto load = [&](unsigned offset) {
             for (std::size_t g = 0; g < SETS; g++) {
@@ -232,8 +278,15 @@ struct recurrence_kernel {
         prefetch_next<group, Received>(sources, CHUNKS - 1);
         load(172);
         R::template steps<4>(s, x, t, 172, h, std::make_integer_sequence<unsigned, 6>());
+        finish<Received>(t, s, sources, r);
+    }
+
+    // The remainders from the state after the 188 steps.
+    template <bool Received>
+    [[gnu::always_inline]] static void finish(const layout_tables &t, const typename recurrence<P, SETS>::state &s,
+                                              const uint8_t *const *sources, u64x2 *r) {
         for (std::size_t g = 0; g < SETS; g++) {
-            vec reg[16];
+            typename P::vec reg[16];
             for (unsigned b = 0; b < 16; b++)  // register byte b = S_(15-b) times its constant
                 reg[b] = P::product(P::constant(t.recurrence_out[b]), P::operand_of(s[g][(19 - b) & 15]));
             store_remainders<P, Received>(reg, sources + ROWS * g, r + ROWS * g);
