@@ -65,6 +65,15 @@ struct grouped_remainder_policy {
     }
 };
 
+// A packet's 188 bytes moved (as memmove) by the implementation's own copy where it has one.
+template <implementation_policy Policy>
+inline void move_packet(uint8_t *to, const uint8_t *from) {
+    if constexpr (requires { Policy::copy_packet(to, from); })
+        Policy::copy_packet(to, from);
+    else
+        std::memmove(to, from, PACKET);
+}
+
 template <implementation_policy Policy>
 void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
     constexpr std::size_t group = Policy::group;
@@ -81,12 +90,7 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
             const std::size_t b = downwards ? count - 1 - k : k;
             const uint8_t *packet = packets + (first + b) * PACKET;
             uint8_t *block = blocks + (first + b) * BLOCK;
-            if (block != packet) {
-                if constexpr (requires { Policy::copy_packet(block, packet); })
-                    Policy::copy_packet(block, packet);  // the implementation's own, as memmove
-                else
-                    std::memmove(block, packet, PACKET);
-            }
+            if (block != packet) move_packet<Policy>(block, packet);
             store_le64(block + PACKET, r[b][0]);
             store_le64(block + PACKET + 8, r[b][1]);
         }
@@ -162,7 +166,10 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
         corrections c[group];
         decode_group<Policy>(t, r, erased ? erased + first * BLOCK : nullptr, count, result, c);
         for (std::size_t b = 0; b < count; b++) {
-            write_result(out + (first + b) * out_stride, blocks + (first + b) * BLOCK, result[b], c[b], whole_block);
+            uint8_t *to = out + (first + b) * out_stride;
+            const uint8_t *block = blocks + (first + b) * BLOCK;
+            if (!whole_block && to != block) move_packet<Policy>(to, block);
+            apply_corrections(to, result[b], c[b], whole_block);
             uncorrectable += result[b] < 0;
             if (status) status[first + b] = static_cast<int8_t>(result[b]);
         }

@@ -181,10 +181,9 @@ inline int decode_dirty(const layout_tables &t, const uint64_t rem[2], correctio
     return corrections_of_locator<Policy>(t, l, out);
 }
 
-// Writes a decoded block: the 188 data bytes to out (whole_block false; out may overlap in) or the
-// corrections into the block itself (whole_block true, out == in).
-inline void write_result(uint8_t *out, const uint8_t *in, int status, const corrections &c, bool whole_block) {
-    if (!whole_block && out != in) std::memmove(out, in, PACKET);
+// Applies a decoded block's corrections to out, which holds its 188 data bytes (whole_block false)
+// or is the block itself (whole_block true).
+inline void apply_corrections(uint8_t *out, int status, const corrections &c, bool whole_block) {
     if (status <= 0) return;
     for (int n = 0; n < c.count; n++)
         if (whole_block || c.byte[n] < PACKET) out[c.byte[n]] ^= c.value[n];
