@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 
 #include "erasures.h"
 #include "kernels.h"
@@ -74,8 +75,68 @@ inline void move_packet(uint8_t *to, const uint8_t *from) {
         std::memmove(to, from, PACKET);
 }
 
+// Runs whose output reaches STREAMED_OUTPUT bytes, where the policy has non-temporal stores
+// (stream_copy, stream_fence), are written a span of blocks at a time to a buffer in the
+// first-level cache, and copied from there to memory past the caches; shorter runs write their
+// output in place, where it stays in the caches for the caller.
+constexpr std::size_t STREAMED_OUTPUT = std::size_t{4} << 20;
+constexpr std::size_t CACHE_LINE = 64;
+
+template <typename P>
+concept streaming_policy = requires(uint8_t *to, const uint8_t *from, std::size_t bytes) {
+    P::stream_copy(to, from, bytes);
+    P::stream_fence();
+};
+
+// Whole groups, and a multiple of 16 blocks: 16 blocks and 16 packets are whole cache lines
+// (16 x 204 = 51 x 64, 16 x 188 = 47 x 64), so that where the output is aligned a span's shares
+// no line with the next one's.
 template <implementation_policy Policy>
-void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
+constexpr std::size_t span_of = std::lcm(Policy::group, std::size_t{16});
+
+// The first-level buffer of a span, used at the offset in a cache line of the span's output.
+template <std::size_t Bytes>
+struct span_buffer {
+    alignas(CACHE_LINE) uint8_t bytes[Bytes + CACHE_LINE];
+    uint8_t *for_output(const uint8_t *to) { return bytes + reinterpret_cast<std::uintptr_t>(to) % CACHE_LINE; }
+};
+
+// The runs are called through kernel_set and by their streamed forms only, and kept out of line
+// and uncloned there, so that they stay as they are: with the remainder kernel, called from one
+// place, inlined in them (in the decoding run measured about 4 % faster in cache).
+#if defined(__clang__)
+#define RS204_RUN [[gnu::noinline]]
+#else
+#define RS204_RUN [[gnu::noinline, gnu::noclone]]
+#endif
+
+template <implementation_policy Policy>
+RS204_RUN void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n);
+
+// encode_run's streamed form: each span encoded into the buffer by the run in cache, then
+// streamed out; in place, from the last span down, as a span's blocks overwrite only its own
+// packets and those above.
+template <implementation_policy Policy>
+[[gnu::noinline]] void encode_streamed(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
+                                       std::size_t n) {
+    constexpr std::size_t span = span_of<Policy>;
+    const bool downwards = blocks == packets;
+    span_buffer<span * BLOCK> buffer;
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t count = n - done < span ? n - done : span;
+        const std::size_t first = downwards ? n - done - count : done;
+        uint8_t *to = blocks + first * BLOCK, *staged = buffer.for_output(to);
+        encode_run<Policy>(t, staged, packets + first * PACKET, count);
+        Policy::stream_copy(to, staged, count * BLOCK);
+        done += count;
+    }
+    Policy::stream_fence();
+}
+
+template <implementation_policy Policy>
+RS204_RUN void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
+    if constexpr (streaming_policy<Policy>)
+        if (n * BLOCK >= STREAMED_OUTPUT) return encode_streamed<Policy>(t, blocks, packets, n);
     constexpr std::size_t group = Policy::group;
     const bool downwards = blocks == packets;
     std::size_t done = 0;
@@ -149,10 +210,35 @@ template <implementation_policy Policy>
     }
 }
 
+template <implementation_policy Policy>
+RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
+                                 std::size_t n, int8_t *status, bool whole_block);
+
+// decode_run's streamed form (not whole_block): each span decoded into the buffer by the run in
+// cache, then streamed out, upwards.
+template <implementation_policy Policy>
+[[gnu::noinline]] std::size_t decode_streamed(const layout_tables &t, uint8_t *out, const uint8_t *blocks,
+                                              const uint8_t *erased, std::size_t n, int8_t *status) {
+    constexpr std::size_t span = span_of<Policy>;
+    span_buffer<span * PACKET> buffer;
+    std::size_t uncorrectable = 0;
+    for (std::size_t first = 0; first < n; first += span) {
+        const std::size_t count = n - first < span ? n - first : span;
+        uint8_t *to = out + first * PACKET, *staged = buffer.for_output(to);
+        uncorrectable += decode_run<Policy>(t, staged, blocks + first * BLOCK, erased ? erased + first * BLOCK : nullptr,
+                                            count, status ? status + first : nullptr, false);
+        Policy::stream_copy(to, staged, count * PACKET);
+    }
+    Policy::stream_fence();
+    return uncorrectable;
+}
+
 // erased: 204 flags per block, or null for none.
 template <implementation_policy Policy>
-std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
-                       std::size_t n, int8_t *status, bool whole_block) {
+RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
+                                 std::size_t n, int8_t *status, bool whole_block) {
+    if constexpr (streaming_policy<Policy>)
+        if (!whole_block && n * PACKET >= STREAMED_OUTPUT) return decode_streamed<Policy>(t, out, blocks, erased, n, status);
     constexpr std::size_t group = Policy::group;
     std::size_t uncorrectable = 0;
     const std::size_t out_stride = whole_block ? BLOCK : PACKET;

@@ -370,6 +370,58 @@ TYPED_TEST(EngineImplementation, BatchesInPlaceAndOverlappingSingleBlocks) {
     }
 }
 
+// Runs long enough to be written past the caches (several MB of output), with the last group cut
+// short, at several offsets of the output in a cache line, in place and not, with and without
+// erasure flags (here the changed bytes), all against the codec.
+TYPED_TEST(EngineImplementation, LongRunsAtAnyOffsetInACacheLineAndInPlace) {
+    const corpus &c = random_corpus(RS204_NATIVE, damage::up_to_eight);
+    constexpr size_t n = 25'013;  // 4.7 MB of packets
+    ASSERT_LE(n, c.packets.size());
+    std::vector<uint8_t> packets(n * 188), sent(n * 204), received(n * 204), data(n * 188), flags(n * 204);
+    for (size_t i = 0; i < n; i++) {
+        std::memcpy(&packets[188 * i], c.packets[i].data(), 188);
+        std::memcpy(&sent[204 * i], c.sent[i].data(), 204);
+        std::memcpy(&received[204 * i], c.received[i].data(), 204);
+        std::memcpy(&data[188 * i], c.codec_data[i].data(), 188);
+        for (size_t k = 0; k < 204; k++) flags[204 * i + k] = c.received[i][k] != c.sent[i][k];
+    }
+    std::vector<int8_t> changes(n);
+    for (size_t i = 0; i < n; i++) changes[i] = static_cast<int8_t>(c.changes[i]);
+
+    std::vector<uint8_t> buffer(n * 204 + 128);
+    for (size_t offset : {size_t{0}, size_t{1}, size_t{16}, size_t{63}}) {
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        const auto line = reinterpret_cast<std::uintptr_t>(buffer.data()) % 64;
+        uint8_t *at = buffer.data() + (64 - line) % 64 + offset;
+        const auto equals = [&](const std::vector<uint8_t> &expected) {
+            return std::memcmp(at, expected.data(), expected.size()) == 0;
+        };
+
+        this->impl().encode_many(RS204_NATIVE, at, packets.data(), n);
+        EXPECT_TRUE(equals(sent)) << "encode_many";
+        std::memcpy(at, packets.data(), n * 188);
+        this->impl().encode_many(RS204_NATIVE, at, at, n);
+        EXPECT_TRUE(equals(sent)) << "encode_many in place";
+
+        std::vector<int8_t> status(n, 99);
+        EXPECT_EQ(this->impl().decode_many(RS204_NATIVE, at, received.data(), n, status.data()), 0u);
+        EXPECT_TRUE(equals(data)) << "decode_many";
+        EXPECT_TRUE(status == changes) << "decode_many";
+        std::memcpy(at, received.data(), n * 204);
+        EXPECT_EQ(this->impl().decode_many(RS204_NATIVE, at, at, n, nullptr), 0u);
+        EXPECT_TRUE(equals(data)) << "decode_many in place";
+
+        status.assign(n, 99);
+        EXPECT_EQ(this->impl().decode_many_erasures(RS204_NATIVE, at, received.data(), flags.data(), n, status.data()),
+                  0u);
+        EXPECT_TRUE(equals(data)) << "decode_many_erasures";
+        EXPECT_TRUE(status == changes) << "decode_many_erasures";
+        std::memcpy(at, received.data(), n * 204);
+        EXPECT_EQ(this->impl().correct_many(RS204_NATIVE, at, n, nullptr), 0u);
+        EXPECT_TRUE(equals(sent)) << "correct_many";
+    }
+}
+
 TYPED_TEST(EngineImplementation, ThreadsDecodingAtOnceAgreeWithOne) {
     constexpr size_t n = 20'000;
     std::mt19937 rng(404);
