@@ -101,6 +101,20 @@ struct span_buffer {
     uint8_t *for_output(const uint8_t *to) { return bytes + reinterpret_cast<std::uintptr_t>(to) % CACHE_LINE; }
 };
 
+// bytes from `from` to `to`, which have the same offset in a cache line: each whole line by
+// store_line(line, source), the implementation's non-temporal stores, the partial lines at either
+// end (which a neighbouring span may share) by plain ones.  Non-temporal stores are weakly
+// ordered: the policy's stream_fence() orders them before the stores that follow.
+template <class StoreLine>
+inline void stream_lines(uint8_t *to, const uint8_t *from, std::size_t bytes, StoreLine store_line) {
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(to) % CACHE_LINE;
+    std::size_t at = misalignment == 0 ? 0 : CACHE_LINE - misalignment;
+    if (at > bytes) at = bytes;
+    std::memcpy(to, from, at);
+    for (; at + CACHE_LINE <= bytes; at += CACHE_LINE) store_line(to + at, from + at);
+    std::memcpy(to + at, from + at, bytes - at);
+}
+
 // The runs are called through kernel_set and by their streamed forms only, and kept out of line
 // and uncloned there, so that they stay as they are: with the remainder kernel, called from one
 // place, inlined in them (in the decoding run measured about 4 % faster in cache).

@@ -15,21 +15,12 @@
 namespace rs204::detail {
 namespace {
 
-// bytes from `from` to `to`, which have the same offset in a cache line: the whole lines by
-// non-temporal stores, the partial lines at either end (which a neighbouring copy may share) by
-// plain ones.  The stores are weakly ordered: stream_fence() orders them before later ones.
-inline void stream_copy(uint8_t *to, const uint8_t *from, std::size_t bytes) {
-    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(to) % CACHE_LINE;
-    std::size_t at = misalignment == 0 ? 0 : CACHE_LINE - misalignment;
-    if (at > bytes) at = bytes;
-    std::memcpy(to, from, at);
-    for (; at + CACHE_LINE <= bytes; at += CACHE_LINE) {
-        const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i *>(from + at));
-        const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i *>(from + at + 32));
-        _mm256_stream_si256(reinterpret_cast<__m256i *>(to + at), low);
-        _mm256_stream_si256(reinterpret_cast<__m256i *>(to + at + 32), high);
-    }
-    std::memcpy(to + at, from + at, bytes - at);
+// A cache line by two non-temporal stores (see stream_lines), from an aligned source.
+inline void stream_line(uint8_t *line, const uint8_t *from) {
+    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i *>(from));
+    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i *>(from + 32));
+    _mm256_stream_si256(reinterpret_cast<__m256i *>(line), low);
+    _mm256_stream_si256(reinterpret_cast<__m256i *>(line + 32), high);
 }
 
 inline void stream_fence() { _mm_sfence(); }

@@ -252,7 +252,7 @@ struct wide_policy : vector_locator {
 
     static void copy_packet(uint8_t *block, const uint8_t *packet) { rs204::detail::copy_packet<P>(block, packet); }
     static void stream_copy(uint8_t *to, const uint8_t *from, std::size_t bytes) {
-        rs204::detail::stream_copy(to, from, bytes);
+        stream_lines(to, from, bytes, rs204::detail::stream_line);
     }
     static void stream_fence() { rs204::detail::stream_fence(); }
 
