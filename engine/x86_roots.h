@@ -29,7 +29,7 @@ struct wide_roots {
     // What the search leaves for the error values: the odd part at every lane and the root lanes.
     struct search {
         alignas(64) uint8_t odd[STEPS * STEP];
-        uint8_t lane[MAX_ERRORS];  // when there are L roots
+        uint8_t lane[2 * MAX_ERRORS];  // the first L, when there are L roots
         int count;                 // the number of roots
     };
 
@@ -64,19 +64,19 @@ struct wide_roots {
         out.count = __builtin_popcountll(map[0]) + __builtin_popcountll(map[1]) + __builtin_popcountll(map[2]) +
                     __builtin_popcountll(map[3]);
         if (out.count != L) return;
-        // The L set bits from the lowest up, without a branch: each time the lowest set bit of the
-        // first nonzero word (w & (w - 1) leaves a zero word as it is).
-        uint64_t w0 = map[0], w1 = map[1], w2 = map[2], w3 = map[3];
+        // The L set bits from the lowest up, without a branch, the four words side by side: word w
+        // writes its bits from the count of those below it on, and L entries after them that the
+        // next word overwrites or that lie past the L-th (a zero word's ctz of the top bit alike).
+        unsigned below = 0;
+        for (unsigned w = 0; w < 4; w++) {
+            uint64_t bits = map[w];
 #pragma GCC unroll 8
-        for (int n = 0; n < L; n++) {
-            const bool z0 = w0 == 0, z01 = z0 && w1 == 0, z012 = z01 && w2 == 0;
-            const uint64_t first = z012 ? w3 : z01 ? w2 : z0 ? w1 : w0;
-            const unsigned base = z012 ? 192 : z01 ? 128 : z0 ? 64 : 0;
-            out.lane[n] = static_cast<uint8_t>(base + static_cast<unsigned>(__builtin_ctzll(first)));
-            w0 &= w0 - 1;
-            w1 = z0 ? w1 & (w1 - 1) : w1;
-            w2 = z01 ? w2 & (w2 - 1) : w2;
-            w3 = z012 ? w3 & (w3 - 1) : w3;
+            for (int n = 0; n < L; n++) {
+                out.lane[below + static_cast<unsigned>(n)] =
+                    static_cast<uint8_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(bits | uint64_t{1} << 63)));
+                bits &= bits - 1;
+            }
+            below += static_cast<unsigned>(__builtin_popcountll(map[w]));
         }
     }
 
@@ -120,19 +120,24 @@ struct wide_roots {
         if (found.count != length) return -1;
         alignas(64) uint8_t omega[STEPS * STEP];
         evaluator_values(t, log_omega, length, omega);
-        out.count = 0;
+        // Without a branch a root, and counting in a register: the byte stores into out could
+        // otherwise alias out.count, which then went through memory once a root.
+        int count = 0;
+        bool vanishing = false;
         for (int n = 0; n < length; n++) {
             const unsigned lane = found.lane[n], position = t.position_of_lane[lane];
             const uint8_t numerator = omega[lane], odd = found.odd[lane];
-            if (odd == 0) return -1;  // not for L distinct roots
-            if (numerator == 0) continue;
-            const unsigned x_power = t.first_root == 1 ? 255u - position : 0;  // X^-f
-            const unsigned value_log = gf.log[numerator] + 255u - gf.log[odd] + x_power;  // < 765
-            out.byte[out.count] = static_cast<uint8_t>(t.byte_of_position[position]);
-            out.value[out.count] = gf.exp[value_log % 255];
-            out.count++;
+            vanishing |= odd == 0;  // not for L distinct roots
+            // X^-f: alpha^(255 - p) for f = 1, 1 for f = 0.  A zero numerator is not counted: its
+            // entry is overwritten by the next root's or left past the count.
+            const unsigned x_power = t.first_root == 1 ? 255u - position : 0;
+            const unsigned value_log = gf.log[numerator] + 255u - (gf.log[odd] & 255u) + x_power;
+            out.byte[count] = static_cast<uint8_t>(t.byte_of_position[position]);
+            out.value[count] = gf.exp[value_log < 510 ? value_log : value_log - 255];
+            count += numerator != 0;
         }
-        return out.count;
+        out.count = count;
+        return vanishing ? -1 : count;
     }
 };
 
