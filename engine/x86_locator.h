@@ -38,9 +38,10 @@ inline constexpr nibble_rows nibble_tables = make_nibble_rows();
 // register B of the last length change, shifted by the steps since.  A step is
 //     C <- g C + d x^m B,  P <- g P + d x^m Q,
 // with g the discrepancy of that change: a multiple of the usual g^-1 (g C + d x^m B), so the
-// length and the roots are those of the usual form, and at the end sigma = C / C_0 and
-// Omega = S sigma mod x^L = (P mod x^L) / C_0.  P and C share a 32-byte vector (P in the low
-// lane, where the discrepancy is read), as do x^m Q and x^m B, so that a step is two products.
+// length and the roots are those of the usual form, and at the end C = C_0 sigma and
+// P mod x^L = C_0 Omega, Omega = S sigma mod x^L, which the locator gives as they are.  P and C
+// share a 32-byte vector (P in the low lane, where the discrepancy is read), as do x^m Q and
+// x^m B, so that a step is two products.
 // The chain from one discrepancy to the next is a byte broadcast, a table load and a byte
 // shuffle: no division waits on it, and K blocks side by side share its latency.  No step
 // branches, and all 16 steps run (the length never decreases, so one above 8 is still above 8 at
@@ -117,9 +118,10 @@ struct block_locators {
             block_locator &l = *out[k];
             l.length = r[k].length;
             if (l.length > MAX_ERRORS) continue;
-            const auto leading = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(r[k].pc, 1)));
+            // Left multiplied by C_0, as the root search and Forney's ratio are the same for any
+            // nonzero multiple: no inverse and no product wait at the end of the chain.
             alignas(32) uint8_t omega_sigma[32];
-            _mm256_store_si256(reinterpret_cast<__m256i *>(omega_sigma), scale(r[k].pc, gf_div(1, leading)));
+            _mm256_store_si256(reinterpret_cast<__m256i *>(omega_sigma), r[k].pc);
             std::memcpy(l.sigma, omega_sigma + 16, 16);
             l.sigma[16] = 0;
             for (int i = 0; i < l.length; i++) l.log_omega[i] = gf.log[omega_sigma[i]];

@@ -3,13 +3,14 @@
 // form P (x86_wide.h).
 //
 // Lane t of the layout's Chien tables stands for the transmitted position p = position_of_lane[t]
-// and holds the powers alpha^(-j p), j = 1..8.  So for a locator of length L (sigma_0 = 1),
-//     sigma(X^-1) = 1 + odd + even,  odd = sum of sigma_j X^-j over odd j,
+// and holds the powers alpha^(-j p), j = 1..8.  So for a locator of length L,
+//     sigma(X^-1) = sigma_0 + odd + even,  odd = sum of sigma_j X^-j over odd j,
 // a vector of positions a step, every step, with no branch on where the roots fall; their number
 // comes first, and only with L of them are their lanes picked out.  In characteristic 2,
 // sigma'(x) = sum of sigma_j x^(j-1) over odd j, so sigma'(X^-1) = X odd, and Forney's value is
 //     e = X^(1-f) Omega(X^-1) / sigma'(X^-1) = X^-f Omega(X^-1) / odd,
-// with Omega evaluated at every lane in the same way once the L roots are there.
+// with Omega evaluated at every lane in the same way once the L roots are there.  The locator
+// and Omega may both carry a nonzero factor sigma_0: the roots and the ratio stay the same.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +55,10 @@ struct wide_roots {
         for (unsigned s = 0; s < STEPS; s++) P::store(out.odd + s * STEP, sum[s]);
         add_terms(1);
         // The zero lanes as a 256-bit map, word w for lanes 64 w .. 64 w + 63.
-        const vec one = P::set1(1);
+        const vec leading = P::set1(static_cast<int8_t>(sigma[0]));
         uint64_t map[4] = {0, 0, 0, 0};
         for (unsigned s = 0; s < STEPS; s++) {
-            uint64_t zero = P::zero_bytes(P::xor_(sum[s], one));
+            uint64_t zero = P::zero_bytes(P::xor_(sum[s], leading));
             if ((s + 1) * STEP > BLOCK) zero &= (uint64_t{1} << (BLOCK - s * STEP)) - 1;
             map[s * STEP / 64] |= zero << (s * STEP % 64);
         }
@@ -110,9 +111,9 @@ struct wide_roots {
         for (unsigned s = 0; s < STEPS; s++) P::store(values + s * STEP, sum[s]);
     }
 
-    // The corrections of a locator of length L = 1..8 (sigma_0 = 1) with Omega of L coefficients:
-    // their number, or -1 when sigma has not L roots among the transmitted positions.  Zero values
-    // leave their byte alone and are not counted.
+    // The corrections of a locator of length L = 1..8 with Omega of L coefficients (both times
+    // sigma_0, any nonzero value): their number, or -1 when sigma has not L roots among the
+    // transmitted positions.  Zero values leave their byte alone and are not counted.
     [[gnu::aligned(64)]] static int corrections_of(const layout_tables &t, const uint8_t sigma[17],
                                                    const unsigned log_omega[], int length, corrections &out) {
         search found;
