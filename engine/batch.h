@@ -117,6 +117,13 @@ template <implementation_policy Policy>
                 continue;
             }
             syndromes_of_remainder(t, rem, s[pending]);
+            if constexpr (requires { Policy::one_error(t, s[0], c[0]); }) {  // one error: no locator
+                const int one = Policy::one_error(t, s[pending], c[b]);
+                if (one != Policy::NOT_ONE_ERROR) {
+                    result[b] = one;
+                    continue;
+                }
+            }
             dirty[pending++] = b;
         }
         block_locator l[group];

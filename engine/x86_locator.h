@@ -129,8 +129,37 @@ struct block_locators {
     }
 };
 
+// c * v for the 16 bytes of v.
+inline __m128i scale16(__m128i v, unsigned c) {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const uint8_t *row = nibble_tables.row[c];
+    return _mm_xor_si128(_mm_shuffle_epi8(load16(row), _mm_and_si128(v, nibble)),
+                         _mm_shuffle_epi8(load16(row + 16), _mm_and_si128(_mm_srli_epi16(v, 4), nibble)));
+}
+
 // The locator of a policy: a block on its own, or K side by side.
 struct vector_locator {
+    // The syndromes of one error e at position p, X = alpha^p, are s_i = e X^(f+i): s_0 and s_1
+    // nonzero and s_(i+1) s_0 = s_i s_1 for every i.  Then the locator is 1 + X x, of length 1
+    // (the only one, as 2 <= 16), its root X^-1 is at p, and Forney's value is s_0 X^-f, so
+    // Berlekamp-Massey and the root search have nothing to add.  Returns the block's result (1,
+    // or -1 when p is not sent) with its correction, or NOT_ONE_ERROR.
+    static constexpr int NOT_ONE_ERROR = -2;
+    static int one_error(const layout_tables &t, const uint8_t s[16], corrections &out) {
+        if (s[0] == 0 || s[1] == 0) return NOT_ONE_ERROR;
+        const __m128i v = load16(s);
+        // s_(i+1) s_0 and s_i s_1 in bytes 0..14
+        const __m128i ahead = scale16(_mm_srli_si128(v, 1), s[0]), behind = scale16(v, s[1]);
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, behind)) & 0x7FFF) != 0x7FFF) return NOT_ONE_ERROR;
+        const unsigned log_s0 = gf.log[s[0]], p = (gf.log[s[1]] + 255u - log_s0) % 255u;
+        const int byte = t.byte_of_position[p];
+        if (byte < 0) return -1;
+        out.count = 1;
+        out.byte[0] = static_cast<uint8_t>(byte);
+        out.value[0] = gf.exp[log_s0 + (t.first_root == 1 ? 255u - p : 0u)];  // s_0 X^-f
+        return 1;
+    }
+
     static int locate(const uint8_t s[16], uint8_t sigma[17], unsigned log_omega[MAX_ERRORS]) {
         block_locator l;
         block_locator *const out[1] = {&l};
