@@ -143,10 +143,12 @@ struct vector_locator {
     // nonzero and s_(i+1) s_0 = s_i s_1 for every i.  Then the locator is 1 + X x, of length 1
     // (the only one, as 2 <= 16), its root X^-1 is at p, and Forney's value is s_0 X^-f, so
     // Berlekamp-Massey and the root search have nothing to add.  Returns the block's result (1,
-    // or -1 when p is not sent) with its correction, or NOT_ONE_ERROR.
+    // or -1 when p is not sent) with its correction, or NOT_ONE_ERROR.  Out of line: inlined,
+    // the dirty path of decode_group measured a few percent slower for blocks of many errors.
     static constexpr int NOT_ONE_ERROR = -2;
-    static int one_error(const layout_tables &t, const uint8_t s[16], corrections &out) {
-        if (s[0] == 0 || s[1] == 0) return NOT_ONE_ERROR;
+    [[gnu::noinline]] static int one_error(const layout_tables &t, const uint8_t s[16], corrections &out) {
+        // s_1 s_1 = s_0 s_2 first, in scalars: most blocks of more errors stop there.
+        if (s[0] == 0 || s[1] == 0 || gf_mul(s[1], s[1]) != gf_mul(s[0], s[2])) return NOT_ONE_ERROR;
         const __m128i v = load16(s);
         // s_(i+1) s_0 and s_i s_1 in bytes 0..14
         const __m128i ahead = scale16(_mm_srli_si128(v, 1), s[0]), behind = scale16(v, s[1]);
