@@ -196,6 +196,13 @@ template <implementation_policy Policy>
                 continue;
             }
             syndromes_of_remainder(t, rem, s[pending]);
+            if constexpr (requires { Policy::one_error(t, s[0], c[0]); }) {  // one error: no locator
+                const int one = Policy::one_error(t, s[pending], c[b]);
+                if (one != Policy::NOT_ONE_ERROR) {
+                    result[b] = one;
+                    continue;
+                }
+            }
             dirty[pending++] = b;
         }
         block_locator l[group];
@@ -214,7 +221,7 @@ template <implementation_policy Policy>
             side_by_side.template operator()<2>(i);
             i += 2;
         }
-        if (i < pending) l[i].length = Policy::locate(s[i], l[i].sigma, l[i].log_omega);
+        if (i < pending) side_by_side.template operator()<1>(i);  // straight into l, without copies
         for (i = 0; i < pending; i++) result[dirty[i]] = corrections_of_locator<Policy>(t, l[i], c[dirty[i]]);
     } else {
         for (std::size_t b = 0; b < count; b++) {

@@ -258,6 +258,19 @@ std::vector<constructed_case> constructed_cases(rs204_layout layout) {
         for (size_t j = 2; j < 16; j++) d[j] = gf_mul(x2, d[j - 2]);
         uncorrectable("locator with a double root", block_with_syndromes(layout, zeros, d));
     }
+    // A nonzero first syndrome alone, and one error's syndromes s_i = X^i but for the last: not the
+    // syndromes of one error, and those of no word of 8 or fewer errors.
+    {
+        Syndromes s{};
+        s[0] = 1;
+        uncorrectable("only the first syndrome nonzero", block_with_syndromes(layout, zeros, s));
+        const uint8_t x = alpha_power(77);
+        Syndromes g{};
+        g[0] = 1;
+        for (size_t j = 1; j < 16; j++) g[j] = gf_mul(x, g[j - 1]);
+        g[15] ^= 1;
+        uncorrectable("one error's syndromes but the last", block_with_syndromes(layout, zeros, g));
+    }
     // One error, or eight of which one, in the zero positions.
     for (int p : {zero.front(), zero[25], zero.back()})
         uncorrectable("one error in zero position " + std::to_string(p),
