@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 
 #include "erasures.h"
 #include "kernels.h"
@@ -65,8 +66,91 @@ struct grouped_remainder_policy {
     }
 };
 
+// A packet's 188 bytes moved (as memmove) by the implementation's own copy where it has one.
 template <implementation_policy Policy>
-void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
+inline void move_packet(uint8_t *to, const uint8_t *from) {
+    if constexpr (requires { Policy::copy_packet(to, from); })
+        Policy::copy_packet(to, from);
+    else
+        std::memmove(to, from, PACKET);
+}
+
+// Runs whose output reaches STREAMED_OUTPUT bytes, where the policy has non-temporal stores
+// (stream_copy, stream_fence), are written a span of blocks at a time to a buffer in the
+// first-level cache, and copied from there to memory past the caches; shorter runs write their
+// output in place, where it stays in the caches for the caller.
+constexpr std::size_t STREAMED_OUTPUT = std::size_t{4} << 20;
+constexpr std::size_t CACHE_LINE = 64;
+
+template <typename P>
+concept streaming_policy = requires(uint8_t *to, const uint8_t *from, std::size_t bytes) {
+    P::stream_copy(to, from, bytes);
+    P::stream_fence();
+};
+
+// Whole groups, and a multiple of 16 blocks: 16 blocks and 16 packets are whole cache lines
+// (16 x 204 = 51 x 64, 16 x 188 = 47 x 64), so that where the output is aligned a span's shares
+// no line with the next one's.
+template <implementation_policy Policy>
+constexpr std::size_t span_of = std::lcm(Policy::group, std::size_t{16});
+
+// The first-level buffer of a span, used at the offset in a cache line of the span's output.
+template <std::size_t Bytes>
+struct span_buffer {
+    alignas(CACHE_LINE) uint8_t bytes[Bytes + CACHE_LINE];
+    uint8_t *for_output(const uint8_t *to) { return bytes + reinterpret_cast<std::uintptr_t>(to) % CACHE_LINE; }
+};
+
+// bytes from `from` to `to`, which have the same offset in a cache line: each whole line by
+// store_line(line, source), the implementation's non-temporal stores, the partial lines at either
+// end (which a neighbouring span may share) by plain ones.  Non-temporal stores are weakly
+// ordered: the policy's stream_fence() orders them before the stores that follow.
+template <class StoreLine>
+inline void stream_lines(uint8_t *to, const uint8_t *from, std::size_t bytes, StoreLine store_line) {
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(to) % CACHE_LINE;
+    std::size_t at = misalignment == 0 ? 0 : CACHE_LINE - misalignment;
+    if (at > bytes) at = bytes;
+    std::memcpy(to, from, at);
+    for (; at + CACHE_LINE <= bytes; at += CACHE_LINE) store_line(to + at, from + at);
+    std::memcpy(to + at, from + at, bytes - at);
+}
+
+// The runs are called through kernel_set and by their streamed forms only, and kept out of line
+// and uncloned there, so that they stay as they are: with the remainder kernel, called from one
+// place, inlined in them (in the decoding run measured about 4 % faster in cache).
+#if defined(__clang__)
+#define RS204_RUN [[gnu::noinline]]
+#else
+#define RS204_RUN [[gnu::noinline, gnu::noclone]]
+#endif
+
+template <implementation_policy Policy>
+RS204_RUN void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n);
+
+// encode_run's streamed form: each span encoded into the buffer by the run in cache, then
+// streamed out; in place, from the last span down, as a span's blocks overwrite only its own
+// packets and those above.
+template <implementation_policy Policy>
+[[gnu::noinline]] void encode_streamed(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
+                                       std::size_t n) {
+    constexpr std::size_t span = span_of<Policy>;
+    const bool downwards = blocks == packets;
+    span_buffer<span * BLOCK> buffer;
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t count = n - done < span ? n - done : span;
+        const std::size_t first = downwards ? n - done - count : done;
+        uint8_t *to = blocks + first * BLOCK, *staged = buffer.for_output(to);
+        encode_run<Policy>(t, staged, packets + first * PACKET, count);
+        Policy::stream_copy(to, staged, count * BLOCK);
+        done += count;
+    }
+    Policy::stream_fence();
+}
+
+template <implementation_policy Policy>
+RS204_RUN void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n) {
+    if constexpr (streaming_policy<Policy>)
+        if (n * BLOCK >= STREAMED_OUTPUT) return encode_streamed<Policy>(t, blocks, packets, n);
     constexpr std::size_t group = Policy::group;
     const bool downwards = blocks == packets;
     std::size_t done = 0;
@@ -81,12 +165,7 @@ void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t *packets,
             const std::size_t b = downwards ? count - 1 - k : k;
             const uint8_t *packet = packets + (first + b) * PACKET;
             uint8_t *block = blocks + (first + b) * BLOCK;
-            if (block != packet) {
-                if constexpr (requires { Policy::copy_packet(block, packet); })
-                    Policy::copy_packet(block, packet);  // the implementation's own, as memmove
-                else
-                    std::memmove(block, packet, PACKET);
-            }
+            if (block != packet) move_packet<Policy>(block, packet);
             store_le64(block + PACKET, r[b][0]);
             store_le64(block + PACKET + 8, r[b][1]);
         }
@@ -117,6 +196,13 @@ template <implementation_policy Policy>
                 continue;
             }
             syndromes_of_remainder(t, rem, s[pending]);
+            if constexpr (requires { Policy::one_error(t, s[0], c[0]); }) {  // one error: no locator
+                const int one = Policy::one_error(t, s[pending], c[b]);
+                if (one != Policy::NOT_ONE_ERROR) {
+                    result[b] = one;
+                    continue;
+                }
+            }
             dirty[pending++] = b;
         }
         block_locator l[group];
@@ -135,7 +221,7 @@ template <implementation_policy Policy>
             side_by_side.template operator()<2>(i);
             i += 2;
         }
-        if (i < pending) l[i].length = Policy::locate(s[i], l[i].sigma, l[i].log_omega);
+        if (i < pending) side_by_side.template operator()<1>(i);  // straight into l, without copies
         for (i = 0; i < pending; i++) result[dirty[i]] = corrections_of_locator<Policy>(t, l[i], c[dirty[i]]);
     } else {
         for (std::size_t b = 0; b < count; b++) {
@@ -145,10 +231,35 @@ template <implementation_policy Policy>
     }
 }
 
+template <implementation_policy Policy>
+RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
+                                 std::size_t n, int8_t *status, bool whole_block);
+
+// decode_run's streamed form (not whole_block): each span decoded into the buffer by the run in
+// cache, then streamed out, upwards.
+template <implementation_policy Policy>
+[[gnu::noinline]] std::size_t decode_streamed(const layout_tables &t, uint8_t *out, const uint8_t *blocks,
+                                              const uint8_t *erased, std::size_t n, int8_t *status) {
+    constexpr std::size_t span = span_of<Policy>;
+    span_buffer<span * PACKET> buffer;
+    std::size_t uncorrectable = 0;
+    for (std::size_t first = 0; first < n; first += span) {
+        const std::size_t count = n - first < span ? n - first : span;
+        uint8_t *to = out + first * PACKET, *staged = buffer.for_output(to);
+        uncorrectable += decode_run<Policy>(t, staged, blocks + first * BLOCK, erased ? erased + first * BLOCK : nullptr,
+                                            count, status ? status + first : nullptr, false);
+        Policy::stream_copy(to, staged, count * PACKET);
+    }
+    Policy::stream_fence();
+    return uncorrectable;
+}
+
 // erased: 204 flags per block, or null for none.
 template <implementation_policy Policy>
-std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
-                       std::size_t n, int8_t *status, bool whole_block) {
+RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
+                                 std::size_t n, int8_t *status, bool whole_block) {
+    if constexpr (streaming_policy<Policy>)
+        if (!whole_block && n * PACKET >= STREAMED_OUTPUT) return decode_streamed<Policy>(t, out, blocks, erased, n, status);
     constexpr std::size_t group = Policy::group;
     std::size_t uncorrectable = 0;
     const std::size_t out_stride = whole_block ? BLOCK : PACKET;
@@ -162,7 +273,10 @@ std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *bloc
         corrections c[group];
         decode_group<Policy>(t, r, erased ? erased + first * BLOCK : nullptr, count, result, c);
         for (std::size_t b = 0; b < count; b++) {
-            write_result(out + (first + b) * out_stride, blocks + (first + b) * BLOCK, result[b], c[b], whole_block);
+            uint8_t *to = out + (first + b) * out_stride;
+            const uint8_t *block = blocks + (first + b) * BLOCK;
+            if (!whole_block && to != block) move_packet<Policy>(to, block);
+            apply_corrections(to, result[b], c[b], whole_block);
             uncorrectable += result[b] < 0;
             if (status) status[first + b] = static_cast<int8_t>(result[b]);
         }

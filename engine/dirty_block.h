@@ -18,6 +18,7 @@
 
 #include "code_tables.h"
 #include "field.h"
+#include "remainder.h"
 
 namespace rs204::detail {
 namespace {
@@ -34,18 +35,17 @@ struct corrections {
     uint8_t value[MAX_ERASURES];  // non-zero XOR values
 };
 
-// S_(f+i), i = 0..15, from the 16-byte remainder register (as in code_tables.h).
+// S_(f+i), i = 0..15, from the 16-byte remainder register (as in code_tables.h), summed in one
+// 16-byte register and stored at once, so that a 16-byte load of them waits on one store.
 inline void syndromes_of_remainder(const layout_tables &t, const uint64_t rem[2], uint8_t s[16]) {
-    uint64_t acc0 = 0, acc1 = 0;
+    u64x2 acc = make_u64x2(0, 0);
     for (unsigned r = 0; r < 16; r++) {
         const auto v = static_cast<uint8_t>(rem[r / 8] >> (8 * (r % 8)));
-        uint64_t w[2];
-        std::memcpy(w, t.syndrome[r][v], 16);
-        acc0 ^= w[0];
-        acc1 ^= w[1];
+        u64x2 w;
+        std::memcpy(&w, t.syndrome[r][v], 16);
+        acc ^= w;
     }
-    std::memcpy(s, &acc0, 8);
-    std::memcpy(s + 8, &acc1, 8);
+    std::memcpy(s, &acc, 16);
 }
 
 // Berlekamp-Massey on the sequence s[0..count-1], count <= 16: sigma[0..16] with sigma[0] = 1;
@@ -145,8 +145,9 @@ inline bool error_values(const layout_tables &t, const uint8_t sigma[17], const 
     return true;
 }
 
-// A dirty block's locator: sigma (sigma_0 = 1) and the logarithms of Omega's L coefficients,
-// given when the register length L is at most 8.
+// A dirty block's locator: sigma and the logarithms of Omega's L coefficients, given when the
+// register length L is at most 8.  sigma_0 = 1, except where the policy has corrections_of: there
+// both may carry a common nonzero factor sigma_0.
 struct block_locator {
     uint8_t sigma[17];
     unsigned log_omega[MAX_ERRORS];
@@ -171,7 +172,8 @@ inline int corrections_of_locator(const layout_tables &t, const block_locator &l
 }
 
 // The whole dirty-block decoding.  Policy::locate(s, sigma, log_omega) returns the register length
-// L with sigma and, when L <= 8, Omega.  Returns the number of corrections or -1.
+// L with sigma and, when L <= 8, Omega (as in block_locator).  Returns the number of corrections
+// or -1.
 template <typename Policy>
 inline int decode_dirty(const layout_tables &t, const uint64_t rem[2], corrections &out) {
     uint8_t s[16];
@@ -181,10 +183,9 @@ inline int decode_dirty(const layout_tables &t, const uint64_t rem[2], correctio
     return corrections_of_locator<Policy>(t, l, out);
 }
 
-// Writes a decoded block: the 188 data bytes to out (whole_block false; out may overlap in) or the
-// corrections into the block itself (whole_block true, out == in).
-inline void write_result(uint8_t *out, const uint8_t *in, int status, const corrections &c, bool whole_block) {
-    if (!whole_block && out != in) std::memmove(out, in, PACKET);
+// Applies a decoded block's corrections to out, which holds its 188 data bytes (whole_block false)
+// or is the block itself (whole_block true).
+inline void apply_corrections(uint8_t *out, int status, const corrections &c, bool whole_block) {
     if (status <= 0) return;
     for (int n = 0; n < c.count; n++)
         if (whole_block || c.byte[n] < PACKET) out[c.byte[n]] ^= c.value[n];

@@ -38,9 +38,10 @@ inline constexpr nibble_rows nibble_tables = make_nibble_rows();
 // register B of the last length change, shifted by the steps since.  A step is
 //     C <- g C + d x^m B,  P <- g P + d x^m Q,
 // with g the discrepancy of that change: a multiple of the usual g^-1 (g C + d x^m B), so the
-// length and the roots are those of the usual form, and at the end sigma = C / C_0 and
-// Omega = S sigma mod x^L = (P mod x^L) / C_0.  P and C share a 32-byte vector (P in the low
-// lane, where the discrepancy is read), as do x^m Q and x^m B, so that a step is two products.
+// length and the roots are those of the usual form, and at the end C = C_0 sigma and
+// P mod x^L = C_0 Omega, Omega = S sigma mod x^L, which the locator gives as they are.  P and C
+// share a 32-byte vector (P in the low lane, where the discrepancy is read), as do x^m Q and
+// x^m B, so that a step is two products.
 // The chain from one discrepancy to the next is a byte broadcast, a table load and a byte
 // shuffle: no division waits on it, and K blocks side by side share its latency.  No step
 // branches, and all 16 steps run (the length never decreases, so one above 8 is still above 8 at
@@ -117,9 +118,10 @@ struct block_locators {
             block_locator &l = *out[k];
             l.length = r[k].length;
             if (l.length > MAX_ERRORS) continue;
-            const auto leading = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(r[k].pc, 1)));
+            // Left multiplied by C_0, as the root search and Forney's ratio are the same for any
+            // nonzero multiple: no inverse and no product wait at the end of the chain.
             alignas(32) uint8_t omega_sigma[32];
-            _mm256_store_si256(reinterpret_cast<__m256i *>(omega_sigma), scale(r[k].pc, gf_div(1, leading)));
+            _mm256_store_si256(reinterpret_cast<__m256i *>(omega_sigma), r[k].pc);
             std::memcpy(l.sigma, omega_sigma + 16, 16);
             l.sigma[16] = 0;
             for (int i = 0; i < l.length; i++) l.log_omega[i] = gf.log[omega_sigma[i]];
@@ -127,8 +129,39 @@ struct block_locators {
     }
 };
 
+// c * v for the 16 bytes of v.
+inline __m128i scale16(__m128i v, unsigned c) {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const uint8_t *row = nibble_tables.row[c];
+    return _mm_xor_si128(_mm_shuffle_epi8(load16(row), _mm_and_si128(v, nibble)),
+                         _mm_shuffle_epi8(load16(row + 16), _mm_and_si128(_mm_srli_epi16(v, 4), nibble)));
+}
+
 // The locator of a policy: a block on its own, or K side by side.
 struct vector_locator {
+    // The syndromes of one error e at position p, X = alpha^p, are s_i = e X^(f+i): s_0 and s_1
+    // nonzero and s_(i+1) s_0 = s_i s_1 for every i.  Then the locator is 1 + X x, of length 1
+    // (the only one, as 2 <= 16), its root X^-1 is at p, and Forney's value is s_0 X^-f, so
+    // Berlekamp-Massey and the root search have nothing to add.  Returns the block's result (1,
+    // or -1 when p is not sent) with its correction, or NOT_ONE_ERROR.  Out of line: inlined,
+    // the dirty path of decode_group measured a few percent slower for blocks of many errors.
+    static constexpr int NOT_ONE_ERROR = -2;
+    [[gnu::noinline]] static int one_error(const layout_tables &t, const uint8_t s[16], corrections &out) {
+        // s_1 s_1 = s_0 s_2 first, in scalars: most blocks of more errors stop there.
+        if (s[0] == 0 || s[1] == 0 || gf_mul(s[1], s[1]) != gf_mul(s[0], s[2])) return NOT_ONE_ERROR;
+        const __m128i v = load16(s);
+        // s_(i+1) s_0 and s_i s_1 in bytes 0..14
+        const __m128i ahead = scale16(_mm_srli_si128(v, 1), s[0]), behind = scale16(v, s[1]);
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, behind)) & 0x7FFF) != 0x7FFF) return NOT_ONE_ERROR;
+        const unsigned log_s0 = gf.log[s[0]], p = (gf.log[s[1]] + 255u - log_s0) % 255u;
+        const int byte = t.byte_of_position[p];
+        if (byte < 0) return -1;
+        out.count = 1;
+        out.byte[0] = static_cast<uint8_t>(byte);
+        out.value[0] = gf.exp[log_s0 + (t.first_root == 1 ? 255u - p : 0u)];  // s_0 X^-f
+        return 1;
+    }
+
     static int locate(const uint8_t s[16], uint8_t sigma[17], unsigned log_omega[MAX_ERRORS]) {
         block_locator l;
         block_locator *const out[1] = {&l};

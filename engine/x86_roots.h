@@ -3,13 +3,14 @@
 // form P (x86_wide.h).
 //
 // Lane t of the layout's Chien tables stands for the transmitted position p = position_of_lane[t]
-// and holds the powers alpha^(-j p), j = 1..8.  So for a locator of length L (sigma_0 = 1),
-//     sigma(X^-1) = 1 + odd + even,  odd = sum of sigma_j X^-j over odd j,
+// and holds the powers alpha^(-j p), j = 1..8.  So for a locator of length L,
+//     sigma(X^-1) = sigma_0 + odd + even,  odd = sum of sigma_j X^-j over odd j,
 // a vector of positions a step, every step, with no branch on where the roots fall; their number
 // comes first, and only with L of them are their lanes picked out.  In characteristic 2,
 // sigma'(x) = sum of sigma_j x^(j-1) over odd j, so sigma'(X^-1) = X odd, and Forney's value is
 //     e = X^(1-f) Omega(X^-1) / sigma'(X^-1) = X^-f Omega(X^-1) / odd,
-// with Omega evaluated at every lane in the same way once the L roots are there.
+// with Omega evaluated at every lane in the same way once the L roots are there.  The locator
+// and Omega may both carry a nonzero factor sigma_0: the roots and the ratio stay the same.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct wide_roots {
     // What the search leaves for the error values: the odd part at every lane and the root lanes.
     struct search {
         alignas(64) uint8_t odd[STEPS * STEP];
-        uint8_t lane[MAX_ERRORS];  // when there are L roots
+        uint8_t lane[2 * MAX_ERRORS];  // the first L, when there are L roots
         int count;                 // the number of roots
     };
 
@@ -54,29 +55,29 @@ struct wide_roots {
         for (unsigned s = 0; s < STEPS; s++) P::store(out.odd + s * STEP, sum[s]);
         add_terms(1);
         // The zero lanes as a 256-bit map, word w for lanes 64 w .. 64 w + 63.
-        const vec one = P::set1(1);
+        const vec leading = P::set1(static_cast<int8_t>(sigma[0]));
         uint64_t map[4] = {0, 0, 0, 0};
         for (unsigned s = 0; s < STEPS; s++) {
-            uint64_t zero = P::zero_bytes(P::xor_(sum[s], one));
+            uint64_t zero = P::zero_bytes(P::xor_(sum[s], leading));
             if ((s + 1) * STEP > BLOCK) zero &= (uint64_t{1} << (BLOCK - s * STEP)) - 1;
             map[s * STEP / 64] |= zero << (s * STEP % 64);
         }
         out.count = __builtin_popcountll(map[0]) + __builtin_popcountll(map[1]) + __builtin_popcountll(map[2]) +
                     __builtin_popcountll(map[3]);
         if (out.count != L) return;
-        // The L set bits from the lowest up, without a branch: each time the lowest set bit of the
-        // first nonzero word (w & (w - 1) leaves a zero word as it is).
-        uint64_t w0 = map[0], w1 = map[1], w2 = map[2], w3 = map[3];
+        // The L set bits from the lowest up, without a branch, the four words side by side: word w
+        // writes its bits from the count of those below it on, and L entries after them that the
+        // next word overwrites or that lie past the L-th (a zero word's ctz of the top bit alike).
+        unsigned below = 0;
+        for (unsigned w = 0; w < 4; w++) {
+            uint64_t bits = map[w];
 #pragma GCC unroll 8
-        for (int n = 0; n < L; n++) {
-            const bool z0 = w0 == 0, z01 = z0 && w1 == 0, z012 = z01 && w2 == 0;
-            const uint64_t first = z012 ? w3 : z01 ? w2 : z0 ? w1 : w0;
-            const unsigned base = z012 ? 192 : z01 ? 128 : z0 ? 64 : 0;
-            out.lane[n] = static_cast<uint8_t>(base + static_cast<unsigned>(__builtin_ctzll(first)));
-            w0 &= w0 - 1;
-            w1 = z0 ? w1 & (w1 - 1) : w1;
-            w2 = z01 ? w2 & (w2 - 1) : w2;
-            w3 = z012 ? w3 & (w3 - 1) : w3;
+            for (int n = 0; n < L; n++) {
+                out.lane[below + static_cast<unsigned>(n)] =
+                    static_cast<uint8_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(bits | uint64_t{1} << 63)));
+                bits &= bits - 1;
+            }
+            below += static_cast<unsigned>(__builtin_popcountll(map[w]));
         }
     }
 
@@ -110,9 +111,9 @@ struct wide_roots {
         for (unsigned s = 0; s < STEPS; s++) P::store(values + s * STEP, sum[s]);
     }
 
-    // The corrections of a locator of length L = 1..8 (sigma_0 = 1) with Omega of L coefficients:
-    // their number, or -1 when sigma has not L roots among the transmitted positions.  Zero values
-    // leave their byte alone and are not counted.
+    // The corrections of a locator of length L = 1..8 with Omega of L coefficients (both times
+    // sigma_0, any nonzero value): their number, or -1 when sigma has not L roots among the
+    // transmitted positions.  Zero values leave their byte alone and are not counted.
     [[gnu::aligned(64)]] static int corrections_of(const layout_tables &t, const uint8_t sigma[17],
                                                    const unsigned log_omega[], int length, corrections &out) {
         search found;
@@ -120,19 +121,24 @@ struct wide_roots {
         if (found.count != length) return -1;
         alignas(64) uint8_t omega[STEPS * STEP];
         evaluator_values(t, log_omega, length, omega);
-        out.count = 0;
+        // Without a branch a root, and counting in a register: the byte stores into out could
+        // otherwise alias out.count, which then went through memory once a root.
+        int count = 0;
+        bool vanishing = false;
         for (int n = 0; n < length; n++) {
             const unsigned lane = found.lane[n], position = t.position_of_lane[lane];
             const uint8_t numerator = omega[lane], odd = found.odd[lane];
-            if (odd == 0) return -1;  // not for L distinct roots
-            if (numerator == 0) continue;
-            const unsigned x_power = t.first_root == 1 ? 255u - position : 0;  // X^-f
-            const unsigned value_log = gf.log[numerator] + 255u - gf.log[odd] + x_power;  // < 765
-            out.byte[out.count] = static_cast<uint8_t>(t.byte_of_position[position]);
-            out.value[out.count] = gf.exp[value_log % 255];
-            out.count++;
+            vanishing |= odd == 0;  // not for L distinct roots
+            // X^-f: alpha^(255 - p) for f = 1, 1 for f = 0.  A zero numerator is not counted: its
+            // entry is overwritten by the next root's or left past the count.
+            const unsigned x_power = t.first_root == 1 ? 255u - position : 0;
+            const unsigned value_log = gf.log[numerator] + 255u - (gf.log[odd] & 255u) + x_power;
+            out.byte[count] = static_cast<uint8_t>(t.byte_of_position[position]);
+            out.value[count] = gf.exp[value_log < 510 ? value_log : value_log - 255];
+            count += numerator != 0;
         }
-        return out.count;
+        out.count = count;
+        return vanishing ? -1 : count;
     }
 };
 

@@ -20,6 +20,7 @@
 #include "batch.h"
 #include "x86_locator.h"
 #include "x86_roots.h"
+#include "x86_streaming.h"
 
 namespace rs204::detail {
 namespace {
@@ -313,6 +314,10 @@ struct wide_policy : vector_locator {
     static constexpr std::size_t group = Kernel::group;
 
     static void copy_packet(uint8_t *block, const uint8_t *packet) { rs204::detail::copy_packet<P>(block, packet); }
+    static void stream_copy(uint8_t *to, const uint8_t *from, std::size_t bytes) {
+        stream_lines(to, from, bytes, rs204::detail::stream_line);
+    }
+    static void stream_fence() { rs204::detail::stream_fence(); }
 
     template <bool Received>
     static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {

@@ -258,6 +258,19 @@ std::vector<constructed_case> constructed_cases(rs204_layout layout) {
         for (size_t j = 2; j < 16; j++) d[j] = gf_mul(x2, d[j - 2]);
         uncorrectable("locator with a double root", block_with_syndromes(layout, zeros, d));
     }
+    // A nonzero first syndrome alone, and one error's syndromes s_i = X^i but for the last: not the
+    // syndromes of one error, and those of no word of 8 or fewer errors.
+    {
+        Syndromes s{};
+        s[0] = 1;
+        uncorrectable("only the first syndrome nonzero", block_with_syndromes(layout, zeros, s));
+        const uint8_t x = alpha_power(77);
+        Syndromes g{};
+        g[0] = 1;
+        for (size_t j = 1; j < 16; j++) g[j] = gf_mul(x, g[j - 1]);
+        g[15] ^= 1;
+        uncorrectable("one error's syndromes but the last", block_with_syndromes(layout, zeros, g));
+    }
     // One error, or eight of which one, in the zero positions.
     for (int p : {zero.front(), zero[25], zero.back()})
         uncorrectable("one error in zero position " + std::to_string(p),
@@ -367,6 +380,58 @@ TYPED_TEST(EngineImplementation, BatchesInPlaceAndOverlappingSingleBlocks) {
         this->impl().encode_many(layout, untouched.data(), packets[0].data(), 0);
         EXPECT_EQ(untouched, received[0]);
         EXPECT_EQ(status, 99);
+    }
+}
+
+// Runs long enough to be written past the caches (several MB of output), with the last group cut
+// short, at several offsets of the output in a cache line, in place and not, with and without
+// erasure flags (here the changed bytes), all against the codec.
+TYPED_TEST(EngineImplementation, LongRunsAtAnyOffsetInACacheLineAndInPlace) {
+    const corpus &c = random_corpus(RS204_NATIVE, damage::up_to_eight);
+    constexpr size_t n = 25'013;  // 4.7 MB of packets
+    ASSERT_LE(n, c.packets.size());
+    std::vector<uint8_t> packets(n * 188), sent(n * 204), received(n * 204), data(n * 188), flags(n * 204);
+    for (size_t i = 0; i < n; i++) {
+        std::memcpy(&packets[188 * i], c.packets[i].data(), 188);
+        std::memcpy(&sent[204 * i], c.sent[i].data(), 204);
+        std::memcpy(&received[204 * i], c.received[i].data(), 204);
+        std::memcpy(&data[188 * i], c.codec_data[i].data(), 188);
+        for (size_t k = 0; k < 204; k++) flags[204 * i + k] = c.received[i][k] != c.sent[i][k];
+    }
+    std::vector<int8_t> changes(n);
+    for (size_t i = 0; i < n; i++) changes[i] = static_cast<int8_t>(c.changes[i]);
+
+    std::vector<uint8_t> buffer(n * 204 + 128);
+    for (size_t offset : {size_t{0}, size_t{1}, size_t{16}, size_t{63}}) {
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        const auto line = reinterpret_cast<std::uintptr_t>(buffer.data()) % 64;
+        uint8_t *at = buffer.data() + (64 - line) % 64 + offset;
+        const auto equals = [&](const std::vector<uint8_t> &expected) {
+            return std::memcmp(at, expected.data(), expected.size()) == 0;
+        };
+
+        this->impl().encode_many(RS204_NATIVE, at, packets.data(), n);
+        EXPECT_TRUE(equals(sent)) << "encode_many";
+        std::memcpy(at, packets.data(), n * 188);
+        this->impl().encode_many(RS204_NATIVE, at, at, n);
+        EXPECT_TRUE(equals(sent)) << "encode_many in place";
+
+        std::vector<int8_t> status(n, 99);
+        EXPECT_EQ(this->impl().decode_many(RS204_NATIVE, at, received.data(), n, status.data()), 0u);
+        EXPECT_TRUE(equals(data)) << "decode_many";
+        EXPECT_TRUE(status == changes) << "decode_many";
+        std::memcpy(at, received.data(), n * 204);
+        EXPECT_EQ(this->impl().decode_many(RS204_NATIVE, at, at, n, nullptr), 0u);
+        EXPECT_TRUE(equals(data)) << "decode_many in place";
+
+        status.assign(n, 99);
+        EXPECT_EQ(this->impl().decode_many_erasures(RS204_NATIVE, at, received.data(), flags.data(), n, status.data()),
+                  0u);
+        EXPECT_TRUE(equals(data)) << "decode_many_erasures";
+        EXPECT_TRUE(status == changes) << "decode_many_erasures";
+        std::memcpy(at, received.data(), n * 204);
+        EXPECT_EQ(this->impl().correct_many(RS204_NATIVE, at, n, nullptr), 0u);
+        EXPECT_TRUE(equals(sent)) << "correct_many";
     }
 }
 
