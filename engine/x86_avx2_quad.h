@@ -1,7 +1,9 @@
 // The AVX2 products, with four steps of the recurrence (x86_wide.h) written out by hand for a
 // native build.  Each of the 16 state slots is read once and written once in four steps, and each
 // constant's two tables are loaded about once for the products of all four feedbacks.  With
-// RS204_EMULATE_SIMD (any CPU, for tests) the intrinsics path of x86_wide.h runs instead.
+// RS204_EMULATE_SIMD (any CPU, for tests) the intrinsics path of x86_wide.h runs instead, and so
+// it does in a build without optimization, where the compiler cannot find registers for the
+// addresses of the assembly's operands.
 //
 // Four steps from S_0..S_15 with data products e_0..e_3 (e_j = d_j times its constant): the
 // feedbacks
@@ -19,10 +21,14 @@
 #include "x86_vec256.h"
 #include "x86_wide.h"
 
+#if !defined(RS204_EMULATE_SIMD) && defined(__OPTIMIZE__)
+#define RS204_AVX2_ASSEMBLY 1
+#endif
+
 namespace rs204::detail {
 namespace {
 
-#if !defined(RS204_EMULATE_SIMD)
+#if defined(RS204_AVX2_ASSEMBLY)
 // The mask of a byte's low nibble, read from memory: all 16 vector registers hold values.
 alignas(32) constexpr uint8_t low_nibble_mask[32] = {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
                                                      15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
@@ -202,7 +208,7 @@ alignas(32) constexpr uint8_t low_nibble_mask[32] = {15, 15, 15, 15, 15, 15, 15,
 #endif
 
 struct avx2_products : shuffle_products<vec256> {
-#if !defined(RS204_EMULATE_SIMD)
+#if defined(RS204_AVX2_ASSEMBLY)
     // Steps T..T + 3 of the recurrence (x86_wide.h: S_m in slot (m - T) mod 16) for data bytes
     // d0..d3 entering with the constants c[0..3].
     template <unsigned T>
@@ -226,7 +232,7 @@ struct avx2_products : shuffle_products<vec256> {
 #endif
 };
 
-#if !defined(RS204_EMULATE_SIMD)
+#if defined(RS204_AVX2_ASSEMBLY)
 #undef RS204_SLOT_0
 #undef RS204_SLOT_1
 #undef RS204_SLOT_2
@@ -261,6 +267,7 @@ struct avx2_products : shuffle_products<vec256> {
 #undef RS204_ADD_LAST
 #undef RS204_QUAD_TEXT
 #undef RS204_QUAD_OPERANDS
+#undef RS204_AVX2_ASSEMBLY
 #endif
 
 }  // namespace
