@@ -254,6 +254,13 @@ template <implementation_policy Policy>
     return uncorrectable;
 }
 
+// Whether the count remainders are all zero: the blocks are codewords.
+inline bool all_zero(const u64x2 *r, std::size_t count) {
+    u64x2 any = make_u64x2(0, 0);
+    for (std::size_t b = 0; b < count; b++) any |= r[b];
+    return (any[0] | any[1]) == 0;
+}
+
 // erased: 204 flags per block, or null for none.
 template <implementation_policy Policy>
 RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
@@ -269,6 +276,16 @@ RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uin
         const uint8_t *sources[group];
         for (std::size_t b = 0; b < count; b++) sources[b] = blocks + (first + b) * BLOCK;
         Policy::template remainders<true>(t, sources, r, count);
+        if (!erased && all_zero(r, count)) {  // a clean group: its packets as they are, status 0
+            if (!whole_block)
+                for (std::size_t b = 0; b < count; b++) {
+                    uint8_t *to = out + (first + b) * PACKET;
+                    const uint8_t *block = blocks + (first + b) * BLOCK;
+                    if (to != block) move_packet<Policy>(to, block);
+                }
+            if (status) std::memset(status + first, 0, count);
+            continue;
+        }
         int result[group];
         corrections c[group];
         decode_group<Policy>(t, r, erased ? erased + first * BLOCK : nullptr, count, result, c);
