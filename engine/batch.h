@@ -276,13 +276,15 @@ RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uin
         const uint8_t *sources[group];
         for (std::size_t b = 0; b < count; b++) sources[b] = blocks + (first + b) * BLOCK;
         Policy::template remainders<true>(t, sources, r, count);
+        // Block first + b's data bytes to out, unless they are there (whole_block, or in place at 0).
+        const auto copy_out = [&](std::size_t b) {
+            uint8_t *to = out + (first + b) * out_stride;
+            const uint8_t *block = blocks + (first + b) * BLOCK;
+            if (!whole_block && to != block) move_packet<Policy>(to, block);
+            return to;
+        };
         if (!erased && all_zero(r, count)) {  // a clean group: its packets as they are, status 0
-            if (!whole_block)
-                for (std::size_t b = 0; b < count; b++) {
-                    uint8_t *to = out + (first + b) * PACKET;
-                    const uint8_t *block = blocks + (first + b) * BLOCK;
-                    if (to != block) move_packet<Policy>(to, block);
-                }
+            for (std::size_t b = 0; b < count; b++) copy_out(b);
             if (status) std::memset(status + first, 0, count);
             continue;
         }
@@ -290,10 +292,7 @@ RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uin
         corrections c[group];
         decode_group<Policy>(t, r, erased ? erased + first * BLOCK : nullptr, count, result, c);
         for (std::size_t b = 0; b < count; b++) {
-            uint8_t *to = out + (first + b) * out_stride;
-            const uint8_t *block = blocks + (first + b) * BLOCK;
-            if (!whole_block && to != block) move_packet<Policy>(to, block);
-            apply_corrections(to, result[b], c[b], whole_block);
+            apply_corrections(copy_out(b), result[b], c[b], whole_block);
             uncorrectable += result[b] < 0;
             if (status) status[first + b] = static_cast<int8_t>(result[b]);
         }

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "batch.h"
 #include "x86_intrinsics.h"
 
 namespace rs204::detail {
