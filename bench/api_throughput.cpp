@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rs204_api_throughput: the C API's encode and decode throughput on one large array, the
 // yardstick of the Python module (bench/python_bench.py runs both on the same data).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rs204_bench: the codec, every engine implementation this CPU runs and memcpy over the same
 // bytes, in one run.  Each line gives data bytes/s (188 per block), ns per block and the speed
 // relative to the codec on the same case; a table of all of them follows at the end.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Throughput of the Python module rs204 beside the C API's, on the same 100 MB array.
 
     /usr/bin/python3 bench/python_bench.py [BUILD_DIR] [--mb 100] [--repeats 10]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's side of decoding: large reads into a batch, then the 204-byte phase found and kept
 // in place by rs204::stream::block_sync, so that only blocks read in phase reach the decoder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "batch_work.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each command does to one batch of records, through the engine's public interface only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-block log (--log FILE): JSON Lines, one object per line, written as batches are
 // delivered, in stream order.
 //   {"block":12,"offset":2448,"outcome":"corrected","bytes_corrected":3}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixed-size, page-aligned byte buffer, allocated once and reused (reads and writes of whole
 // pages copy fastest, and nothing is zeroed that is about to be overwritten).
 #pragma once

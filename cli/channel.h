@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test channel of `rs204 corrupt` and `rs204 curve`: byte errors in 204-byte blocks.
 //
 // Every block draws from its own generator, seeded from (seed, block number), so the result

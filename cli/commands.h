@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running one command of the tool; each returns the process's exit status.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `rs204 curve`: how often blocks come out uncorrectable or miscorrected at a byte error rate,
 // measured on random packets through the test channel, next to the theory.
 #pragma once

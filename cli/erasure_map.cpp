@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "erasure_map.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The erasure map of decode and check: one flag byte per input byte, nonzero = that byte is
 // erased (known to be unreliable).  It is read through a read-only memory map, so that any worker
 // can take the flags of any block from its offset in the input, however the reader aligned or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The statistics of bytes changed independently with probability p in 204-byte blocks, of which
 // the decoder corrects up to 8.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where `--interleave 12` sits in each command's stream:
 //   encode   interleaves the blocks as they are written, then writes the flush (11 blocks more);
 //   decode, check  de-interleave the blocks as they are read and drop the start-up fill;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGINT and SIGTERM end a run cleanly instead of killing it: the handler only records the signal
 // and wakes the reader (through a pipe, which is async-signal-safe), so the blocks in flight are
 // finished, whole records written, and the summary reported.  A second signal kills as usual.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the first blocks of an input say about it before anything is written: which layout
 // decodes them, whether the trailers are parity of this code at all, whether it is 188-byte
 // packets given to decode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rs204: protects, checks, repairs and tests streams of 188-byte transport-stream packets with the
 // (204, 188) Reed-Solomon code.  This file holds the command line's shape and the dispatch.
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input as a memory map, when it is a regular file: batches point straight into the page
 // cache, so no read copies the bytes (the workers read them where the kernel keeps them).  The
 // map is private: writing to it (the phase finder moving blocks after a slip, check correcting in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's command line: what each command takes, declared once, checked as it is parsed.
 #pragma once
 

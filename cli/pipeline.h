@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounded pipeline of the tool: a reader thread fills batches of records, a pool of workers
 // processes them, and the calling thread delivers them (writes, logs) in input order.  A fixed set
 // of batches circulates, so memory stays bounded however long the input runs and however far the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line on a terminal: records, uncorrectable blocks, rate, and with a known input
 // size the percentage and the time left.  At most twice a second; cleared at the end.
 #pragma once

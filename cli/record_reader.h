@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading fixed-size records (188-byte packets, 204-byte blocks) from a byte source that may
 // return any amount at a time.
 //

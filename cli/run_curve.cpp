@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running `rs204 curve`: the measured points to CSV (and JSON), a table on stderr.
 #include <cerrno>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running encode, decode, check and corrupt: open everything, look at the first blocks, then the
 // pipeline (read, align or de-interleave, process on the workers, deliver in order), then the
 // summary, whatever stopped the run.

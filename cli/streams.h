@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the tool's input and output, and writing to them.
 #pragma once
 

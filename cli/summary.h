@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The summary of a run, as text for stderr and as JSON.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run counted: decoding outcomes, marks and injected errors.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` in the build folder writes rs204_<version>_<arch>.deb with
 # the library, headers, CMake package, pkg-config file, tool and man page.  The GStreamer plugin
 # and the Python module stay out of it, so that the library's package depends on no media

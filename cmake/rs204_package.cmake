@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the CMake package (rs204Config.cmake, its version file and the exported targets) and
 # the pkg-config file, both relocatable: every path is relative to where they are installed.
 # At the top level it also sets up CPack for the Debian package (cpack -G DEB).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-build for s390x (64-bit big-endian) with Debian's g++-s390x-linux-gnu; test programs run
 # through qemu-user with the cross libraries.
 set(CMAKE_SYSTEM_NAME Linux)

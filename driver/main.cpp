@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The codec's soak exercise: 15000 rounds of pseudo-random data, encoding, 0 to 127 overwrites
  * of pseudo-randomly chosen block bytes (positions may repeat) and decoding.  It checks nothing,

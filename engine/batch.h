@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encoding and decoding runs of blocks, shared by every implementation (internal linkage, each
 // compiled with its implementation's target flags; the root search is the implementation's own).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Little-endian loads and stores of 64- and 32-bit words: the register and the tables are defined
 // on values, so byte order never leaks into the results.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building the tables of a layout.
 //
 // The data bytes of a block are the information part of a codeword c(x) = x^16 d(x) + b(x) of a

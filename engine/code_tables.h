@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tables of one block layout, built once per process (see code_tables.cpp for the algebra).
 #pragma once
 

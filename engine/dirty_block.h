@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding a block whose remainder is not zero: syndromes, Berlekamp-Massey, root search over the
 // transmitted positions, Forney's error values.  Each implementation includes this header and
 // compiles its own copy (internal linkage, its own target flags), passing its own locator and root

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's C interface, and the choice of implementation: once per process, the best one the
 // CPU runs, unless RS204_IMPL names another.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding a block with erasures: bytes the caller flagged as unreliable, whose positions are
 // known and whose values are not.  Shared by every implementation like dirty_block.h (internal
 // linkage, each compiled with its own flags); the root search is the implementation's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GF(2^8) modulo x^8 + x^4 + x^3 + x^2 + 1 (0x11D), alpha = x = 2, as constant tables.
 //
 //   log[v]      e with alpha^e = v for v = 1..255, and LOG_OF_ZERO (512) for v = 0

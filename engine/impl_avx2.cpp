@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVX2 implementation (compiled with -mavx2 -mbmi2, run only where the CPU has both): 32
 // blocks at a time by the palindromic recurrence in 256-bit vectors, products by byte shuffles of
 // nibble tables.  With 16 vector registers, its state goes through memory once a pair of steps,

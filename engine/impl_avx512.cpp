@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVX-512 implementation (compiled with -mavx512f -mavx512bw -mbmi2, run only where the CPU
 // has them): 64 blocks at a time by the recurrence in 512-bit vectors, products by byte shuffles of
 // nibble tables.  With 32 vector registers the recurrence's state and coefficients stay in them:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GFNI implementation (compiled with -mavx512f -mavx512bw -mgfni -mbmi2, run only where the CPU
 // has them): 64 blocks at a time by the recurrence in 512-bit vectors as in the AVX-512 one, but a
 // product by a constant is one GF2P8AFFINEQB: multiplication by c is linear over GF(2), an 8 x 8

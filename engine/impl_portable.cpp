@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The portable implementation: no intrinsics, but for SSE2's non-temporal stores on x86-64.
 // Remainders and the clean-block test come from batch.h; the locator is the scalar
 // Berlekamp-Massey of dirty_block.h; the root search here first checks that the locator splits,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract of an implementation: a kernel_set, built from a policy the compiler checks
 // (batch.h), with its rank and the CPU features it needs; dispatch.cpp picks one per process.
 // Each set is plain data, so that choosing one runs no code compiled for a wider instruction set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The remainder of a block's data modulo g(x), by Horner's rule on 8-byte chunks in memory order
 // through the layout's chunk_step tables (see code_tables.cpp for the algebra).  Shared by every
 // implementation; each compiles its own copy (internal linkage) with its own target flags.

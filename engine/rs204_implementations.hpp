@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every implementation compiled into this build of the engine, each callable directly, so that
 // tests and benchmarks can run all of them in one process.  Applications use rs204.h, which picks
 // one per process.

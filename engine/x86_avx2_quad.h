@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVX2 products, with four steps of the recurrence (x86_wide.h) written out by hand for a
 // native build.  Each of the 16 state slots is read once and written once in four steps, and each
 // constant's two tables are loaded about once for the products of all four feedbacks.  With

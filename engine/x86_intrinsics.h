@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The x86 intrinsics: the compiler's own, or, in a build with RS204_EMULATE_SIMD, SIMDe's portable
 // versions under the same names, so that every x86 implementation runs on any CPU for tests.
 #pragma once

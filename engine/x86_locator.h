@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Berlekamp-Massey in vectors, shared by the x86 implementations (internal linkage: each compiles
 // it with its own target flags).  A product c * v of a constant c and bytes v is
 // mul_lo[c][v & 15] ^ mul_hi[c][v >> 4], two 16-entry table look-ups per byte that one byte

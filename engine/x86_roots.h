@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The root search and the error values of a locator in wide vectors, shared by the x86
 // implementations (internal linkage: each compiles it with its own target flags) over a product
 // form P (x86_wide.h).

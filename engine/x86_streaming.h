@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output of long runs written past the caches (internal linkage: each x86 implementation
 // compiles it with its own target flags).  A plain store to a line that is not cached first reads
 // the line from memory, a third of the traffic of a run out of cache, and the stores of a group

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 256-bit vectors (AVX2) for x86_wide.h: two 128-bit lanes, 32 bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 512-bit vectors (AVX-512F and BW) for x86_wide.h: four 128-bit lanes, 64 bytes.
 #pragma once
 

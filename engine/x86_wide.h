@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many blocks side by side in wide vectors, shared by the x86 implementations (internal linkage:
 // each compiles it with its own target flags) over two kinds of parameter:
 //

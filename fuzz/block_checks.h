@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the engine's fuzz targets check about one decoding, shared by them.
 #pragma once
 

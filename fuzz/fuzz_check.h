@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a fuzz target does when it finds a fault: say what failed and abort, so that libFuzzer keeps
 // the input and the corpus replay test fails.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a packet and up to 8 changes chosen by the input, encoded and changed in both
 // layouts by every implementation that runs here (and by the codec for the native layout).
 // Input: byte 0 = number of changes (mod 9), then one (position mod 204, XOR value) pair per

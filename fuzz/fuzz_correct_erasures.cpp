@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a packet, erasures and changes within reach chosen by the input, encoded, damaged
 // and decoded in both layouts by every implementation that runs here.  Input: byte 0 = number of
 // erased bytes e (mod 17), byte 1 = number of changes f (mod (16 - e) / 2 + 1), then one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a run of 1..200 blocks through the batch paths of every implementation that runs
 // here, in both layouts, compared with one call per block, with the portable implementation and,
 // for the native layout, with the codec.  A run of 64 or more blocks reaches the wide kernels and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: an arbitrary 204-byte block (shorter inputs are padded with zero bytes) through the
 // reference decoder and through every implementation that runs here, in both layouts.  The native
 // layout must give the codec's data bytes; every decoding must be consistent with its status; all

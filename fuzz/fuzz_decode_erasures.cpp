@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: an arbitrary block with an erasure map through every implementation that runs here,
 // in both layouts.  Input: byte 0 = number of flags (mod 18, one more than can be decoded), then
 // one byte per flag, its position mod 204 (positions may repeat), then the block (padded with zero

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the tool's record reader over a source that returns chunks of any length, retries
 // and errors as the input says.  Input: byte 0 picks the record size (bit 0: 188 or 204 bytes) and
 // the output capacity (bits 1-2: 1..4 records); then a script of reads, each a control byte c:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzz targets' seed corpora: codec blocks with 0, 1, 8, 9 and many changed bytes (a
 // mutator that changes a few bytes of these reaches every outcome of the decoder), change lists
 // of every length, and the same with erasures: flagged codec blocks within reach and just beyond,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays fuzz inputs through a target's LLVMFuzzerTestOneInput without libFuzzer, so that the
 // corpora run as ordinary tests with the normal compiler.  Arguments are files or directories
 // (read recursively, in name order).  Each input is copied into a heap buffer of exactly its size,

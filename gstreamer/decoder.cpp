@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rs204dec: 204-byte blocks in, their 188 data bytes out, corrected where possible.  The blocks
 // are read at their 204-byte phase (found again after a slip), de-interleaved on request, and
 // what decoding found is counted, in read-only properties and `rs204-stats` element messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plugin's two elements, both Rs204Filter subclasses.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rs204enc: 188-byte packets in, 204-byte blocks out, interleaved on request.
 #include <optional>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rs204Filter: what rs204enc and rs204dec share.  One sink and one source pad; the incoming bytes
 // queue in an adapter (buffers of any size and alignment), and the subclass turns the queued
 // bytes into output from the front.  The frame handles caps, segments and byte seeks (scaled by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plugin rs204: registers rs204enc and rs204dec.
 #include "elements.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # rs204_gstreamer_usable(VAR): VAR is ON when this is the top-level project, a native build
 # without sanitizers that builds the static library, and pkg-config finds GStreamer 1.x whose
 # libraries this compiler can link (a -m32 or cross build finds the host's .pc files but cannot

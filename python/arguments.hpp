@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the module's arguments and turns them into what the C API takes: a layout, and uint8
 // arrays of whole 188-byte packets or 204-byte blocks.  Everything that could make the engine read
 // or write out of bounds is refused here, with a Python exception, before the engine runs.

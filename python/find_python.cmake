@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Finds the Python interpreter the module is built for: Python3_EXECUTABLE when given, otherwise
 # the first of /usr/bin/python3 and the python3 on PATH that imports numpy (a python3 earlier on
 # PATH, such as a pyenv one, often lacks it).  Sets RS204_PYTHON_FOUND when that interpreter, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rs204._rs204: the library's C API on numpy arrays.  Each call checks its arguments, allocates
 // its results, then runs the engine over the whole array in one C call with the GIL released.
 #include <pybind11/numpy.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Release with the x86 SIMD implementations and runs the benchmark: the codec, every
 # engine implementation this CPU runs and memcpy.  Extra arguments go to rs204_bench, e.g.
 #   scripts/bench.sh --benchmark_filter=avx2

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Draws the curve that `rs204 curve` measured.  Variables (gnuplot -e): csv, png, blocks_label,
 # miscorrected_label.  CSV columns: 1 byte_error_rate, 3 theory, 4 failed_fraction,
 # 5/6 its 95% interval, 8 miscorrected_fraction, 10 uncorrectable, 11 miscorrected.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures the tool's curve (blocks uncorrectable or miscorrected against byte error rate, next to
 # the theory) and draws it: docs/curve.csv and docs/curve.png; the burst curves; and the erasure
 # curves, docs/curve_erasures.png.  Needs a built rs204 and gnuplot.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Draws the erasure curves that `rs204 curve --channel erasures` and `--channel mixed` measured.
 # Variables (gnuplot -e): erasures_csv, mixed_csv, png, blocks_label, error_rate.  CSV columns as
 # in curve.gp: 1 erasure_rate, 3 theory, 4 failed_fraction, 5/6 its 95% interval, 8 miscorrected_fraction.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the project in Release and runs the codec's exercise driver.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the build needs on Debian 12.  Usage: scripts/setup.sh run|test|ci
 #   run   the compiler and CMake, enough to build and run the driver and the tool
 #   test  also everything the tests, benchmarks and checks use (man-db renders the man page;

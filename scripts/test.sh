@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the project in Release with its tests and runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The rs204 tool against cat and the engine, in one run, on files in the page cache:
 #   cat FILE > /dev/null, rs204 check, rs204 decode and rs204 encode to /dev/null, on all cores,
 #   then the engine alone (rs204_bench, encode and clean decode, one core and all cores).

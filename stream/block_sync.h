@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding and keeping the 204-byte phase of a stream of protected blocks.
 //
 // A stream that gains or loses bytes (a capture that slipped, garbage between blocks, a block cut

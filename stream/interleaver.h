@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The convolutional byte interleaver of depth 12 with 17-byte cells, and its de-interleaver.
 //
 // Byte k of the stream goes through branch k mod 12.  Branch j of the interleaver is a FIFO of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Flagging a transport-stream packet that could not be corrected.
 #pragma once
 

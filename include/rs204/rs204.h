@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * rs204: the (204, 188) Reed-Solomon code of transport-stream packets, with a status per block.
  *

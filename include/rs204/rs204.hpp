@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rs204, C++ interface: fixed-extent spans and an outcome type over the C functions of rs204.h,
 // with the same results, the same overlap rules and nothing allocated.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* rs204: the mark on every function the library exports.  The library is built with hidden
  * visibility, so only what carries RS204_API is part of its shared object's interface. */
 #ifndef RS204_EXPORT_H

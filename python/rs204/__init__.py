@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The (204, 188) Reed-Solomon code of 188-byte transport-stream packets, on numpy arrays.
 
 Encoding turns each 188-byte packet into a 204-byte block: the packet's bytes followed by 16

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 from typing import Final, Literal, Optional, Union
 
 import numpy

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The reliability stages, one after another; a failing stage does not stop the later ones, and
 # the summary at the end names each stage with its time.  Exits non-zero if any stage failed.
 set -uo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the CI stage scripts: the repository root as working directory, the parallelism,
 # and helpers that print what each step does.
 set -euo pipefail

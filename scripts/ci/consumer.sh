@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The library as other projects use it, from the Release build of scripts/test.sh (reused when
 # it is there): installed into a prefix, tests/consumer/ built against it with find_package (a C
 # and a C++ round trip, shared and static, and once in a project without C++) and with pkg-config

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every fuzz target built with clang's libFuzzer, AddressSanitizer and UBSan, each run for
 # RS204_FUZZ_SECONDS (default 60) at the same time, starting from a copy of its seed corpus.
 # A crash, a sanitizer report or a failed check fails the stage; the input is kept in the log folder.

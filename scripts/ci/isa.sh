@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The engine built in Debug, where inline functions are emitted out of line: its x86
 # implementations must still share no code symbol with the rest (tests/engine/isa_symbols.sh; the
 # Release build runs the same check as a test).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A 32-bit x86 build (-m32, the portable engine) with GoogleTest built from its Debian sources
 # with the same flags; runs the codec, engine, statistical, fuzz-corpus and tool tests.
 source "$(dirname "$0")/common.sh"
@@ -10,7 +11,7 @@ flags="-m32 -isystem $PWD/$dir/m32-include"
 configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_X86_KERNELS=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-m32 -DRS204_GTEST_SOURCE_DIR=/usr/src/googletest
-build "$dir" codec driver engine cli tests fuzz
-file "$dir/tests/codec/codec_tests" | grep -q 'ELF 32-bit' || { echo "m32: not a 32-bit build" >&2; exit 1; }
+build "$dir" reference driver engine cli tests fuzz
+file "$dir/tests/reference/reference_tests" | grep -q 'ELF 32-bit' || { echo "m32: not a 32-bit build" >&2; exit 1; }
 step "ctest"
 ctest --test-dir "$dir" --output-on-failure -j "$JOBS"

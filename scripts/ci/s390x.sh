@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A big-endian build: cross-compiled for s390x (GoogleTest built from its Debian sources with the
 # cross compiler); the codec, portable engine, statistical and fuzz-corpus tests run under
 # qemu-s390x through CMake's cross-compiling emulator.
@@ -9,11 +10,11 @@ configure "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/s
   -DCLI11_DIR=/usr/share/cmake/CLI11 -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json
 # (the tool's header-only libraries are only found so that cli/ configures; the tool itself is
 # not built here)
-build "$dir" codec driver engine tests/codec tests/engine tests/statistics fuzz
-file "$dir/tests/codec/codec_tests" | grep -q 'MSB.*S/390' || { echo "s390x: not a big-endian s390x build" >&2; exit 1; }
+build "$dir" reference driver engine tests/reference tests/engine tests/statistics fuzz
+file "$dir/tests/reference/reference_tests" | grep -q 'MSB.*S/390' || { echo "s390x: not a big-endian s390x build" >&2; exit 1; }
 step "ctest under qemu-s390x"
 # driver_runs_silently starts the driver from a CMake script, which knows no emulator: run below.
-ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -R '^(codec|Codec|Engine|engine|RS204_IMPL|Decoder|fuzz)' \
+ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -R '^(reference|Codec|Engine|engine|RS204_IMPL|Decoder|fuzz)' \
   -E "RS204_IMPL=avx|$(slow_stage_excludes)"
 step "driver under qemu-s390x: exits 0 and prints nothing"
 output=$(qemu-s390x -L /usr/s390x-linux-gnu "$dir/driver/rs204_driver" 2>&1)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (no
 # suppressions; any report fails the test that shows it).
 source "$(dirname "$0")/common.sh"

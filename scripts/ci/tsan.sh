@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The engine's multi-thread tests: several threads decoding at once, and the first calls of a
 # process racing to pick the implementation, under ThreadSanitizer.
 source "$(dirname "$0")/common.sh"

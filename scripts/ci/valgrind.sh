@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The codec's driver and a short job of the rs204 tool under valgrind memcheck: no errors, no leaks.
 source "$(dirname "$0")/common.sh"
 dir=build-rel-valgrind

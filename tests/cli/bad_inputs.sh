@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The tool on bad inputs and outputs: each gets a clear message and exit status 1 (never a silent
 # success), and whatever whole blocks came before the fault are still processed.
 # Usage: bad_inputs.sh RS204 STREAM_INSPECT WORK_DIR

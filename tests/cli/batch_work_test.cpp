@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding a batch: outcomes, --keep-parity and --mark-tei, on both layouts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test channel: exact counts, runs, reproducibility whatever the batching, and its rate.
 #include <gtest/gtest.h>
 

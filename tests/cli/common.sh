@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the tool's shell tests: sourced with RS204, INSPECT and WORK set.
 set -uo pipefail
 failures=0

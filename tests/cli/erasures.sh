@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Erasure flags through the tool: corrupt's erasure channel and its map, decode and check with
 # --erasures (up to 16 flagged bytes per block, e + 2f <= 16 with errors), the counts in the JSON,
 # the map following the block phase finder and the de-interleaver, and the maps refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The theory of the curve and the estimate of the input's byte error rate.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The tool on real feeds: marking, --layout auto and trailers that are not parity (--strip),
 # interleaving, the per-block log and periodic statistics, signals, a full disk, --keep-partial,
 # outputs opened before input is read, checked numbers, and the small things of the command line.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The tool with a real MPEG transport stream made by ffmpeg (3 s of test video and a tone):
 # ffprobe reads the protected 204-byte stream as MPEG-TS with the same streams; at a byte error
 # rate of 1e-3 decoding gives back the stream exactly; at 4e-2 with --mark-tei ffprobe still reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The look at the first blocks: which layout decodes, what is refused, what auto picks.
 #include <gtest/gtest.h>
 

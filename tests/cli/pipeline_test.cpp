@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pipeline keeps input order whatever the threads do, bounds what it reads ahead of the
 // writer, and stops at a failed write.
 #include <gtest/gtest.h>

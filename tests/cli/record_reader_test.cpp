@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record reader under chunkings a pipe or a file can produce, at the end of the input and on
 // errors.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The block phase: streams that gained or lost bytes, carry garbage, or have a block cut short,
 # in both layouts, with random payloads and with transport packets.  Decoding must give exactly
 # the packets of the blocks that were not hit, report each loss and regain with its offset, count

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The tool end to end on generated data: round trips on both layouts, thread counts, the test
 # channel's reproducibility, the correction limit, --keep-parity, check and the estimated rate.
 # Usage: roundtrip.sh RS204 STREAM_INSPECT WORK_DIR

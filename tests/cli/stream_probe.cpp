@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helper of the tool's shell tests.
 //   stream_probe json FILE PATH          prints the JSON value at PATH (keys or array indices joined by '.')
 //   stream_probe packets N SEED          writes N transport packets (0x47, then random bytes)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The summary: exit status rules and the JSON fields scripts rely on.
 #include <gtest/gtest.h>
 

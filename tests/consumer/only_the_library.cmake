@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # After add_subdirectory(rs204): fails unless the only targets rs204 builds are the library's
 # and no package of its tests or tools (GoogleTest, CLI11, nlohmann-json, Google Benchmark) was
 # searched for.

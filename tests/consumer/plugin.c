@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A shared library of another project with the static librs204 inside it, which needs the
  * archive to be position-independent. */
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Uses the shared library plugin.c builds with the static librs204 inside. */
 #include <stdio.h>
 

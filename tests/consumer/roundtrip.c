@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A C program using librs204 as any application would: encodes packets, changes up to 8 bytes
  * of each block, decodes, and checks that the packets came back with the right statuses. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ program using rs204.hpp as any application would: encodes packets, changes up to 8
 // bytes of each block, corrects the blocks in place and checks the outcomes.
 #include <algorithm>

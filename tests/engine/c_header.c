@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The engine's C header compiled as C. */
 #include "rs204/rs204.h"
 

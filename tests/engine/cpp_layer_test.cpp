@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ layer: spans of the wrong size, the outcome type, the implementation's name.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the engine's tests: the codec as a reference, the two layouts described from their
 // definitions with field arithmetic done bit by bit, and the ways the tests damage blocks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding with erasures in every implementation, both layouts: everything within e + 2f <= 16
 // comes back, beyond it only codewords within that reach are claimed, and every implementation
 // and every way of calling gives the same bytes as the portable one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typed test fixture over every implementation the engine may hold: each test runs once per
 // implementation and is skipped where this build or this CPU lacks it.
 #pragma once

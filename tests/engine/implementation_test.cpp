@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every implementation compiled into the engine, against the codec and against the layouts'
 // definitions: one typed suite, skipped for implementations this build or this CPU lacks.
 #include <gtest/gtest.h>

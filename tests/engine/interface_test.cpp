@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C interface: the choice of implementation, RS204_IMPL, and the results through the chosen
 // implementation.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Usage: isa_symbols.sh OBJECT_OR_ARCHIVE...
 # The engine's x86 implementations are compiled with wider instruction sets than the rest.  An
 # inline function they emit out of line (a weak symbol) could be picked by the linker for every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Calls with a layout value as a C caller may pass it: any int.  (C++ cannot hold a value
  * outside the range of the C enumeration, so the tests make these calls from C.) */
 #include "raw_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The C calls of raw_layout.c: each entry point once with a raw layout value, over a buffer of
  * at least 3 blocks (4 for the plain calls), as many statuses, and an erasure map of 3 blocks'
  * flags (the erasure calls are made only when a map is given). */

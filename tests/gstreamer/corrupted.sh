@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Damaged streams decode in rs204dec mark-tei=true (buffers of 1 and 1000 bytes) exactly as in
 # rs204 decode --mark-tei: the same bytes out, and the counts of the rs204-stats message at EOS
 # equal those of the tool's summary.

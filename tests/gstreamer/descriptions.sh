@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # gst-inspect-1.0 describes the plugin and both elements cleanly (nothing on stderr, pads with their
 # caps, a description for every property), and a bad setting is refused when the pipeline starts.
 source "$(dirname "$0")/gst_common.sh"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rs204enc and rs204dec in process, fed by appsrc (or filesrc) and read by appsink: timestamps and
 // offsets of the output, the decoder's counters as properties and in rs204-stats messages, how
 // often those messages come, and a byte seek through the decoder.  The plugin is found through

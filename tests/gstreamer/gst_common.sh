@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the plugin's shell tests, which run with: RS204 INSPECT PACKETS WORK as arguments, and
 # GST_PLUGIN_PATH, GST_PLUGIN_SYSTEM_PATH and GST_REGISTRY set by CTest.
 RS204=$1 INSPECT=$2 PACKETS=$3 WORK=$4

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # cmake --install puts the plugin into <prefix>/<plugin folder>, and GStreamer loads it from there.
 # Arguments: BUILD_DIR PLUGIN_FOLDER (relative to the prefix) WORK
 build=$1 folder=$2 work=$3

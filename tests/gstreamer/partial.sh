@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A trailing partial packet (encoder) or block (decoder) is reported on the bus as a warning with
 # its length and offset; every whole record before it still goes out.  Whole input warns of
 # nothing, and input that never decodes says so.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Round trips through rs204enc and rs204dec at input buffer sizes that cut packets and blocks
 # anywhere, with each layout and with interleaving; the encoder's bytes equal the tool's.
 source "$(dirname "$0")/gst_common.sh"

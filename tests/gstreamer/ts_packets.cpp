@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ts_packets COUNT SEED: writes COUNT 188-byte packets to stdout that look like a transport
 // stream to the block phase finder: the sync byte 0x47, then bytes from a generator seeded by SEED.
 #include <cstdint>

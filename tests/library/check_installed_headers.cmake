@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless PREFIX/include holds exactly the headers in EXPECTED, all in PREFIX/include/rs204.
 file(GLOB_RECURSE found RELATIVE ${PREFIX}/include ${PREFIX}/include/*)
 list(SORT found)

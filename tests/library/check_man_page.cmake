@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Renders the man page PAGE with man -l, every roff warning on: it must render, and say nothing
 # on stderr.
 find_program(MAN man)

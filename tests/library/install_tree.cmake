@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build folder BUILD (configuration CONFIG) into a fresh PREFIX.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} --config ${CONFIG}

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Python module rs204 against its documented behaviour: codewords of both layouts, statuses
 with and without erasures, shapes, argument errors, writes confined to the given arrays, threads."""
 
@@ -317,7 +318,7 @@ def test_threads_decode_and_correct_their_own_arrays_at_once():
 
 def test_version_implementation_and_documentation():
     assert re.fullmatch(r"\d+\.\d+\.\d+", rs204.__version__)
-    assert rs204.implementation().split()[0] in {"portable", "avx2", "avx512"}
+    assert rs204.implementation().split()[0] in {"portable", "avx2", "avx512", "gfni"}
     assert (rs204.NATIVE, rs204.CONVENTIONAL) == ("native", "conventional")
     for name in ("encode", "decode", "correct", "implementation"):
         assert getattr(rs204, name).__doc__.strip()

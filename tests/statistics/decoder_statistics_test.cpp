@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder measured against the theory of the code.  Seeded and deterministic: the same counts
 // on every machine and for any number of threads (work is cut into fixed chunks, each with its
 // own seed).  Each set is 10^7 native-layout blocks of random data through rs204_decode_many.

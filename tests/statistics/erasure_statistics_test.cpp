@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding with erasures measured against the theory of the code.  Seeded and deterministic, like
 // the error statistics: native-layout blocks of random data through rs204_decode_many_erasures.
 //

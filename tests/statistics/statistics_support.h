@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the statistical tests share: seeded random numbers, binomial coefficients, a count
 // checked against its Poisson expectation, and a set of blocks cut into chunks over every core.
 #pragma once

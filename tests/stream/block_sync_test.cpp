@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phase finder on damaged streams: slips, garbage, cut blocks, leading and trailing junk, in
 // both layouts, for random payloads and for transport streams, fed in pieces of every size.  It
 // must deliver exactly the blocks that were not hit, at their true offsets, and report each loss

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interleaver delays branch j by j blocks, the pair restores any stream exactly after the
 // latency, the sync bytes keep their cadence, and a 96-byte burst leaves at most 8 bytes in a block.
 #include <gtest/gtest.h>

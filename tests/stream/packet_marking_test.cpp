@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Marking sets the indicator and restores the sync byte, and touches nothing else.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests of every component share: the reference codec as byte arrays, GF(2^8) arithmetic
 // done bit by bit (independent of any table of the codec or the engine), and random damage.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * rs204 reference codec: the (204, 188) shortened Reed-Solomon code over GF(2^8).
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codec_test_support.h"
 
 #include <algorithm>

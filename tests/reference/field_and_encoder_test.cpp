@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field tables, the generator polynomial, the encoder and the codec state's initialisation.
 #include <gtest/gtest.h>
 

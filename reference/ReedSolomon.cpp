@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The reference (204, 188) Reed-Solomon codec: plain table arithmetic over GF(2^8), no speed
  * tricks.  Every faster path of the project is checked against it, bit for bit.

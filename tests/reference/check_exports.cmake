@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless the defined global symbols of LIBRARY are exactly those in EXPECTED.  NM_TABLE -D
 # reads a shared object's dynamic symbols instead (their version suffix, @@NODE, is dropped).
 if(NOT NM_TABLE)

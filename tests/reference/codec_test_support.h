@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the codec's tests: byte-array wrappers of the entry points and field arithmetic
 // done bit by bit, independently of the codec's tables.
 #pragma once

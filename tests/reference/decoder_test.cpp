@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder: its worked example step by step, corrections anywhere, buffers, and every
 // uncorrectable exit reached by a constructed block.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The reference codec's private state and decoder trace, for the codec's own tests only.
  *
