@@ -32,6 +32,9 @@ class implementation {
                                      const uint8_t *erased, std::size_t n, int8_t *status) const;
     std::size_t correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, std::size_t n,
                                       int8_t *status) const;
+    // As rs204_decode_many_soft.
+    std::size_t decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, std::size_t n,
+                                 int8_t *status) const;
 
     implementation(const detail::kernel_set *kernels, bool runs_here) : kernels_(kernels), runs_here_(runs_here) {}
     const detail::kernel_set *kernels() const { return kernels_; }

@@ -53,6 +53,7 @@ enum {
     RS204_PARITY_BYTES = 16,
     RS204_MAX_CORRECTIONS = 8,   /* changed bytes corrected without erasures */
     RS204_MAX_ERASURES = 16,     /* flagged bytes a block may have and still be decoded */
+    RS204_SOFT_BITS = 1632,      /* soft bits of a block: 8 per byte */
     RS204_UNCORRECTABLE = -1,    /* the block could not be decoded */
     RS204_INVALID_ARGUMENT = -2  /* an unknown layout, a NULL buffer or an overlap not allowed */
 };
@@ -127,6 +128,36 @@ RS204_API size_t rs204_decode_many_erasures(rs204_layout layout, uint8_t *packet
  * (RS204_INVALID_COUNT, nothing written). */
 RS204_API size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
                                              int8_t *status);
+
+/* Soft-decision decoding.  llr: 8 soft bits per block byte, 1632 in all: byte i's first-sent bit
+ * (its most significant) at llr[8 i], its least significant at llr[8 i + 7]; a positive value says
+ * the bit is more likely 0, a negative one 1, the magnitude is the confidence (0: no information).
+ * Any scale serves that is proportional to the log-likelihood ratio ln(P(0) / P(1)) of each bit,
+ * saturated at -128 and 127.
+ *
+ * The hard decision of the soft bits (each bit 1 where its value is negative) is decoded first,
+ * exactly as rs204_decode decodes it.  Only when that fails is the block searched: the 16 least
+ * reliable bytes (a byte's reliability is the least confidence among its bits) are flipped at
+ * their least confident bit in sets, in order of their total confidence, and each set decoded with
+ * all 16 checks; of the decodings found the one whose changed bits have the least total confidence
+ * is kept, and the search ends when no set left could give a better one, or after 256 sets.  The
+ * kept decoding is claimed when it differs from the hard decision in at most 16 bytes.  Every
+ * decoding claimed is a codeword.  A block's work is bounded by those 256 decodings.
+ *
+ * rs204_decode_soft decodes one block into packet.  Returns the number of bytes whose value differs
+ * from the hard decision of the soft bits (0..16, parity bytes included), RS204_UNCORRECTABLE (the
+ * hard decision's data bytes are written), or RS204_INVALID_ARGUMENT (nothing written).  The
+ * buffers may overlap in any way (the soft bits are read before anything is written). */
+RS204_API int rs204_decode_soft(rs204_layout layout, uint8_t packet[188], const int8_t llr[1632]);
+
+/* Decodes n blocks of soft bits (1632 each, contiguous) into n packets (188 bytes each,
+ * contiguous), each as rs204_decode_soft does; status as for rs204_decode_many.  packets may equal
+ * llrs (in place: the packets take the first 188 n bytes); otherwise the two regions must not
+ * overlap at all.  Returns the number of uncorrectable blocks, or RS204_INVALID_COUNT with no
+ * packet written (an unknown layout, a NULL buffer with n > 0, or a partial overlap; the statuses,
+ * when stored, are then all RS204_INVALID_ARGUMENT). */
+RS204_API size_t rs204_decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, size_t n,
+                                        int8_t *status);
 
 /* The implementation in use, chosen once per process: the best this CPU runs of "gfni" (AVX-512BW
  * with GFNI), "avx512" (AVX-512BW), "avx2" (AVX2 with BMI2) and "portable", in that order, unless

@@ -19,6 +19,12 @@ Flags = Union[numpy.typing.NDArray[numpy.uint8], numpy.typing.NDArray[numpy.bool
 def decode(
     blocks: Bytes, layout: Layout = "native", *, erasures: Optional[Flags] = None, out: Optional[UInt8Array] = None
 ) -> tuple[UInt8Array, numpy.typing.NDArray[numpy.int8]]: ...
+def decode_soft(
+    llrs: Union[numpy.typing.NDArray[numpy.int8], bytes, bytearray, memoryview],
+    layout: Layout = "native",
+    *,
+    out: Optional[UInt8Array] = None,
+) -> tuple[UInt8Array, numpy.typing.NDArray[numpy.int8]]: ...
 def correct(
     blocks: WritableBytes, layout: Layout = "native", *, erasures: Optional[Flags] = None
 ) -> numpy.typing.NDArray[numpy.int8]: ...
