@@ -3,7 +3,7 @@
 # The library as other projects use it, from the Release build of scripts/test.sh (reused when
 # it is there): installed into a prefix, tests/consumer/ built against it with find_package (a C
 # and a C++ round trip, shared and static, and once in a project without C++) and with pkg-config
-# (plain and --static, by the C compiler alone), as is the README's C example; once with
+# (plain and --static, by the C compiler alone), as are the README's C and CMake examples; once with
 # add_subdirectory of the source tree; and the Debian package from cpack -G DEB, checked and
 # extracted, built against once more.
 source "$(dirname "$0")/common.sh"
@@ -50,6 +50,27 @@ pkg_config() {
   unset PKG_CONFIG_PATH
 }
 
+# readme_examples PREFIX: the README's C example built as its pkg-config line says (with -Werror
+# added) and as its CMake project says, against the library installed under PREFIX.
+readme_examples() {
+  local prefix=$1 libdir out=$work/readme
+  rm -rf "$out" && mkdir -p "$out"
+  export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+  libdir=$(realpath "$(pkg-config --variable=libdir rs204)")
+  tests/docs/readme_example.sh README.md "C, through pkg-config" c >"$out/app.c"
+  tests/docs/readme_example.sh README.md "C, through pkg-config" sh >"$out/build.sh"
+  step "the README's C example through pkg-config ($prefix): $(cat "$out/build.sh")"
+  (cd "$out" && cc() { command cc -std=c99 -Wall -Wextra -pedantic -Werror "$@"; } &&
+     export LD_LIBRARY_PATH="$libdir" && source build.sh)
+  unset PKG_CONFIG_PATH
+  step "the README's CMake example ($prefix)"
+  tests/docs/readme_example.sh README.md "CMake, find_package" cmake >"$out/CMakeLists.txt"
+  cmake -S "$out" -B "$out/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="-Werror" >"$out/configure.log" 2>&1 ||
+    { cat "$out/configure.log" >&2; return 1; }
+  cmake --build "$out/build" >"$out/build.log" 2>&1 || { cat "$out/build.log" >&2; return 1; }
+  "$out/build/app"
+}
+
 step "install into $work/prefix"
 cmake --install "$dir" --prefix "$PWD/$work/prefix" >/dev/null
 if grep -rl "$PWD" "$work/prefix/lib/cmake" "$work/prefix/lib/pkgconfig" >&2; then
@@ -59,11 +80,7 @@ fi
 consume find-package -DCMAKE_PREFIX_PATH="$PWD/$work/prefix"
 consume find-package-c-only -DCMAKE_PREFIX_PATH="$PWD/$work/prefix" -DCONSUMER_LANGUAGES=C
 pkg_config pkg-config "$PWD/$work/prefix"
-step "the README's C example"
-sed -n '/^## Using the library/,/^## /{/^    #include <stdio.h>/,/^    }/p}' README.md | sed 's/^    //' >"$work/readme_example.c"
-cc -std=c99 -Wall -Wextra -pedantic -Werror -I"$work/prefix/include" "$work/readme_example.c" \
-  -L"$work/prefix/lib" -lrs204 -o "$work/readme_example"
-LD_LIBRARY_PATH="$work/prefix/lib" "$work/readme_example"
+readme_examples "$PWD/$work/prefix"
 consume add-subdirectory -DRS204_SOURCE_DIR="$PWD"
 
 step "cpack -G DEB"
@@ -73,7 +90,7 @@ deb="$work/package/rs204_${version}_$(dpkg --print-architecture).deb"
 dpkg-deb -f "$deb" Package Version Architecture Depends >&2
 dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || { echo "$deb: no dependency on libstdc++6" >&2; exit 1; }
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for path in usr/lib/librs204.so.0 usr/lib/librs204.so usr/lib/librs204.a usr/include/rs204/rs204.h \
+for path in usr/lib/librs204.so.1 usr/lib/librs204.so usr/lib/librs204.a usr/include/rs204/rs204.h \
             usr/include/rs204/rs204.hpp usr/lib/cmake/rs204/rs204Config.cmake usr/lib/pkgconfig/rs204.pc \
             usr/bin/rs204 usr/share/man/man1/rs204.1.gz; do
   grep -qx "./$path" <<<"$contents" || { echo "$deb lacks /$path" >&2; exit 1; }
