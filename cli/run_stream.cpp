@@ -24,6 +24,7 @@
 #include "progress.h"
 #include "record_reader.h"
 #include "streams.h"
+#include "summary.h"
 
 namespace rs204::cli {
 

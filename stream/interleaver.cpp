@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "interleaver.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace rs204::stream {
@@ -45,6 +46,23 @@ void convolutional_interleaver::flush(std::span<std::uint8_t, interleave_latency
     for (std::size_t i = 0; i < padding.size(); ++i)
         if ((position_ + i) % block_period == 0) padding[i] = padding_sync;
     process(padding, out);
+}
+
+std::span<std::uint8_t> deinterleaver::process(std::span<std::uint8_t> bytes) {
+    inner_.process(bytes, bytes);
+    const std::size_t fill = std::min(fill_left_, bytes.size());
+    fill_left_ -= fill;
+    return bytes.subspan(fill);
+}
+
+void gather_deinterleaved(std::span<const std::uint8_t> interleaved, std::uint64_t offset, std::span<std::uint8_t> out) {
+    // The positions of one 12-byte period rise with i, and the last period holds the largest.
+    std::uint64_t last = 0;
+    for (std::size_t i = out.size() > interleave_branches ? out.size() - interleave_branches : 0; i < out.size(); ++i)
+        last = std::max(last, interleaved_position(offset + i));
+    if (!out.empty() && last >= interleaved.size())
+        throw std::out_of_range("gather_deinterleaved: a position past the end of the interleaved stream");
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = interleaved[interleaved_position(offset + i)];
 }
 
 }  // namespace rs204::stream

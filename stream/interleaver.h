@@ -66,4 +66,34 @@ class convolutional_interleaver {
     std::array<std::uint8_t, memory_bytes> memory_{};
 };
 
+// The receiving end of an interleaved stream: a de-interleaver that drops its start-up fill, so
+// that what it gives back is the data sent, from its first byte.
+class deinterleaver {
+  public:
+    // De-interleaves `bytes` in place and returns the part of them that is data: a tail of them
+    // (possibly empty) while the first `interleave_latency` bytes of fill come out, all of them after.
+    // Block-aligned input gives block-aligned data (the fill is 11 whole blocks).
+    std::span<std::uint8_t> process(std::span<std::uint8_t> bytes);
+
+    std::size_t fill_dropped() const { return interleave_latency - fill_left_; }  // 0 .. interleave_latency
+
+  private:
+    convolutional_interleaver inner_{convolutional_interleaver::direction::deinterleave};
+    std::size_t fill_left_ = interleave_latency;
+};
+
+// Where byte `offset` of the de-interleaved data (its fill dropped, as deinterleaver gives it) was
+// in the interleaved stream: it went through branch j = offset mod 12 of the interleaver, which
+// delayed it by j * 204 bytes, so it was at offset + j * 204.  (The latency, 2244 = 187 * 12, keeps
+// the branch.)  For side information kept per byte of the stream read, such as erasure flags.
+inline std::uint64_t interleaved_position(std::uint64_t offset) {
+    return offset + (offset % interleave_branches) * interleave_branches * interleave_cell_bytes;
+}
+
+// out[i] = interleaved[interleaved_position(offset + i)]: per-byte side information of the
+// interleaved stream (indexed by position in it) for out.size() bytes of the de-interleaved data
+// from `offset`.  Throws std::out_of_range, writing nothing, when a position is past the end of
+// `interleaved`.
+void gather_deinterleaved(std::span<const std::uint8_t> interleaved, std::uint64_t offset, std::span<std::uint8_t> out);
+
 }  // namespace rs204::stream
