@@ -304,8 +304,8 @@ RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uin
 
 // An implementation's kernel_set, as constant data.
 template <implementation_policy Policy>
-consteval kernel_set kernels_of(const char *name, unsigned rank, unsigned needs) {
-    return {name, rank, needs, encode_run<Policy>, decode_run<Policy>};
+consteval kernel_set kernels_of() {
+    return {encode_run<Policy>, decode_run<Policy>};
 }
 
 }  // namespace

@@ -23,11 +23,9 @@ bool cpu_runs(unsigned needs) {
     return true;
 #elif defined(RS204_HAVE_X86_KERNELS)
     __builtin_cpu_init();
-    const std::pair<cpu_feature, bool> features[] = {
-        {FEATURE_AVX2, __builtin_cpu_supports("avx2")},         {FEATURE_BMI2, __builtin_cpu_supports("bmi2")},
-        {FEATURE_AVX512F, __builtin_cpu_supports("avx512f")},   {FEATURE_AVX512BW, __builtin_cpu_supports("avx512bw")},
-        {FEATURE_GFNI, __builtin_cpu_supports("gfni")},
-    };
+#define RS204_FEATURE_PRESENT(id, bit, name) {FEATURE_##id, __builtin_cpu_supports(name)},
+    const std::pair<cpu_feature, bool> features[] = {RS204_CPU_FEATURES(RS204_FEATURE_PRESENT)};
+#undef RS204_FEATURE_PRESENT
     for (const auto &[feature, present] : features)
         if ((needs & feature) && !present) return false;
     return true;
@@ -36,29 +34,29 @@ bool cpu_runs(unsigned needs) {
 #endif
 }
 
-// Every implementation compiled in, by rank, lowest (portable) first; static storage, so that the
-// first call allocates nothing.
-#if defined(RS204_HAVE_X86_KERNELS)
-constexpr std::array compiled_in{&portable_kernels, &avx2_kernels, &avx512_kernels, &gfni_kernels};
-#else
-constexpr std::array compiled_in{&portable_kernels};
-#endif
+// Every implementation compiled in, by rank, lowest (portable) first, as the list gives them;
+// static storage, so that the first call allocates nothing.
+struct listed {
+    const char *name;
+    unsigned needs;  // cpu_feature bits
+    const kernel_set *kernels;
+};
+#define RS204_LISTED(name, needs) listed{#name, needs, &name##_kernels},
+constexpr std::array compiled_in{RS204_IMPLEMENTATIONS(RS204_LISTED)};
+#undef RS204_LISTED
 
 template <std::size_t... I>
-std::array<implementation, sizeof...(I)> ranked(std::index_sequence<I...>) {
-    std::array<const kernel_set *, sizeof...(I)> sets = compiled_in;
-    for (std::size_t i = 1; i < sets.size(); i++)  // insertion sort: a handful of entries
-        for (std::size_t j = i; j > 0 && sets[j - 1]->rank > sets[j]->rank; j--) std::swap(sets[j - 1], sets[j]);
-    return {implementation(sets[I], cpu_runs(sets[I]->needs))...};
+std::array<implementation, sizeof...(I)> checked(std::index_sequence<I...>) {
+    return {implementation(compiled_in[I].name, compiled_in[I].kernels, cpu_runs(compiled_in[I].needs))...};
 }
 
 struct implementation_list {
-    std::array<implementation, compiled_in.size()> all = ranked(std::make_index_sequence<compiled_in.size()>());
+    std::array<implementation, compiled_in.size()> all = checked(std::make_index_sequence<compiled_in.size()>());
 };
 
-const kernel_set *available(std::string_view name) {
+const implementation *available(std::string_view name) {
     for (const implementation &i : all_implementations())
-        if (i.runs_here() && i.name() == name) return i.kernels();
+        if (i.runs_here() && i.name() == name) return &i;
     return nullptr;
 }
 
@@ -68,19 +66,21 @@ struct choice {
 };
 
 choice choose() {
-    choice c{};
+    const implementation *best = nullptr;
     for (const implementation &i : all_implementations())
-        if (i.runs_here()) c.kernels = i.kernels();  // the last is the highest rank
-    std::snprintf(c.description, sizeof c.description, "%s", c.kernels->name);
+        if (i.runs_here()) best = &i;  // the last is the highest rank
+    choice c{best->kernels(), {}};
+    const int length = static_cast<int>(best->name().size());
+    std::snprintf(c.description, sizeof c.description, "%.*s", length, best->name().data());
 
     const char *forced = std::getenv("RS204_IMPL");
     if (forced && *forced) {
-        if (const kernel_set *k = available(forced)) {
-            c.kernels = k;
-            std::snprintf(c.description, sizeof c.description, "%s", k->name);
+        if (const implementation *i = available(forced)) {
+            c.kernels = i->kernels();
+            std::snprintf(c.description, sizeof c.description, "%s", forced);
         } else {
-            std::snprintf(c.description, sizeof c.description, "%s (RS204_IMPL=%.40s unavailable)",
-                          c.kernels->name, forced);
+            std::snprintf(c.description, sizeof c.description, "%.*s (RS204_IMPL=%.40s unavailable)", length,
+                          best->name().data(), forced);
         }
     }
     return c;
@@ -95,8 +95,6 @@ const choice &chosen() {
 }  // namespace rs204::detail
 
 namespace rs204 {
-
-std::string_view implementation::name() const { return kernels_->name; }
 
 void implementation::encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, std::size_t n) const {
     if (n) kernels_->encode_many(detail::tables_for(layout), blocks, packets, n);

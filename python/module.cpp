@@ -176,9 +176,9 @@ The GIL is released while the blocks are corrected.)";
 constexpr const char *implementation_doc = R"(implementation()
 --
 
-The name of the engine implementation this process uses: 'portable', 'avx2' or 'avx512', chosen
-once from the CPU's features (the environment variable RS204_IMPL, set before the first call,
-forces one; an unavailable choice falls back and the name says so).)";
+The name of the engine implementation this process uses: 'portable', 'avx2', 'avx512' or
+'gfni', chosen once from the CPU's features (the environment variable RS204_IMPL, set before the
+first call, forces one; an unavailable choice falls back and the name says so).)";
 
 }  // namespace
 }  // namespace rs204_python

@@ -3,6 +3,7 @@
 with and without erasures, shapes, argument errors, writes confined to the given arrays, threads."""
 
 import doctest
+import os
 import re
 from concurrent.futures import ThreadPoolExecutor
 
@@ -348,7 +349,9 @@ def test_threads_decode_and_correct_their_own_arrays_at_once():
 
 def test_version_implementation_and_documentation():
     assert re.fullmatch(r"\d+\.\d+\.\d+", rs204.__version__)
-    assert rs204.implementation().split()[0] in {"portable", "avx2", "avx512", "gfni"}
+    compiled_in = os.environ.get("RS204_IMPLEMENTATIONS")
+    assert compiled_in, "CTest names the engine's implementations in RS204_IMPLEMENTATIONS"
+    assert rs204.implementation().split()[0] in compiled_in.split(",")
     assert (rs204.NATIVE, rs204.CONVENTIONAL) == ("native", "conventional")
     for name in ("encode", "decode", "correct", "implementation"):
         assert getattr(rs204, name).__doc__.strip()
