@@ -38,8 +38,7 @@ int run_stream_command(command what, const options &o) { return stream_run(what,
 stream_run::stream_run(command what, const options &o)
     : what_(what), o_(o), decoding_((what == command::decode || what == command::check) && !o.strip),
       in_record_(what == command::encode ? packet_size : block_size), out_record_(output_record(what, o)),
-      layout_(o.layout == layout_choice::automatic ? layout_choice::native : o.layout),
-      interleave_(what, o.interleave != 0), flags_interleave_(what, o.interleave != 0) {}
+      layout_(o.layout == layout_choice::automatic ? layout_choice::native : o.layout) {}
 
 int stream_run::run() {
     describe();
@@ -48,6 +47,8 @@ int stream_run::run() {
     catch_interrupts(cancellable_->wake_fd());
     head_.emplace(cancellable_->source());
     if (!probe_head()) return finish(false);
+    interleave_.emplace(what_, o_.interleave != 0, engine_layout(layout_));
+    flags_interleave_.emplace(what_, o_.interleave != 0, engine_layout(layout_));
     source_ = open_source();
     return conclude(run_stages());
 }
@@ -139,13 +140,13 @@ std::unique_ptr<input_source> stream_run::open_source() {
     rs204::stream::erasure_lookup flags_at;
     if (erasures_) flags_at = [this](std::uint64_t offset) { return erasures_->at(offset, block_size).data(); };
     input_size_ = regular_size(in_);
-    if (input_size_ && !interleave_.rewrites_input()) {
+    if (input_size_ && !interleave_->rewrites_input()) {
         auto mapped = std::make_unique<mapped_source>(
             in_.fd(), *input_size_, in_record_, report_.resync ? std::optional(sync) : std::nullopt, flags_at);
         if (mapped->usable()) return mapped;
     }
     if (report_.resync) return std::make_unique<aligned_source>(sync, head_->source(), flags_at);
-    return std::make_unique<plain_source>(in_record_, head_->source(), interleave_);
+    return std::make_unique<plain_source>(in_record_, head_->source(), *interleave_);
 }
 
 }  // namespace rs204::cli

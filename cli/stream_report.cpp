@@ -36,8 +36,8 @@ int stream_run::conclude(const pipeline_result &result) {
     report_.totals = result.totals;
     report_.bytes_out = result.bytes_out;
     // The padding that flushed the interleaver is not input, and the fill it pushed out not output.
-    report_.totals.records -= std::min<std::uint64_t>(report_.totals.records, interleave_.padding_blocks());
-    report_.bytes_out -= std::min<std::uint64_t>(report_.bytes_out, interleave_.dropped_bytes());
+    report_.totals.records -= std::min<std::uint64_t>(report_.totals.records, interleave_->padding_blocks());
+    report_.bytes_out -= std::min<std::uint64_t>(report_.bytes_out, interleave_->dropped_bytes());
     report_.bytes_in = source_->bytes_read();
     report_.bytes_skipped = source_->bytes_skipped();
     report_.signal = caught_signal();
@@ -57,7 +57,7 @@ int stream_run::conclude(const pipeline_result &result) {
     } else if (!report_partial(result)) {
         return finish(true);
     }
-    if (const std::span<const std::uint8_t> tail = interleave_.tail(); !tail.empty()) {
+    if (const std::span<const std::uint8_t> tail = interleave_->tail(); !tail.empty()) {
         if (const int error = write_all(out_.fd(), tail.data(), tail.size()); error != 0 && report_.error.empty()) {
             report_.error = "cannot write '" + out_.name() + "': " + std::strerror(error);
         } else {

@@ -67,8 +67,8 @@ class stream_run {
     std::optional<head_first> head_;
     std::optional<std::uint64_t> input_size_;
 
-    interleaving interleave_;
-    interleaving flags_interleave_;  // the erasure flags corrupt writes
+    std::optional<interleaving> interleave_;        // once the layout is known
+    std::optional<interleaving> flags_interleave_;  // the erasure flags corrupt writes
     std::unique_ptr<input_source> source_;
     decode_options decode_how_;
     channel_config channel_;

@@ -80,12 +80,12 @@ int stream_run::deliver(batch &b) {
     for (const rs204::stream::sync_event &e : b.events) skipped_delivered_ += e.skipped;
     if (log_.enabled()) log_batch(b);
     if (out_record_ != 0) {
-        const std::span<std::uint8_t> bytes = interleave_.before_write(std::span(b.out.data(), b.records * out_record_));
+        const std::span<std::uint8_t> bytes = interleave_->before_write(std::span(b.out.data(), b.records * out_record_));
         if (const int error = write_all(out_.fd(), bytes.data(), bytes.size()); error != 0) return error;
     }
     if (flags_out_.fd() >= 0) {
         // The flags follow the blocks through the de-interleaver, so they stay beside their bytes.
-        const std::span<std::uint8_t> flags = flags_interleave_.before_write(std::span(b.flags.data(), b.records * block_size));
+        const std::span<std::uint8_t> flags = flags_interleave_->before_write(std::span(b.flags.data(), b.records * block_size));
         if (const int error = write_all(flags_out_.fd(), flags.data(), flags.size()); error != 0) {
             flags_error_ = error;
             return error;

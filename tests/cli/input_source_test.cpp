@@ -68,7 +68,7 @@ TEST(InputSource, EverySourceGivesTheSameBlocksPartialTailAndByteCount) {
 
     for (const opened &o : sources) {
         temporary_file file(input);
-        interleaving none(command::check, false);
+        interleaving none(command::check, false, RS204_NATIVE);
         const std::unique_ptr<input_source> source = o.open(file.fd(), input.size(), none);
         std::vector<std::uint8_t> got;
         const pipeline_result result = run_pipeline(
