@@ -102,22 +102,23 @@ void implementation::encode_many(rs204_layout layout, uint8_t *blocks, const uin
 
 std::size_t implementation::decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, std::size_t n,
                                         int8_t *status) const {
-    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, nullptr, n, status, false) : 0;
+    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, nullptr, 0, n, status, false) : 0;
 }
 
 std::size_t implementation::correct_many(rs204_layout layout, uint8_t *blocks, std::size_t n, int8_t *status) const {
-    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, nullptr, n, status, true) : 0;
+    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, nullptr, 0, n, status, true) : 0;
 }
 
 std::size_t implementation::decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
-                                                 const uint8_t *erased, std::size_t n, int8_t *status) const {
-    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, erased, n, status, false)
+                                                 const uint8_t *erased, std::size_t n, int8_t *status,
+                                                 int margin) const {
+    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, erased, margin, n, status, false)
              : 0;
 }
 
 std::size_t implementation::correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased,
-                                                  std::size_t n, int8_t *status) const {
-    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, erased, n, status, true)
+                                                  std::size_t n, int8_t *status, int margin) const {
+    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, erased, margin, n, status, true)
              : 0;
 }
 
@@ -153,6 +154,8 @@ bool overlap(const void *a, std::size_t a_bytes, const void *b, std::size_t b_by
 bool same_or_apart(const void *out, std::size_t out_bytes, const void *in, std::size_t in_bytes) {
     return out == in || !overlap(out, out_bytes, in, in_bytes);
 }
+
+bool margin_in_range(int margin) { return margin >= 0 && margin <= RS204_PARITY_BYTES; }
 
 std::size_t invalid_many(int8_t *status, std::size_t n) {
     if (status) std::memset(status, RS204_INVALID_ARGUMENT & 0xFF, n);
@@ -198,34 +201,44 @@ int rs204_decode_erasures(rs204_layout layout, uint8_t packet[188], const uint8_
                           const uint8_t erased[204]) {
     if (!known(layout) || !packet || !block) return RS204_INVALID_ARGUMENT;
     int8_t status;
-    chosen().kernels->decode_many(tables_for(layout), packet, block, erased, 1, &status, false);
+    chosen().kernels->decode_many(tables_for(layout), packet, block, erased, 0, 1, &status, false);
     return status;
 }
 
 int rs204_correct_erasures(rs204_layout layout, uint8_t block[204], const uint8_t erased[204]) {
     if (!known(layout) || !block) return RS204_INVALID_ARGUMENT;
     int8_t status;
-    chosen().kernels->decode_many(tables_for(layout), block, block, erased, 1, &status, true);
+    chosen().kernels->decode_many(tables_for(layout), block, block, erased, 0, 1, &status, true);
     return status;
 }
 
 size_t rs204_decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, const uint8_t *erased,
                                   size_t n, int8_t *status) {
-    if (!known(layout)) return invalid_many(status, n);
-    if (n == 0) return 0;
-    if (!packets || !blocks || !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES) ||
-        (erased && overlap(erased, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES)))
-        return invalid_many(status, n);
-    return chosen().kernels->decode_many(tables_for(layout), packets, blocks, erased, n, status, false);
+    return rs204_decode_many_erasures_margin(layout, packets, blocks, erased, n, 0, status);
 }
 
 size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
                                    int8_t *status) {
-    if (!known(layout)) return invalid_many(status, n);
+    return rs204_correct_many_erasures_margin(layout, blocks, erased, n, 0, status);
+}
+
+size_t rs204_decode_many_erasures_margin(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
+                                         const uint8_t *erased, size_t n, int margin, int8_t *status) {
+    if (!known(layout) || !margin_in_range(margin)) return invalid_many(status, n);
+    if (n == 0) return 0;
+    if (!packets || !blocks || !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES) ||
+        (erased && overlap(erased, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES)))
+        return invalid_many(status, n);
+    return chosen().kernels->decode_many(tables_for(layout), packets, blocks, erased, margin, n, status, false);
+}
+
+size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
+                                          int margin, int8_t *status) {
+    if (!known(layout) || !margin_in_range(margin)) return invalid_many(status, n);
     if (n == 0) return 0;
     if (!blocks || (erased && overlap(erased, n * RS204_BLOCK_BYTES, blocks, n * RS204_BLOCK_BYTES)))
         return invalid_many(status, n);
-    return chosen().kernels->decode_many(tables_for(layout), blocks, blocks, erased, n, status, true);
+    return chosen().kernels->decode_many(tables_for(layout), blocks, blocks, erased, margin, n, status, true);
 }
 
 const char *rs204_implementation(void) { return chosen().description; }

@@ -25,11 +25,12 @@ struct kernel_set {
     void (*encode_many)(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n);
     // n blocks (stride 204) decoded into out: with whole_block, out equals blocks and each block is
     // corrected in place (stride 204); otherwise the 188 data bytes go to out (stride 188), which
-    // may equal blocks.  erased: 204 flags per block (nonzero: an erased byte), or null for none.
-    // status (may be null) gets the count of corrected bytes or -1.  Returns the number of
-    // uncorrectable blocks.
+    // may equal blocks.  erased: 204 flags per block (nonzero: an erased byte), or null for none;
+    // margin (0..16): the checks a decoding with flags must leave unused to be accepted.  status
+    // (may be null) gets the count of corrected bytes or -1.  Returns the number of uncorrectable
+    // blocks.
     std::size_t (*decode_many)(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
-                               std::size_t n, int8_t *status, bool whole_block);
+                               int margin, std::size_t n, int8_t *status, bool whole_block);
 };
 
 // portable_kernels, avx2_kernels, ...: each defined by its impl_*.cpp.

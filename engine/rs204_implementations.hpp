@@ -22,16 +22,17 @@ class implementation {
     std::string_view name() const { return name_; }
     bool runs_here() const { return runs_here_; }  // the CPU has what it needs
 
-    // As rs204_encode_many, rs204_decode_many, rs204_correct_many, rs204_decode_many_erasures and
-    // rs204_correct_many_erasures.
+    // As rs204_encode_many, rs204_decode_many, rs204_correct_many, rs204_decode_many_erasures_margin
+    // and rs204_correct_many_erasures_margin (margin 0: rs204_decode_many_erasures and
+    // rs204_correct_many_erasures); the margin is not checked here.
     void encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, std::size_t n) const;
     std::size_t decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, std::size_t n,
                             int8_t *status) const;
     std::size_t correct_many(rs204_layout layout, uint8_t *blocks, std::size_t n, int8_t *status) const;
     std::size_t decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
-                                     const uint8_t *erased, std::size_t n, int8_t *status) const;
+                                     const uint8_t *erased, std::size_t n, int8_t *status, int margin = 0) const;
     std::size_t correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, std::size_t n,
-                                      int8_t *status) const;
+                                      int8_t *status, int margin = 0) const;
 
     implementation(std::string_view name, const detail::kernel_set *kernels, bool runs_here)
         : name_(name), kernels_(kernels), runs_here_(runs_here) {}

@@ -285,5 +285,24 @@ TEST(CInterface, ErasureCallsCorrectWithinReachAndCheckTheirArguments) {
               RS204_INVALID_COUNT);
     EXPECT_EQ(rs204_correct_many_erasures(RS204_NATIVE, buffer.data(), buffer.data() + 204, 2, nullptr),
               RS204_INVALID_COUNT);
+    // A margin outside 0..16, even with n = 0; a margin in range with the other errors.
+    std::vector<uint8_t> out(3 * 188, 0x33);
+    for (int margin : {-1, 17, 1000}) {
+        for (size_t count : {size_t{0}, size_t{3}}) {
+            EXPECT_EQ(rs204_decode_many_erasures_margin(RS204_NATIVE, out.data(), buffer.data(), map.data(), count,
+                                                        margin, status.data()),
+                      RS204_INVALID_COUNT);
+            EXPECT_EQ(rs204_correct_many_erasures_margin(RS204_NATIVE, buffer.data(), map.data(), count, margin,
+                                                         status.data()),
+                      RS204_INVALID_COUNT);
+        }
+        EXPECT_EQ(status, std::vector<int8_t>(3, RS204_INVALID_ARGUMENT));
+        status.assign(3, 7);
+    }
+    EXPECT_TRUE(out == std::vector<uint8_t>(3 * 188, 0x33));
+    EXPECT_EQ(rs204_decode_many_erasures_margin(RS204_NATIVE, nullptr, nullptr, nullptr, 0, 2, nullptr), 0u);
+    EXPECT_EQ(rs204_correct_many_erasures_margin(RS204_NATIVE, nullptr, map.data(), 1, 2, nullptr), RS204_INVALID_COUNT);
+    EXPECT_EQ(rs204_correct_many_erasures_margin(RS204_NATIVE, buffer.data(), buffer.data() + 204, 2, 2, nullptr),
+              RS204_INVALID_COUNT);
     EXPECT_TRUE(buffer == before);
 }
