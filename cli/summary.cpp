@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "error_statistics.h"
 #include "interrupt.h"
 
