@@ -133,10 +133,18 @@ int run_stream_command(command what, const options &o) {
     stream json_file, in, out, log_file, flags_out;
     std::optional<erasure_map> erasures;
     const auto finish = [&](bool print_summary) {
+        // An output that received nothing before a failure is removed, and what was at its path stays.
+        const bool failed = !report.error.empty();
+        if (const int closed = out.close(failed); closed != 0 && report.error.empty())
+            report.error = "cannot write '" + out.name() + "': " + std::strerror(closed);
+        if (const int closed = flags_out.close(failed); closed != 0 && report.error.empty())
+            report.error = "cannot write the erasure flags '" + o.erasures_out + "': " + std::strerror(closed);
         int status = report.status();
         if (print_summary && !o.quiet) {
-            std::fputs(summary_text(report).c_str(), stderr);
-            if (std::fflush(stderr) != 0) status = exit_error;
+            if (std::fputs(summary_text(report).c_str(), stderr) == EOF || std::fflush(stderr) != 0) {
+                if (report.error.empty()) report.error = std::string("cannot write the summary: ") + std::strerror(errno);
+                status = exit_error;
+            }
         }
         if (!report.error.empty() && !report.broken_pipe) print_error(report.error);
         if (!report.warning.empty()) print_error(report.warning);
@@ -149,7 +157,7 @@ int run_stream_command(command what, const options &o) {
                 if (status == exit_ok || status == exit_data_lost) status = exit_error;
             }
         }
-        if (const int closed = log_file.close(); closed != 0) {
+        if (const int closed = log_file.close(!report.error.empty()); closed != 0) {
             print_error("cannot write the log '" + o.log + "': " + std::strerror(closed));
             if (status == exit_ok || status == exit_data_lost) status = exit_error;
         }
@@ -167,18 +175,16 @@ int run_stream_command(command what, const options &o) {
             erasures.emplace(o.erasures, *size);
             report.erasure_map = o.erasures;
             report.erasure_flags = erasures->flags_set();
-            for (const std::string &path : {o.output, o.log})
-                if (erasures->is(path)) throw usage_error("'" + path + "' is the erasure map: writing there would destroy it");
         }
         if (what != command::check) {
-            out = open_output(o.output, in);
+            out = open_output(o.output);
             if (o.json == "-" && out.fd() == STDOUT_FILENO)
                 throw usage_error("--json - needs stdout, which carries the output; name a file for one of them");
             if (o.log == "-" && out.fd() == STDOUT_FILENO)
                 throw usage_error("--log - needs stdout, which carries the output; name a file for one of them");
         }
         if (!o.log.empty()) log_file = open_report(o.log, "log");
-        if (!o.erasures_out.empty()) flags_out = open_output(o.erasures_out, in);
+        if (!o.erasures_out.empty()) flags_out = open_output(o.erasures_out);
     } catch (const usage_error &e) {
         report.error = e.what();
         return finish(false);
@@ -415,10 +421,6 @@ int run_stream_command(command what, const options &o) {
         if (const int error = log.flush(); error != 0 && report.error.empty())
             report.error = "cannot write the log '" + o.log + "': " + std::strerror(error);
     }
-    if (const int close_error = out.close(); close_error != 0 && report.error.empty())
-        report.error = "cannot write '" + out.name() + "': " + std::strerror(close_error);
-    if (const int close_error = flags_out.close(); close_error != 0 && report.error.empty())
-        report.error = "cannot write the erasure flags '" + o.erasures_out + "': " + std::strerror(close_error);
     if (report.error.empty()) report.warning = advice_on(what, layout, result.totals);
     return finish(true);
 }
