@@ -20,7 +20,8 @@ namespace rs204::cli {
 
 class interleaving {
   public:
-    interleaving(command what, bool on) : what_(what), on_(on) {}
+    // layout: of the blocks, for the null packets that flush the interleaver.
+    interleaving(command what, bool on, rs204_layout layout) : what_(what), on_(on), layout_(layout) {}
 
     bool on() const { return on_; }
     // The reader rewrites the bytes it reads (so the input cannot be a read-only view).
@@ -48,6 +49,7 @@ class interleaving {
 
     command what_;
     bool on_;
+    rs204_layout layout_;
     // encode's writer and corrupt's reader interleave; decode's and check's reader and corrupt's
     // writer de-interleave: no command uses one of them on both threads.
     interleaver interleaving_{interleaver::direction::interleave};

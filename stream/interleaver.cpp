@@ -4,11 +4,27 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "packet_marking.h"
+
 namespace rs204::stream {
 
 namespace {
 constexpr std::size_t block_period = interleave_branches * interleave_cell_bytes;  // 204
-constexpr std::uint8_t padding_sync = 0x47;
+static_assert(block_period == RS204_BLOCK_BYTES);
+
+// The null packet (PID 0x1FFF, payload only, stuffing bytes 0xFF), which every demultiplexer
+// drops, protected in the given layout.
+std::array<std::uint8_t, block_period> null_block(rs204_layout layout) {
+    std::array<std::uint8_t, RS204_PACKET_BYTES> packet;
+    packet.fill(0xFF);
+    packet[0] = sync_byte;
+    packet[1] = 0x1F;
+    packet[2] = 0xFF;
+    packet[3] = 0x10;
+    std::array<std::uint8_t, block_period> block{};
+    if (rs204_encode(layout, block.data(), packet.data()) != 0) throw std::invalid_argument("convolutional_interleaver: unknown layout");
+    return block;
+}
 }  // namespace
 
 convolutional_interleaver::convolutional_interleaver(direction which) : which_(which) {
@@ -41,10 +57,10 @@ void convolutional_interleaver::process(std::span<const std::uint8_t> in, std::s
     position_ += in.size();
 }
 
-void convolutional_interleaver::flush(std::span<std::uint8_t, interleave_latency> out) {
-    std::array<std::uint8_t, interleave_latency> padding{};
-    for (std::size_t i = 0; i < padding.size(); ++i)
-        if ((position_ + i) % block_period == 0) padding[i] = padding_sync;
+void convolutional_interleaver::flush(std::span<std::uint8_t, interleave_latency> out, rs204_layout layout) {
+    const std::array<std::uint8_t, block_period> null = null_block(layout);
+    std::array<std::uint8_t, interleave_latency> padding;
+    for (std::size_t i = 0; i < padding.size(); ++i) padding[i] = null[(position_ + i) % block_period];
     process(padding, out);
 }
 

@@ -11,8 +11,10 @@
 //
 // Start and end (the memories start filled with zero bytes):
 //   - the first `latency` bytes out of the de-interleaver are that fill, not data: drop them;
-//   - at the end, the interleaver still holds data; flush() feeds `latency` bytes of padding (0x47
-//     at every block start, zero elsewhere, so the cadence goes on) and writes what comes out.
+//   - at the end, the interleaver still holds data; flush() feeds `latency` bytes of padding (null
+//     packets, PID 0x1FFF, encoded in the stream's layout, so the cadence goes on and whatever
+//     of them a receiver ever decodes, at a cut between two streams, is dropped by a
+//     demultiplexer or marked as lost) and writes what comes out.
 // So interleave(blocks) + flush(), then de-interleave and drop the first `latency` bytes, gives
 // back exactly the blocks: the flushed stream is `latency` bytes longer than the input.  A stream
 // cut without the flush loses its last `latency` bytes (11 blocks) in the de-interleaver.
@@ -24,6 +26,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "rs204/rs204.h"
 
 namespace rs204::stream {
 
@@ -43,11 +47,13 @@ class convolutional_interleaver {
     // any other overlap is undefined.  Empty spans do nothing.
     void process(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
 
-    // Interleaver: feeds `interleave_latency` bytes of padding and writes the bytes that come out,
-    // which completes every byte given before.  Call once at the end; afterwards the object is as
-    // if `interleave_latency` more bytes had passed.  De-interleaver: the same (its output is then
-    // the end of the data when the stream was flushed by the interleaver).
-    void flush(std::span<std::uint8_t, interleave_latency> out);
+    // Interleaver: feeds `interleave_latency` bytes of padding, protected null packets of the
+    // layout in the 204-byte cadence of the bytes given so far, and writes the bytes that come
+    // out, which completes every byte given before.  Call once at the end; afterwards the object
+    // is as if `interleave_latency` more bytes had passed.  De-interleaver: the same (its output
+    // is then the end of the data when the stream was flushed by the interleaver).  An unknown
+    // layout throws std::invalid_argument, nothing written.
+    void flush(std::span<std::uint8_t, interleave_latency> out, rs204_layout layout);
 
     std::uint64_t bytes_processed() const { return position_; }  // flushed bytes included
     direction which() const { return which_; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -36,7 +37,8 @@ std::vector<std::uint8_t> pass(convolutional_interleaver &stage, std::vector<std
     if (flush) {
         bytes.resize(bytes.size() + interleave_latency);
         stage.flush(std::span<std::uint8_t, interleave_latency>(bytes.data() + bytes.size() - interleave_latency,
-                                                               interleave_latency));
+                                                               interleave_latency),
+                    RS204_NATIVE);
     }
     return bytes;
 }
@@ -91,6 +93,37 @@ TEST(Interleaver, BurstOf96BytesLeavesAtMost8ChangedBytesInAnyBlock) {
                                                          received.begin() + static_cast<std::ptrdiff_t>((b + 1) * block), 1)));
         }
         EXPECT_EQ(worst, length == 96 ? 8u : 9u) << "burst of " << length;
+    }
+}
+
+// Two flushed streams cut together: between the first's blocks and the second's, the
+// de-interleaver gives 11 blocks of the first's padding mixed with the second's start-up fill.
+// None of them may decode to anything but a null packet (PID 0x1FFF), in either layout.
+TEST(Interleaver, ACutBetweenTwoFlushedStreamsGivesNoPacketButNullPackets) {
+    for (const rs204_layout layout : {RS204_NATIVE, RS204_CONVENTIONAL}) {
+        std::vector<std::uint8_t> sent;
+        std::vector<std::uint8_t> first;
+        for (unsigned seed : {1u, 2u}) {
+            std::vector<std::uint8_t> blocks = random_stream(40 * block, seed);
+            for (std::size_t i = 0; i < blocks.size(); i += block) rs204_encode(layout, &blocks[i], &blocks[i]);
+            if (seed == 1) first = blocks;
+            convolutional_interleaver interleave(direction::interleave);
+            std::vector<std::uint8_t> part = pass(interleave, blocks, 1000, false);
+            part.resize(part.size() + interleave_latency);
+            interleave.flush(std::span<std::uint8_t, interleave_latency>(part.data() + part.size() - interleave_latency,
+                                                                         interleave_latency),
+                             layout);
+            sent.insert(sent.end(), part.begin(), part.end());
+        }
+        rs204::stream::deinterleaver receive;
+        const std::span<std::uint8_t> received = receive.process(sent);
+        ASSERT_TRUE(std::equal(first.begin(), first.end(), received.begin()));
+        for (std::size_t b = 40; b < 40 + 11; ++b) {
+            std::array<std::uint8_t, 188> packet;
+            if (rs204_decode(layout, packet.data(), &received[b * block]) < 0) continue;
+            EXPECT_EQ(packet[0], 0x47) << "block " << b;
+            EXPECT_EQ((packet[1] & 0x1F) << 8 | packet[2], 0x1FFF) << "block " << b;
+        }
     }
 }
 
