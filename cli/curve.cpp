@@ -71,7 +71,8 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
                 rs204::stream::convolutional_interleaver interleave(direction::interleave);
                 interleave.process(std::span(blocks_buffer.data(), n * block_size), std::span(blocks_buffer.data(), n * block_size));
                 interleave.flush(std::span<std::uint8_t, rs204::stream::interleave_latency>(blocks_buffer.data() + n * block_size,
-                                                                                    rs204::stream::interleave_latency));
+                                                                                    rs204::stream::interleave_latency),
+                                 layout);
             }
             for (std::size_t i = 0; i < sent_units; ++i) {
                 const std::span<std::uint8_t, block_size> unit(blocks_buffer.data() + i * block_size, block_size);

@@ -15,12 +15,6 @@
 
 namespace rs204::cli {
 
-std::uint64_t deinterleaved_source(std::uint64_t position) {
-    using namespace rs204::stream;
-    const std::uint64_t branch = position % interleave_branches;
-    return position - (interleave_branches - 1 - branch) * interleave_cell_bytes * interleave_branches;
-}
-
 erasure_map::erasure_map(const std::string &path, std::uint64_t input_bytes) : path_(path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw usage_error("cannot open the erasure map '" + path + "': " + std::strerror(errno));
@@ -71,8 +65,7 @@ void erasure_map::block_flags(std::uint64_t offset, bool deinterleaved,
         std::memcpy(flags.data(), map_ + offset, flags.size());
         return;
     }
-    const std::uint64_t first = offset + rs204::stream::interleave_latency;
-    for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = map_[deinterleaved_source(first + i)];
+    rs204::stream::gather_deinterleaved(std::span(map_, static_cast<std::size_t>(size_)), offset, flags);
 }
 
 }  // namespace rs204::cli

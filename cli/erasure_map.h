@@ -44,9 +44,4 @@ class erasure_map {
     std::uint64_t device_ = 0, inode_ = 0;
 };
 
-// Where byte `position` of a de-interleaved stream (start-up fill included) was in the stream
-// read: branch j = position mod 12 delays it by (11 - j) * 204 bytes.  Below 2244 the byte may be
-// fill; the caller asks only for positions past it.
-std::uint64_t deinterleaved_source(std::uint64_t position);
-
 }  // namespace rs204::cli

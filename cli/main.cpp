@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "options.h"
 #include "rs204/rs204.h"
+#include "summary.h"
 
 int main(int argc, char **argv) {
     using namespace rs204::cli;

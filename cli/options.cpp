@@ -80,15 +80,6 @@ void declare_interleave(CLI::App &sub, options &o, const char *what) {
 
 }  // namespace
 
-const char *layout_name(layout_choice layout) {
-    switch (layout) {
-    case layout_choice::native: return "native";
-    case layout_choice::conventional: return "conventional";
-    case layout_choice::automatic: return "auto";
-    }
-    return "?";
-}
-
 void declare_stream_command(CLI::App &sub, command what, options &o) {
     const bool writes = what != command::check;
     const bool decodes = what == command::decode || what == command::check;

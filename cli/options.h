@@ -11,19 +11,9 @@
 
 #include "rs204/rs204.h"
 #include "curve.h"
-#include "summary.h"
+#include "vocabulary.h"
 
 namespace rs204::cli {
-
-enum class layout_choice { native, conventional, automatic };
-
-const char *layout_name(layout_choice layout);
-inline rs204_layout engine_layout(layout_choice layout) {
-    return layout == layout_choice::conventional ? RS204_CONVENTIONAL : RS204_NATIVE;
-}
-inline layout_choice other_layout(layout_choice layout) {
-    return layout == layout_choice::conventional ? layout_choice::native : layout_choice::conventional;
-}
 
 struct options {
     std::string input = "-", output = "-";

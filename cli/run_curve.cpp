@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "curve.h"
 #include "streams.h"
+#include "summary.h"
 
 namespace rs204::cli {
 

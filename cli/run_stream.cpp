@@ -24,6 +24,7 @@
 #include "progress.h"
 #include "record_reader.h"
 #include "streams.h"
+#include "summary.h"
 
 namespace rs204::cli {
 
@@ -224,8 +225,8 @@ int run_stream_command(command what, const options &o) {
     aligned_source aligned(sync, source.source(), flags_at);
     const fill_function read_records = fill_from(reader);
     // A regular file is read through a memory map, unless interleaving rewrites what was read.
-    interleaving interleave(what, o.interleave != 0);
-    interleaving flags_interleave(what, o.interleave != 0);  // the erasure flags corrupt writes
+    interleaving interleave(what, o.interleave != 0, engine);
+    interleaving flags_interleave(what, o.interleave != 0, engine);  // the erasure flags corrupt writes
     int flags_error = 0;
     const std::optional<std::uint64_t> input_size = regular_size(in);
     std::optional<mapped_source> mapped;

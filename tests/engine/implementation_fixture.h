@@ -1,29 +1,37 @@
 // SPDX-License-Identifier: MIT
-// The typed test fixture over every implementation the engine may hold: each test runs once per
-// implementation and is skipped where this build or this CPU lacks it.
+// The typed test fixture over every implementation compiled into this build, as the engine's list
+// gives them (implementation_list.h): each test runs once per implementation and is skipped where
+// this CPU lacks it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_test_support.h"
+#include "implementation_list.h"
 #include "rs204_implementations.hpp"
 
 namespace engine_test {
 
-struct portable_tag {
-    static constexpr const char *name = "portable";
+#define ENGINE_TEST_NAME(impl, needs) #impl,
+constexpr const char *listed_names[] = {RS204_IMPLEMENTATIONS(ENGINE_TEST_NAME)};
+#undef ENGINE_TEST_NAME
+
+template <std::size_t I>
+struct listed_tag {
+    static constexpr const char *name = listed_names[I];
 };
-struct avx2_tag {
-    static constexpr const char *name = "avx2";
-};
-struct avx512_tag {
-    static constexpr const char *name = "avx512";
-};
-struct gfni_tag {
-    static constexpr const char *name = "gfni";
+
+template <class Indices>
+struct tags_of;
+template <std::size_t... I>
+struct tags_of<std::index_sequence<I...>> {
+    using types = ::testing::Types<listed_tag<I>...>;
 };
 
 struct tag_names {
@@ -33,7 +41,7 @@ struct tag_names {
     }
 };
 
-using Implementations = ::testing::Types<portable_tag, avx2_tag, avx512_tag, gfni_tag>;
+using Implementations = tags_of<std::make_index_sequence<std::size(listed_names)>>::types;
 
 template <class Tag>
 class ImplementationTest : public ::testing::Test {
@@ -41,7 +49,7 @@ class ImplementationTest : public ::testing::Test {
     void SetUp() override {
         for (const rs204::implementation &i : rs204::all_implementations())
             if (i.name() == Tag::name) impl_ = &i;
-        if (!impl_) GTEST_SKIP() << Tag::name << " is not compiled into this build";
+        ASSERT_NE(impl_, nullptr) << Tag::name << " is listed but not among all_implementations()";
         if (!impl_->runs_here()) GTEST_SKIP() << Tag::name << " needs CPU features this machine lacks";
     }
 
