@@ -144,7 +144,8 @@ site=$PWD/$work/deb/usr/lib/python3/dist-packages
 (cd / && PYTHONPATH="$site" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
    'import rs204, sys; assert rs204.__file__.startswith(sys.argv[1]), rs204.__file__; print("  rs204", rs204.__version__, rs204.__file__)' \
    "$site") >&2
-PYTHONPATH="$site" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python >&2
+RS204_IMPLEMENTATIONS=$(implementations_compiled_in "$dir") PYTHONPATH="$site" PYTHONDONTWRITEBYTECODE=1 \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python >&2
 step "gstreamer1.0-rs204: the packaged plugin"
 export GST_PLUGIN_PATH="$PWD/$work/deb/$lib/gstreamer-1.0" GST_REGISTRY="$PWD/$work/debian/registry.bin"
 GST_PLUGIN_SYSTEM_PATH=$(pkg-config --variable=pluginsdir gstreamer-1.0)
