@@ -32,9 +32,6 @@ class input_source {
     virtual int error_code() const = 0;  // errno of the read that failed, 0 if none
     virtual std::optional<partial_record> partial() const = 0;  // a trailing part of a record
     virtual std::span<const std::uint8_t> leftover() const = 0;  // its bytes, as read
-
-    // For the progress line, during the run: input bytes behind the records delivered so far.
-    virtual std::uint64_t progress_bytes(const tally &) const { return bytes_read(); }
 };
 
 // Whole records from any descriptor, passed through the reader's half of the interleaving.

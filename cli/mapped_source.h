@@ -36,8 +36,6 @@ class mapped_source final : public input_source {
     std::uint64_t bytes_read() const override { return position_; }
     std::uint64_t bytes_skipped() const override { return sync_ ? sync_->bytes_skipped() : 0; }
     int error_code() const override { return 0; }  // nothing is read: the pages are the file
-    // The map is read at once; progress is the records delivered.
-    std::uint64_t progress_bytes(const tally &delivered) const override { return delivered.records * record_bytes_; }
 
   private:
     std::uint8_t *map_ = nullptr;

@@ -32,6 +32,7 @@ struct batch {
     std::vector<rs204::stream::sync_event> events;    // phase losses and regains among these records
     std::vector<std::int8_t> status;           // per record, kept by decoding for the log
     std::vector<std::uint8_t> flags;           // per byte of the records, erasure flags made or taken
+    std::uint64_t input_read = 0;              // input bytes the source had read after this batch
     tally counts;
 };
 

@@ -77,6 +77,7 @@ class stream_run {
     clock_type::time_point start_, last_stats_;
     tally delivered_;
     std::uint64_t skipped_delivered_ = 0;  // bytes skipped before the blocks delivered so far
+    std::uint64_t read_delivered_ = 0;     // input bytes read up to the last batch delivered
     int log_error_ = 0, flags_error_ = 0;
 };
 

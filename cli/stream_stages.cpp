@@ -31,12 +31,18 @@ pipeline_result stream_run::run_stages() {
     progress_line progress(!o_.quiet && ::isatty(STDERR_FILENO) == 1, what_, start_, input_size_);
     pipeline_hooks hooks;
     hooks.progress = [&](const tally &totals) {
-        progress.update(totals, source_->progress_bytes(totals));
+        progress.update(totals, read_delivered_);
         log_stats_when_due(totals);
     };
     hooks.cancel_read = [&] { cancellable_->cancel(); };
     const pipeline_result result = run_pipeline(
-        shape, [&](batch &b) { return source_->fill(b); }, [&](batch &b) { process(b); },
+        shape,
+        [&](batch &b) {
+            const bool more = source_->fill(b);
+            b.input_read = source_->bytes_read();  // here, on the reader's thread, for the progress line
+            return more;
+        },
+        [&](batch &b) { process(b); },
         [&](batch &b) { return deliver(b); }, hooks);
     progress.clear();
     return result;
@@ -92,6 +98,7 @@ int stream_run::deliver(batch &b) {
         }
     }
     source_->release(b);
+    read_delivered_ = b.input_read;
     delivered_.add(b.counts);
     log_stats_when_due(delivered_);
     return 0;
