@@ -36,6 +36,11 @@ expect_json partial.json exit_status 1
 head -c 1000 packets.bin | "$RS204" encode -q > out.bin 2> err.txt; expect_status 1 $? "partial packet"
 expect_in err.txt "partial packet: 60 bytes at offset 940" "partial packet"
 [ "$(stat -c %s out.bin)" -eq $((5 * 204)) ] || fail "partial packet: the 5 whole packets were not written"
+# The partial record's bytes are read once: bytes_in is the input's length, from a pipe as from a file.
+head -c 1000 packets.bin | "$RS204" encode -q --json piped.json > out.bin 2> /dev/null
+expect_json piped.json bytes_in 1000
+head -c 1000 blocks.bin | "$RS204" check -q --no-resync --json piped.json 2> /dev/null
+expect_json piped.json bytes_in 1000
 head -c 100 blocks.bin | "$RS204" check -q 2> err.txt; expect_status 1 $? "only a partial block"
 expect_in err.txt "100 bytes at offset 0" "only a partial block"
 
