@@ -24,6 +24,7 @@ struct options {
     std::size_t threads = 1;
     std::string json;
     bool quiet = false;
+    bool force = false;  // replace existing output files
     std::size_t interleave = 0;  // 0 or 12
     // decode, check
     bool keep_parity = false, mark_tei = false, strip = false, keep_partial = false, no_resync = false;

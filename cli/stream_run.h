@@ -52,6 +52,7 @@ class stream_run {
     int write_failed(int error);
     bool report_partial(const pipeline_result &result);
     void close_outputs(const pipeline_result &result);
+    void close_data_outputs();
     int finish(bool print_summary);
 
     const command what_;
