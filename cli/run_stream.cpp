@@ -93,18 +93,16 @@ bool stream_run::open_files() {
             erasures_.emplace(o_.erasures, *size);
             report_.erasure_map = o_.erasures;
             report_.erasure_flags = erasures_->flags_set();
-            for (const std::string &path : {o_.output, o_.log})
-                if (erasures_->is(path)) throw usage_error("'" + path + "' is the erasure map: writing there would destroy it");
         }
         if (what_ != command::check) {
-            out_ = open_output(o_.output, in_);
+            out_ = open_output(o_.output);
             if (o_.json == "-" && out_.fd() == STDOUT_FILENO)
                 throw usage_error("--json - needs stdout, which carries the output; name a file for one of them");
             if (o_.log == "-" && out_.fd() == STDOUT_FILENO)
                 throw usage_error("--log - needs stdout, which carries the output; name a file for one of them");
         }
         if (!o_.log.empty()) log_file_ = open_report(o_.log, "log");
-        if (!o_.erasures_out.empty()) flags_out_ = open_output(o_.erasures_out, in_);
+        if (!o_.erasures_out.empty()) flags_out_ = open_output(o_.erasures_out);
     } catch (const usage_error &e) {
         report_.error = e.what();
         return false;

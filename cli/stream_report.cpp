@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include "interrupt.h"
 #include "stream_run.h"
 
@@ -23,10 +25,6 @@ std::string advice_on(command what, layout_choice layout, const tally &totals) {
         return std::string("no block could be decoded: are these 204-byte blocks of the ") + layout_name(layout) +
                " layout? (--layout " + layout_name(other_layout(layout)) + " reads the other one)";
     return "";
-}
-
-int write_text(const stream &target, const std::string &text) {
-    return write_all(target.fd(), reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
 }
 
 }  // namespace
@@ -121,24 +119,34 @@ void stream_run::close_outputs(const pipeline_result &result) {
         if (const int error = log_.flush(); error != 0 && report_.error.empty())
             report_.error = "cannot write the log '" + o_.log + "': " + std::strerror(error);
     }
-    if (const int close_error = out_.close(); close_error != 0 && report_.error.empty())
+    close_data_outputs();
+}
+
+// The output and the flags closed: renamed into place, or removed when the run failed before
+// writing anything to them, so that what was at their paths stays.
+void stream_run::close_data_outputs() {
+    const bool failed = !report_.error.empty();
+    if (const int close_error = out_.close(failed); close_error != 0 && report_.error.empty())
         report_.error = "cannot write '" + out_.name() + "': " + std::strerror(close_error);
-    if (const int close_error = flags_out_.close(); close_error != 0 && report_.error.empty())
+    if (const int close_error = flags_out_.close(failed); close_error != 0 && report_.error.empty())
         report_.error = "cannot write the erasure flags '" + o_.erasures_out + "': " + std::strerror(close_error);
 }
 
-// The summary on stderr (unless quiet or not asked), the messages, the JSON summary, the log
-// closed; returns the exit status, made 1 when a report could not be written.
+// The outputs closed, the summary on stderr (unless quiet or not asked), the messages, the JSON
+// summary, the log closed; returns the exit status, made 1 when a report could not be written.
 int stream_run::finish(bool print_summary) {
+    close_data_outputs();
     int status = report_.status();
     if (print_summary && !o_.quiet) {
-        std::fputs(summary_text(report_).c_str(), stderr);
-        if (std::fflush(stderr) != 0) status = exit_error;
+        if (std::fputs(summary_text(report_).c_str(), stderr) == EOF || std::fflush(stderr) != 0) {
+            if (report_.error.empty()) report_.error = std::string("cannot write the summary: ") + std::strerror(errno);
+            status = exit_error;
+        }
     }
     if (!report_.error.empty() && !report_.broken_pipe) print_error(report_.error);
     if (!report_.warning.empty()) print_error(report_.warning);
     if (json_file_.fd() >= 0) {
-        const int error = write_text(json_file_, summary_json(report_).dump(2) + "\n");
+        const int error = write_all(json_file_.fd(), summary_json(report_).dump(2) + "\n");
         const int closed = json_file_.close();
         if (error != 0 || closed != 0) {
             if (error != EPIPE)
@@ -146,7 +154,7 @@ int stream_run::finish(bool print_summary) {
             if (status == exit_ok || status == exit_data_lost) status = exit_error;
         }
     }
-    if (const int closed = log_file_.close(); closed != 0) {
+    if (const int closed = log_file_.close(!report_.error.empty()); closed != 0) {
         print_error("cannot write the log '" + o_.log + "': " + std::strerror(closed));
         if (status == exit_ok || status == exit_data_lost) status = exit_error;
     }
