@@ -265,7 +265,7 @@ RS204_RUN std::size_t decode_soft_run(const layout_tables &t, uint8_t *packets, 
         const std::size_t count = n - first < span ? n - first : span;
         const int8_t *llr = llrs + first * SOFT_BITS;
         hard_bytes(llr, hard, count * BLOCK);
-        if (decode_run<Policy>(t, hard, hard, nullptr, count, results, true) != 0)
+        if (decode_run<Policy>(t, hard, hard, nullptr, 0, count, results, true) != 0)
             for (std::size_t b = 0; b < count; b++)
                 if (results[b] < 0)
                     results[b] = static_cast<int8_t>(soft_search<Policy>(t, hard + b * BLOCK, llr + b * SOFT_BITS));
