@@ -16,21 +16,21 @@
 //                 pattern's syndromes are the hard decision's XOR each flipped byte's column
 //                 (v alpha^((f+i) p) for a change v at position p): nothing is re-encoded.
 //   metric        of a decoding: the sum of |L| over the bits in which it differs from the hard
-//                 decision, which orders codewords by likelihood.  The decoding of least metric
-//                 is kept (the first of equal ones).
-//   stop          when the next pattern's cost reaches the best metric found: a codeword of less
-//                 metric differs from the hard decision in its flipped bytes at no less than their
-//                 cost, so every pattern that could still lead to one has been decoded; or after
-//                 PATTERNS decodings, which bounds a block's work.
-//   acceptance    the kept decoding is claimed when it differs from the hard decision in at most
-//                 MOST_CHANGED bytes.  A decoding is a codeword by construction (the hard
-//                 decoder's, all checks met); the limit keeps wrong codewords, which lie at
-//                 least 17 bytes from the sent one, as rare as hard decoding's.
+//                 decision: how much less likely than the hard decision a codeword is.
+//   claim         the first decoding, in that order, that changes at most MOST_CHANGED bytes of
+//                 the hard decision at a metric of at most ACCEPT_FACTOR times the candidates'
+//                 total reliability.  A decoding is a codeword by construction (the hard
+//                 decoder's, all checks met); the bound keeps wrong codewords, which lie at least
+//                 17 bytes from the sent one and so must change confident bits, as rare as hard
+//                 decoding's: on white Gaussian noise right decodings measured below 3.5 times
+//                 the total, wrong ones above 22.
+//   bound         PATTERNS decodings at most, which bounds a block's work.
 //
 // The patterns come from a heap of (cost, mask) keys: a set whose highest candidate is i has the
 // successors "add i + 1" and "replace i by i + 1", whose keys are never below its own (costs
 // ascend with the index; at an equal cost the mask grows), and every set has one predecessor,
-// so the heap yields each set once, in key order.  PATTERNS pops push at most one more entry each.
+// so the heap yields each set once, in key order.  Each pop pushes at most one more entry than
+// it takes.
 #pragma once
 
 #include <cstddef>

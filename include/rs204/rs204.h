@@ -153,20 +153,26 @@ RS204_API size_t rs204_decode_many_erasures_margin(rs204_layout layout, uint8_t 
 RS204_API size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t *blocks, const uint8_t *erased,
                                                     size_t n, int margin, int8_t *status);
 
-/* Soft-decision decoding.  llr: 8 soft bits per block byte, 1632 in all: byte i's first-sent bit
- * (its most significant) at llr[8 i], its least significant at llr[8 i + 7]; a positive value says
- * the bit is more likely 0, a negative one 1, the magnitude is the confidence (0: no information).
- * Any scale serves that is proportional to the log-likelihood ratio ln(P(0) / P(1)) of each bit,
- * saturated at -128 and 127.
+/* Soft-decision decoding, for a decoder behind an inner one (a demapper, Viterbi, SOVA, LDPC) that
+ * knows how sure it is of each bit.  llr: 8 soft bits per block byte, 1632 in all: byte i's
+ * first-sent bit (its most significant) at llr[8 i], its least significant at llr[8 i + 7]; a
+ * positive value says the bit is more likely 0, a negative one 1, the magnitude is the confidence
+ * (0: no information).  Any scale proportional to the bit's log-likelihood ratio ln(P(0) / P(1))
+ * serves, saturated at -128..127; the search depends only on the order and the sums of the
+ * magnitudes.
  *
- * The hard decision of the soft bits (each bit 1 where its value is negative) is decoded first,
- * exactly as rs204_decode decodes it.  Only when that fails is the block searched: the 16 least
- * reliable bytes (a byte's reliability is the least confidence among its bits) are flipped at
- * their least confident bit in sets, in order of their total confidence, and each set decoded with
- * all 16 checks; of the decodings found the one whose changed bits have the least total confidence
- * is kept, and the search ends when no set left could give a better one, or after 256 sets.  The
- * kept decoding is claimed when it differs from the hard decision in at most 16 bytes.  Every
- * decoding claimed is a codeword.  A block's work is bounded by those 256 decodings.
+ * The hard decision of the soft bits (a bit is 1 where its value is negative) is decoded first,
+ * exactly as rs204_decode decodes it.  Only a block that fails is searched: its 16 least reliable
+ * bytes (a byte's reliability: the least magnitude among its bits; ties by byte index) are
+ * flipped at their least confident bit, in sets taken in order of their total reliability (ties
+ * by the set's bit mask over the 16), each set's block decoded with all 16 checks.  The first
+ * decoding found is claimed if it changes at most 16 bytes of the hard decision and the
+ * magnitudes of the bits it changes sum to at most 6 times the 16 bytes' total reliability: a
+ * block's errors sit in its weakest bits, while a wrong codeword, 17 bytes or more from the one
+ * sent, must change confident ones (on white Gaussian noise the right decodings measured below 3.5
+ * times, the wrong ones above 22).  After 512 sets the block is uncorrectable.  Every decoding
+ * claimed is a codeword; a block's work is at most one hard decoding and 512 searched sets (about
+ * 50 us with the AVX-512 implementations, 250 us with the portable one, on a 2024 x86 core).
  *
  * rs204_decode_soft decodes one block into packet.  Returns the number of bytes whose value differs
  * from the hard decision of the soft bits (0..16, parity bytes included), RS204_UNCORRECTABLE (the
