@@ -37,8 +37,10 @@ bool aligned_source::fill(batch &b) {
             if (got < 0) error_code_ = static_cast<int>(-got);
             const rs204::stream::aligned_blocks last = sync_.align(std::span(buffer, filled), true);
             take(last);
-            partial_ = last.partial;
-            if (partial_) partial_bytes_.assign(buffer + last.keep_from, buffer + filled);
+            if (last.partial) {
+                partial_ = partial_record{last.partial->offset, last.partial->length};
+                partial_bytes_.assign(buffer + last.keep_from, buffer + filled);
+            }
             return false;
         }
         if (static_cast<std::size_t>(got) > asked) throw std::logic_error("aligned_source: the source returned more than asked");

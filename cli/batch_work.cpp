@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "packet_marking.h"
+#include "outcome_counts.h"
 
 namespace rs204::cli {
 
@@ -24,12 +24,7 @@ std::span<std::int8_t> status_buffer(std::size_t n, std::span<std::int8_t> given
 // Counts the flags of the n blocks (none when erased is empty); returns the engine's flag pointer.
 const std::uint8_t *count_flags(std::span<const std::uint8_t> erased, std::size_t n, tally &counts) {
     if (erased.empty()) return nullptr;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::span<const std::uint8_t> flags = erased.subspan(i * block_size, block_size);
-        const auto set = static_cast<std::uint64_t>(std::count_if(flags.begin(), flags.end(), [](std::uint8_t f) { return f != 0; }));
-        counts.erased_bytes += set;
-        counts.erased_blocks += set != 0;
-    }
+    for (std::size_t i = 0; i < n; ++i) counts.count_flags(erased.subspan(i * block_size, block_size));
     return erased.data();
 }
 
@@ -52,13 +47,7 @@ void decode_batch(const decode_options &options, std::span<const std::uint8_t> b
     } else {
         rs204_decode_many_erasures(options.layout, out.data(), blocks.data(), flags, n, status.data());
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        counts.count_status(status[i]);
-        if (options.mark_tei && status[i] < 0) {
-            rs204::stream::mark_uncorrectable(out.subspan(i * out_size, out_size));
-            ++counts.marked;
-        }
-    }
+    rs204::stream::count_outcomes(status, counts, options.mark_tei, out, out_size);
 }
 
 void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
@@ -66,7 +55,7 @@ void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_
     const std::span<std::int8_t> status = status_buffer(n, kept);
     const std::uint8_t *flags = count_flags(erased, n, counts);
     rs204_correct_many_erasures(layout, blocks.data(), flags, n, status.data());  // clean blocks are not written to
-    for (std::size_t i = 0; i < n; ++i) counts.count_status(status[i]);
+    rs204::stream::count_outcomes(status, counts);
 }
 
 void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> packets, std::size_t n) {

@@ -15,12 +15,6 @@
 
 namespace rs204::cli {
 
-std::uint64_t deinterleaved_source(std::uint64_t position) {
-    using namespace rs204::stream;
-    const std::uint64_t branch = position % interleave_branches;
-    return position - (interleave_branches - 1 - branch) * interleave_cell_bytes * interleave_branches;
-}
-
 erasure_map::erasure_map(const std::string &path, std::uint64_t input_bytes) : path_(path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw usage_error("cannot open the erasure map '" + path + "': " + std::strerror(errno));
@@ -30,8 +24,6 @@ erasure_map::erasure_map(const std::string &path, std::uint64_t input_bytes) : p
         throw usage_error("the erasure map '" + path + "' is not a regular file (it is read by offset, not as a stream)");
     }
     size_ = static_cast<std::uint64_t>(about.st_size);
-    device_ = static_cast<std::uint64_t>(about.st_dev);
-    inode_ = static_cast<std::uint64_t>(about.st_ino);
     if (size_ != input_bytes) {
         ::close(fd);
         throw usage_error("the erasure map '" + path + "' holds " + std::to_string(size_) +
@@ -51,12 +43,6 @@ erasure_map::erasure_map(const std::string &path, std::uint64_t input_bytes) : p
     }
 }
 
-bool erasure_map::is(const std::string &path) const {
-    struct stat about {};
-    return !path.empty() && path != "-" && ::stat(path.c_str(), &about) == 0 &&
-           static_cast<std::uint64_t>(about.st_dev) == device_ && static_cast<std::uint64_t>(about.st_ino) == inode_;
-}
-
 erasure_map::~erasure_map() {
     if (map_ != nullptr) ::munmap(const_cast<std::uint8_t *>(map_), static_cast<std::size_t>(size_));
 }
@@ -71,8 +57,7 @@ void erasure_map::block_flags(std::uint64_t offset, bool deinterleaved,
         std::memcpy(flags.data(), map_ + offset, flags.size());
         return;
     }
-    const std::uint64_t first = offset + rs204::stream::interleave_latency;
-    for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = map_[deinterleaved_source(first + i)];
+    rs204::stream::gather_deinterleaved(std::span(map_, static_cast<std::size_t>(size_)), offset, flags);
 }
 
 }  // namespace rs204::cli

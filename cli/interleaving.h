@@ -14,13 +14,14 @@
 
 #include "interleaver.h"
 #include "pipeline.h"
-#include "summary.h"
+#include "vocabulary.h"
 
 namespace rs204::cli {
 
 class interleaving {
   public:
-    interleaving(command what, bool on) : what_(what), on_(on) {}
+    // layout: of the blocks, for the null packets that flush the interleaver.
+    interleaving(command what, bool on, rs204_layout layout) : what_(what), on_(on), layout_(layout) {}
 
     bool on() const { return on_; }
     // The reader rewrites the bytes it reads (so the input cannot be a read-only view).
@@ -37,7 +38,7 @@ class interleaving {
     // corrupt: the padding blocks that flushed the interleaver (not input), and the output bytes
     // dropped as start-up fill (not output).
     std::uint64_t padding_blocks() const { return padding_blocks_; }
-    std::uint64_t dropped_bytes() const { return rs204::stream::interleave_latency - out_to_drop_; }
+    std::uint64_t dropped_bytes() const { return what_ == command::corrupt ? deinterleaving_.fill_dropped() : 0; }
 
   private:
     using interleaver = rs204::stream::convolutional_interleaver;
@@ -45,13 +46,14 @@ class interleaving {
     static constexpr std::size_t flush_blocks = latency / RS204_BLOCK_BYTES;
 
     void append_flush(batch &b);
-    static std::size_t drop_front(std::span<std::uint8_t> bytes, std::size_t &to_drop);
 
     command what_;
     bool on_;
-    interleaver reading_{what_ == command::corrupt ? interleaver::direction::interleave : interleaver::direction::deinterleave};
-    interleaver writing_{what_ == command::encode ? interleaver::direction::interleave : interleaver::direction::deinterleave};
-    std::size_t in_to_drop_ = latency, out_to_drop_ = latency;
+    rs204_layout layout_;
+    // encode's writer and corrupt's reader interleave; decode's and check's reader and corrupt's
+    // writer de-interleave: no command uses one of them on both threads.
+    interleaver interleaving_{interleaver::direction::interleave};
+    rs204::stream::deinterleaver deinterleaving_;
     bool flush_pending_ = false;
     std::uint64_t padding_blocks_ = 0;
     std::array<std::uint8_t, latency> tail_{};

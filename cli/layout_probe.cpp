@@ -17,12 +17,9 @@ constexpr std::size_t least_to_tell = 4;
 
 // The head de-interleaved, without the de-interleaver's start-up fill.
 std::vector<std::uint8_t> deinterleaved(std::span<const std::uint8_t> head) {
-    std::vector<std::uint8_t> blocks(head.begin(), head.end());
-    rs204::stream::convolutional_interleaver deinterleave(rs204::stream::convolutional_interleaver::direction::deinterleave);
-    deinterleave.process(blocks, blocks);
-    blocks.erase(blocks.begin(),
-                 blocks.begin() + static_cast<std::ptrdiff_t>(std::min(rs204::stream::interleave_latency, blocks.size())));
-    return blocks;
+    std::vector<std::uint8_t> bytes(head.begin(), head.end());
+    const std::span<const std::uint8_t> data = rs204::stream::deinterleaver().process(bytes);
+    return {data.begin(), data.end()};
 }
 
 bool decodes(rs204_layout layout, const std::uint8_t *bytes, const std::uint8_t *flags) {

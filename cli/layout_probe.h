@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "options.h"
+#include "vocabulary.h"
 
 namespace rs204::cli {
 

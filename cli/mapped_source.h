@@ -12,12 +12,11 @@
 #include <span>
 
 #include "block_sync.h"
-#include "pipeline.h"
-#include "record_reader.h"
+#include "input_source.h"
 
 namespace rs204::cli {
 
-class mapped_source {
+class mapped_source final : public input_source {
   public:
     // Maps fd (a regular file of `size` bytes); check usable() after.  resync: the phase is found
     // and kept (records are then 204-byte blocks), judged with the erasure flags given; otherwise
@@ -29,13 +28,14 @@ class mapped_source {
     ~mapped_source();
 
     bool usable() const { return map_ != nullptr; }
-    bool fill(batch &b);
-    void release(const batch &b);  // the writer is done with b's bytes
+    bool fill(batch &b) override;
+    void release(const batch &b) override;  // the writer is done with b's bytes
 
-    std::optional<partial_record> partial() const { return partial_; }
-    std::span<const std::uint8_t> leftover() const { return leftover_; }
-    std::uint64_t bytes_read() const { return position_; }
-    std::uint64_t bytes_skipped() const { return sync_ ? sync_->bytes_skipped() : 0; }
+    std::optional<partial_record> partial() const override { return partial_; }
+    std::span<const std::uint8_t> leftover() const override { return leftover_; }
+    std::uint64_t bytes_read() const override { return position_; }
+    std::uint64_t bytes_skipped() const override { return sync_ ? sync_->bytes_skipped() : 0; }
+    int error_code() const override { return 0; }  // nothing is read: the pages are the file
 
   private:
     std::uint8_t *map_ = nullptr;

@@ -11,19 +11,9 @@
 
 #include "rs204/rs204.h"
 #include "curve.h"
-#include "summary.h"
+#include "vocabulary.h"
 
 namespace rs204::cli {
-
-enum class layout_choice { native, conventional, automatic };
-
-const char *layout_name(layout_choice layout);
-inline rs204_layout engine_layout(layout_choice layout) {
-    return layout == layout_choice::conventional ? RS204_CONVENTIONAL : RS204_NATIVE;
-}
-inline layout_choice other_layout(layout_choice layout) {
-    return layout == layout_choice::conventional ? layout_choice::native : layout_choice::conventional;
-}
 
 struct options {
     std::string input = "-", output = "-";
@@ -31,6 +21,7 @@ struct options {
     std::size_t threads = 1;
     std::string json;
     bool quiet = false;
+    bool force = false;  // replace existing output files
     std::size_t interleave = 0;  // 0 or 12
     // decode, check
     bool keep_parity = false, mark_tei = false, strip = false, keep_partial = false, no_resync = false;

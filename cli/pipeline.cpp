@@ -35,13 +35,14 @@ std::uint64_t record_offset(const batch &b, std::size_t i, std::size_t record_by
     return run.offset + (i - run.first) * record_bytes;
 }
 
+bool read_records(record_reader &reader, batch &b) {
+    const record_reader::result got = reader.next(std::span(b.in.data(), b.capacity_records * reader.record_bytes()));
+    b.records = got.records;
+    return got.after == record_reader::state::more;
+}
+
 fill_function fill_from(record_reader &reader) {
-    return [&reader](batch &b) {
-        const record_reader::result got =
-            reader.next(std::span(b.in.data(), b.capacity_records * reader.record_bytes()));
-        b.records = got.records;
-        return got.after == record_reader::state::more;
-    };
+    return [&reader](batch &b) { return read_records(reader, b); };
 }
 
 pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &fill, const process_function &process,

@@ -32,6 +32,7 @@ struct batch {
     std::vector<rs204::stream::sync_event> events;    // phase losses and regains among these records
     std::vector<std::int8_t> status;           // per record, kept by decoding for the log
     std::vector<std::uint8_t> flags;           // per byte of the records, erasure flags made or taken
+    std::uint64_t input_read = 0;              // input bytes the source had read after this batch
     tally counts;
 };
 
@@ -75,7 +76,9 @@ pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &f
 // b.first_record.
 std::uint64_t record_offset(const batch &b, std::size_t i, std::size_t record_bytes);
 
-// The fill of a record_reader: whole records, as the reader gives them.
+// Fills b with whole records, as the reader gives them; false once the input is finished.
+bool read_records(record_reader &reader, batch &b);
+// The fill of a record_reader, as read_records.
 fill_function fill_from(record_reader &reader);
 
 }  // namespace rs204::cli

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "summary.h"
+#include "vocabulary.h"
 #include "tally.h"
 
 namespace rs204::cli {

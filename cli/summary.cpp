@@ -70,18 +70,6 @@ std::uint64_t run_report::sync_losses() const {
     return n;
 }
 
-const char *command_name(command what) {
-    switch (what) {
-    case command::encode: return "encode";
-    case command::decode: return "decode";
-    case command::check: return "check";
-    case command::corrupt: return "corrupt";
-    }
-    return "?";
-}
-
-const char *record_name(command what) { return what == command::encode ? "packets" : "blocks"; }
-
 nlohmann::ordered_json summary_json(const run_report &report) {
     nlohmann::ordered_json j;
     const tally &t = report.totals;

@@ -13,10 +13,9 @@
 #include "channel.h"
 #include "record_reader.h"
 #include "tally.h"
+#include "vocabulary.h"
 
 namespace rs204::cli {
-
-enum class command { encode, decode, check, corrupt };
 
 enum exit_status { exit_ok = 0, exit_error = 1, exit_data_lost = 2, exit_signal_base = 128 };
 
@@ -52,9 +51,6 @@ struct run_report {
     int status() const;
     std::uint64_t sync_losses() const;
 };
-
-const char *command_name(command what);
-const char *record_name(command what);  // "packets" or "blocks"
 
 nlohmann::ordered_json summary_json(const run_report &report);
 std::string summary_text(const run_report &report);

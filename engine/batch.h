@@ -175,14 +175,14 @@ RS204_RUN void encode_run(const layout_tables &t, uint8_t *blocks, const uint8_t
 }
 
 // The results and corrections of the count blocks of a group with remainders r; erased: 204
-// flags per block, or null for none.  Where the policy locates several blocks at once, the dirty
+// flags per block, or null for none; margin: the checks an erasure decoding leaves over.  Where the policy locates several blocks at once, the dirty
 // blocks without flags are located three side by side (then a pair, then one), which share the
 // latency of one locator's chain; three measured faster than two or four.
 // Aligned to a cache line, as are the locator and the corrections, so that code elsewhere does not
 // move their loops across lines of the instruction cache (a run of dirty blocks varied by 10 %).
 template <implementation_policy Policy>
 [[gnu::aligned(64)]] inline void decode_group(const layout_tables &t, const u64x2 *r, const uint8_t *erased,
-                                              std::size_t count, int *result, corrections *c) {
+                                              int margin, std::size_t count, int *result, corrections *c) {
     constexpr std::size_t group = Policy::group;
     constexpr std::size_t SIDE_BY_SIDE = 3;
     if constexpr (requires(const uint8_t *const *s, block_locator *const *l) {
@@ -193,7 +193,7 @@ template <implementation_policy Policy>
         for (std::size_t b = 0; b < count; b++) {
             const uint64_t rem[2] = {r[b][0], r[b][1]};
             if (erased || (rem[0] | rem[1]) == 0) {
-                result[b] = decode_block<Policy>(t, rem, erased ? erased + b * BLOCK : nullptr, c[b]);
+                result[b] = decode_block<Policy>(t, rem, erased ? erased + b * BLOCK : nullptr, margin, c[b]);
                 continue;
             }
             syndromes_of_remainder(t, rem, s[pending]);
@@ -227,20 +227,20 @@ template <implementation_policy Policy>
     } else {
         for (std::size_t b = 0; b < count; b++) {
             const uint64_t rem[2] = {r[b][0], r[b][1]};
-            result[b] = decode_block<Policy>(t, rem, erased ? erased + b * BLOCK : nullptr, c[b]);
+            result[b] = decode_block<Policy>(t, rem, erased ? erased + b * BLOCK : nullptr, margin, c[b]);
         }
     }
 }
 
 template <implementation_policy Policy>
 RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
-                                 std::size_t n, int8_t *status, bool whole_block);
+                                 int margin, std::size_t n, int8_t *status, bool whole_block);
 
 // decode_run's streamed form (not whole_block): each span decoded into the buffer by the run in
 // cache, then streamed out, upwards.
 template <implementation_policy Policy>
 [[gnu::noinline]] std::size_t decode_streamed(const layout_tables &t, uint8_t *out, const uint8_t *blocks,
-                                              const uint8_t *erased, std::size_t n, int8_t *status) {
+                                              const uint8_t *erased, int margin, std::size_t n, int8_t *status) {
     constexpr std::size_t span = span_of<Policy>;
     span_buffer<span * PACKET> buffer;
     std::size_t uncorrectable = 0;
@@ -248,7 +248,7 @@ template <implementation_policy Policy>
         const std::size_t count = n - first < span ? n - first : span;
         uint8_t *to = out + first * PACKET, *staged = buffer.for_output(to);
         uncorrectable += decode_run<Policy>(t, staged, blocks + first * BLOCK, erased ? erased + first * BLOCK : nullptr,
-                                            count, status ? status + first : nullptr, false);
+                                            margin, count, status ? status + first : nullptr, false);
         Policy::stream_copy(to, staged, count * PACKET);
     }
     Policy::stream_fence();
@@ -262,12 +262,13 @@ inline bool all_zero(const u64x2 *r, std::size_t count) {
     return (any[0] | any[1]) == 0;
 }
 
-// erased: 204 flags per block, or null for none.
+// erased: 204 flags per block, or null for none; margin: as for decode_group.
 template <implementation_policy Policy>
 RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
-                                 std::size_t n, int8_t *status, bool whole_block) {
+                                 int margin, std::size_t n, int8_t *status, bool whole_block) {
     if constexpr (streaming_policy<Policy>)
-        if (!whole_block && n * PACKET >= STREAMED_OUTPUT) return decode_streamed<Policy>(t, out, blocks, erased, n, status);
+        if (!whole_block && n * PACKET >= STREAMED_OUTPUT)
+            return decode_streamed<Policy>(t, out, blocks, erased, margin, n, status);
     constexpr std::size_t group = Policy::group;
     std::size_t uncorrectable = 0;
     const std::size_t out_stride = whole_block ? BLOCK : PACKET;
@@ -291,7 +292,7 @@ RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uin
         }
         int result[group];
         corrections c[group];
-        decode_group<Policy>(t, r, erased ? erased + first * BLOCK : nullptr, count, result, c);
+        decode_group<Policy>(t, r, erased ? erased + first * BLOCK : nullptr, margin, count, result, c);
         for (std::size_t b = 0; b < count; b++) {
             apply_corrections(copy_out(b), result[b], c[b], whole_block);
             uncorrectable += result[b] < 0;
@@ -303,8 +304,8 @@ RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uin
 
 // An implementation's kernel_set, as constant data.
 template <implementation_policy Policy>
-consteval kernel_set kernels_of(const char *name, unsigned rank, unsigned needs) {
-    return {name, rank, needs, encode_run<Policy>, decode_run<Policy>};
+consteval kernel_set kernels_of() {
+    return {encode_run<Policy>, decode_run<Policy>};
 }
 
 }  // namespace

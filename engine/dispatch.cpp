@@ -23,11 +23,9 @@ bool cpu_runs(unsigned needs) {
     return true;
 #elif defined(RS204_HAVE_X86_KERNELS)
     __builtin_cpu_init();
-    const std::pair<cpu_feature, bool> features[] = {
-        {FEATURE_AVX2, __builtin_cpu_supports("avx2")},         {FEATURE_BMI2, __builtin_cpu_supports("bmi2")},
-        {FEATURE_AVX512F, __builtin_cpu_supports("avx512f")},   {FEATURE_AVX512BW, __builtin_cpu_supports("avx512bw")},
-        {FEATURE_GFNI, __builtin_cpu_supports("gfni")},
-    };
+#define RS204_FEATURE_PRESENT(id, bit, name) {FEATURE_##id, __builtin_cpu_supports(name)},
+    const std::pair<cpu_feature, bool> features[] = {RS204_CPU_FEATURES(RS204_FEATURE_PRESENT)};
+#undef RS204_FEATURE_PRESENT
     for (const auto &[feature, present] : features)
         if ((needs & feature) && !present) return false;
     return true;
@@ -36,29 +34,29 @@ bool cpu_runs(unsigned needs) {
 #endif
 }
 
-// Every implementation compiled in, by rank, lowest (portable) first; static storage, so that the
-// first call allocates nothing.
-#if defined(RS204_HAVE_X86_KERNELS)
-constexpr std::array compiled_in{&portable_kernels, &avx2_kernels, &avx512_kernels, &gfni_kernels};
-#else
-constexpr std::array compiled_in{&portable_kernels};
-#endif
+// Every implementation compiled in, by rank, lowest (portable) first, as the list gives them;
+// static storage, so that the first call allocates nothing.
+struct listed {
+    const char *name;
+    unsigned needs;  // cpu_feature bits
+    const kernel_set *kernels;
+};
+#define RS204_LISTED(name, needs) listed{#name, needs, &name##_kernels},
+constexpr std::array compiled_in{RS204_IMPLEMENTATIONS(RS204_LISTED)};
+#undef RS204_LISTED
 
 template <std::size_t... I>
-std::array<implementation, sizeof...(I)> ranked(std::index_sequence<I...>) {
-    std::array<const kernel_set *, sizeof...(I)> sets = compiled_in;
-    for (std::size_t i = 1; i < sets.size(); i++)  // insertion sort: a handful of entries
-        for (std::size_t j = i; j > 0 && sets[j - 1]->rank > sets[j]->rank; j--) std::swap(sets[j - 1], sets[j]);
-    return {implementation(sets[I], cpu_runs(sets[I]->needs))...};
+std::array<implementation, sizeof...(I)> checked(std::index_sequence<I...>) {
+    return {implementation(compiled_in[I].name, compiled_in[I].kernels, cpu_runs(compiled_in[I].needs))...};
 }
 
 struct implementation_list {
-    std::array<implementation, compiled_in.size()> all = ranked(std::make_index_sequence<compiled_in.size()>());
+    std::array<implementation, compiled_in.size()> all = checked(std::make_index_sequence<compiled_in.size()>());
 };
 
-const kernel_set *available(std::string_view name) {
+const implementation *available(std::string_view name) {
     for (const implementation &i : all_implementations())
-        if (i.runs_here() && i.name() == name) return i.kernels();
+        if (i.runs_here() && i.name() == name) return &i;
     return nullptr;
 }
 
@@ -68,19 +66,21 @@ struct choice {
 };
 
 choice choose() {
-    choice c{};
+    const implementation *best = nullptr;
     for (const implementation &i : all_implementations())
-        if (i.runs_here()) c.kernels = i.kernels();  // the last is the highest rank
-    std::snprintf(c.description, sizeof c.description, "%s", c.kernels->name);
+        if (i.runs_here()) best = &i;  // the last is the highest rank
+    choice c{best->kernels(), {}};
+    const int length = static_cast<int>(best->name().size());
+    std::snprintf(c.description, sizeof c.description, "%.*s", length, best->name().data());
 
     const char *forced = std::getenv("RS204_IMPL");
     if (forced && *forced) {
-        if (const kernel_set *k = available(forced)) {
-            c.kernels = k;
-            std::snprintf(c.description, sizeof c.description, "%s", k->name);
+        if (const implementation *i = available(forced)) {
+            c.kernels = i->kernels();
+            std::snprintf(c.description, sizeof c.description, "%s", forced);
         } else {
-            std::snprintf(c.description, sizeof c.description, "%s (RS204_IMPL=%.40s unavailable)",
-                          c.kernels->name, forced);
+            std::snprintf(c.description, sizeof c.description, "%.*s (RS204_IMPL=%.40s unavailable)", length,
+                          best->name().data(), forced);
         }
     }
     return c;
@@ -96,30 +96,29 @@ const choice &chosen() {
 
 namespace rs204 {
 
-std::string_view implementation::name() const { return kernels_->name; }
-
 void implementation::encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, std::size_t n) const {
     if (n) kernels_->encode_many(detail::tables_for(layout), blocks, packets, n);
 }
 
 std::size_t implementation::decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, std::size_t n,
                                         int8_t *status) const {
-    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, nullptr, n, status, false) : 0;
+    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, nullptr, 0, n, status, false) : 0;
 }
 
 std::size_t implementation::correct_many(rs204_layout layout, uint8_t *blocks, std::size_t n, int8_t *status) const {
-    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, nullptr, n, status, true) : 0;
+    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, nullptr, 0, n, status, true) : 0;
 }
 
 std::size_t implementation::decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
-                                                 const uint8_t *erased, std::size_t n, int8_t *status) const {
-    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, erased, n, status, false)
+                                                 const uint8_t *erased, std::size_t n, int8_t *status,
+                                                 int margin) const {
+    return n ? kernels_->decode_many(detail::tables_for(layout), packets, blocks, erased, margin, n, status, false)
              : 0;
 }
 
 std::size_t implementation::correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased,
-                                                  std::size_t n, int8_t *status) const {
-    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, erased, n, status, true)
+                                                  std::size_t n, int8_t *status, int margin) const {
+    return n ? kernels_->decode_many(detail::tables_for(layout), blocks, blocks, erased, margin, n, status, true)
              : 0;
 }
 
@@ -155,6 +154,8 @@ bool overlap(const void *a, std::size_t a_bytes, const void *b, std::size_t b_by
 bool same_or_apart(const void *out, std::size_t out_bytes, const void *in, std::size_t in_bytes) {
     return out == in || !overlap(out, out_bytes, in, in_bytes);
 }
+
+bool margin_in_range(int margin) { return margin >= 0 && margin <= RS204_PARITY_BYTES; }
 
 std::size_t invalid_many(int8_t *status, std::size_t n) {
     if (status) std::memset(status, RS204_INVALID_ARGUMENT & 0xFF, n);
@@ -200,34 +201,44 @@ int rs204_decode_erasures(rs204_layout layout, uint8_t packet[188], const uint8_
                           const uint8_t erased[204]) {
     if (!known(layout) || !packet || !block) return RS204_INVALID_ARGUMENT;
     int8_t status;
-    chosen().kernels->decode_many(tables_for(layout), packet, block, erased, 1, &status, false);
+    chosen().kernels->decode_many(tables_for(layout), packet, block, erased, 0, 1, &status, false);
     return status;
 }
 
 int rs204_correct_erasures(rs204_layout layout, uint8_t block[204], const uint8_t erased[204]) {
     if (!known(layout) || !block) return RS204_INVALID_ARGUMENT;
     int8_t status;
-    chosen().kernels->decode_many(tables_for(layout), block, block, erased, 1, &status, true);
+    chosen().kernels->decode_many(tables_for(layout), block, block, erased, 0, 1, &status, true);
     return status;
 }
 
 size_t rs204_decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, const uint8_t *erased,
                                   size_t n, int8_t *status) {
-    if (!known(layout)) return invalid_many(status, n);
-    if (n == 0) return 0;
-    if (!packets || !blocks || !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES) ||
-        (erased && overlap(erased, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES)))
-        return invalid_many(status, n);
-    return chosen().kernels->decode_many(tables_for(layout), packets, blocks, erased, n, status, false);
+    return rs204_decode_many_erasures_margin(layout, packets, blocks, erased, n, 0, status);
 }
 
 size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
                                    int8_t *status) {
-    if (!known(layout)) return invalid_many(status, n);
+    return rs204_correct_many_erasures_margin(layout, blocks, erased, n, 0, status);
+}
+
+size_t rs204_decode_many_erasures_margin(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
+                                         const uint8_t *erased, size_t n, int margin, int8_t *status) {
+    if (!known(layout) || !margin_in_range(margin)) return invalid_many(status, n);
+    if (n == 0) return 0;
+    if (!packets || !blocks || !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES) ||
+        (erased && overlap(erased, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES)))
+        return invalid_many(status, n);
+    return chosen().kernels->decode_many(tables_for(layout), packets, blocks, erased, margin, n, status, false);
+}
+
+size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
+                                          int margin, int8_t *status) {
+    if (!known(layout) || !margin_in_range(margin)) return invalid_many(status, n);
     if (n == 0) return 0;
     if (!blocks || (erased && overlap(erased, n * RS204_BLOCK_BYTES, blocks, n * RS204_BLOCK_BYTES)))
         return invalid_many(status, n);
-    return chosen().kernels->decode_many(tables_for(layout), blocks, blocks, erased, n, status, true);
+    return chosen().kernels->decode_many(tables_for(layout), blocks, blocks, erased, margin, n, status, true);
 }
 
 const char *rs204_implementation(void) { return chosen().description; }

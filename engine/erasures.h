@@ -67,13 +67,20 @@ inline int flagged_positions(const layout_tables &t, const uint8_t *flags, locat
     return erased.count;
 }
 
-// A dirty block with 1..16 erasures (see above).  Returns the number of bytes changed or -1.
+// The one rule that accepts an erasure decoding, which every implementation's decoding with flags
+// goes through: e flags and L unflagged errors use e + 2L of the 16 checks, and at least `margin`
+// of them must be left over to confirm the result (0 <= margin <= 16).  Each check left unused
+// divides the chance that a block beyond reach is taken for a wrong codeword by about 255.
+inline bool erasure_decoding_accepted(int e, int length, int margin) { return e + 2 * length <= 16 - margin; }
+
+// A dirty block with 1..16 erasures (see above), accepted with `margin` checks left over.
+// Returns the number of bytes changed or -1.
 // Products by a factor fixed over a loop go through its product-table row.  The polynomial
 // products run over all 16 or 17 coefficients, the missing ones zero: loops of fixed length
 // unroll and never mispredict where they end, which costs more than the extra products.
 template <typename Policy>
 inline int decode_erased(const layout_tables &t, const uint64_t rem[2], const uint8_t *flags,
-                         const located_errors &erased, corrections &out) {
+                         const located_errors &erased, int margin, corrections &out) {
     const product_table &p = gf_products;
     const int e = erased.count;
     uint8_t s[16];
@@ -91,7 +98,7 @@ inline int decode_erased(const layout_tables &t, const uint64_t rem[2], const ui
     }
     uint8_t sigma[17];
     const int length = berlekamp_massey(modified, 16 - e, sigma);
-    if (e + 2 * length > 16) return -1;
+    if (!erasure_decoding_accepted(e, length, margin)) return -1;
 
     located_errors found;
     found.count = 0;
@@ -125,15 +132,18 @@ inline int decode_erased(const layout_tables &t, const uint64_t rem[2], const ui
     return out.count;
 }
 
-// One block, with flags (null: none): the number of bytes changed or -1.
+// One block, with flags (null: none) and the checks an erasure decoding must leave over: the
+// number of bytes changed or -1.  A block without flags is decoded as decode_dirty does, up to 8
+// errors, whatever the margin; so is a clean block with up to 16 flags (status 0).
 template <typename Policy>
-inline int decode_block(const layout_tables &t, const uint64_t rem[2], const uint8_t *flags, corrections &out) {
+inline int decode_block(const layout_tables &t, const uint64_t rem[2], const uint8_t *flags, int margin,
+                        corrections &out) {
     out.count = 0;
     located_errors erased;
     const int e = flags ? flagged_positions(t, flags, erased) : 0;
     if (e > MAX_ERASURES) return -1;
     if ((rem[0] | rem[1]) == 0) return 0;
-    return e == 0 ? decode_dirty<Policy>(t, rem, out) : decode_erased<Policy>(t, rem, flags, erased, out);
+    return e == 0 ? decode_dirty<Policy>(t, rem, out) : decode_erased<Policy>(t, rem, flags, erased, margin, out);
 }
 
 }  // namespace

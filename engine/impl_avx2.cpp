@@ -12,6 +12,6 @@ using avx2_policy = wide_policy<avx2_products, recurrence_kernel<avx2_products, 
 
 }  // namespace
 
-constinit const kernel_set avx2_kernels = kernels_of<avx2_policy>("avx2", 1, FEATURE_AVX2 | FEATURE_BMI2);
+constinit const kernel_set avx2_kernels = kernels_of<avx2_policy>();
 
 }  // namespace rs204::detail

@@ -67,7 +67,6 @@ using avx512_policy = wide_policy<avx512_products, recurrence_kernel<avx512_prod
 
 }  // namespace
 
-constinit const kernel_set avx512_kernels =
-    kernels_of<avx512_policy>("avx512", 2, FEATURE_AVX512F | FEATURE_AVX512BW | FEATURE_BMI2);
+constinit const kernel_set avx512_kernels = kernels_of<avx512_policy>();
 
 }  // namespace rs204::detail

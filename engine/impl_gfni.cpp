@@ -69,7 +69,6 @@ using gfni_policy = wide_policy<affine_products, recurrence_kernel<affine_produc
 
 }  // namespace
 
-constinit const kernel_set gfni_kernels =
-    kernels_of<gfni_policy>("gfni", 3, FEATURE_AVX512F | FEATURE_AVX512BW | FEATURE_GFNI | FEATURE_BMI2);
+constinit const kernel_set gfni_kernels = kernels_of<gfni_policy>();
 
 }  // namespace rs204::detail

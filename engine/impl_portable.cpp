@@ -114,6 +114,6 @@ struct portable_policy : scalar_locator, grouped_remainder_policy {
 
 }  // namespace
 
-constinit const kernel_set portable_kernels = kernels_of<portable_policy>("portable", 0, 0);
+constinit const kernel_set portable_kernels = kernels_of<portable_policy>();
 
 }  // namespace rs204::detail

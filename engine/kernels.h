@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The contract of an implementation: a kernel_set, built from a policy the compiler checks
-// (batch.h), with its rank and the CPU features it needs; dispatch.cpp picks one per process.
+// (batch.h); its name, rank and the CPU features it needs come from the list of implementations
+// (implementations.cmake, as implementation_list.h), and dispatch.cpp picks one per process.
 // Each set is plain data, so that choosing one runs no code compiled for a wider instruction set.
 #pragma once
 
@@ -8,38 +9,33 @@
 #include <cstdint>
 
 #include "code_tables.h"
+#include "implementation_list.h"
 
 namespace rs204::detail {
 
-// CPU features an implementation needs, tested once by dispatch.cpp.
+// CPU features the implementations need (FEATURE_AVX2, ...), tested once by dispatch.cpp.
 enum cpu_feature : unsigned {
-    FEATURE_AVX2 = 1u << 0,
-    FEATURE_BMI2 = 1u << 1,
-    FEATURE_AVX512F = 1u << 2,
-    FEATURE_AVX512BW = 1u << 3,
-    FEATURE_GFNI = 1u << 4,
+#define RS204_FEATURE_BIT(id, bit, name) FEATURE_##id = 1u << (bit),
+    RS204_CPU_FEATURES(RS204_FEATURE_BIT)
+#undef RS204_FEATURE_BIT
 };
 
 struct kernel_set {
-    const char *name;
-    unsigned rank;   // dispatch prefers the highest rank this CPU runs
-    unsigned needs;  // cpu_feature bits
     // n packets (stride 188) to n blocks (stride 204); blocks may equal packets.
     void (*encode_many)(const layout_tables &t, uint8_t *blocks, const uint8_t *packets, std::size_t n);
     // n blocks (stride 204) decoded into out: with whole_block, out equals blocks and each block is
     // corrected in place (stride 204); otherwise the 188 data bytes go to out (stride 188), which
-    // may equal blocks.  erased: 204 flags per block (nonzero: an erased byte), or null for none.
-    // status (may be null) gets the count of corrected bytes or -1.  Returns the number of
-    // uncorrectable blocks.
+    // may equal blocks.  erased: 204 flags per block (nonzero: an erased byte), or null for none;
+    // margin (0..16): the checks a decoding with flags must leave unused to be accepted.  status
+    // (may be null) gets the count of corrected bytes or -1.  Returns the number of uncorrectable
+    // blocks.
     std::size_t (*decode_many)(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
-                               std::size_t n, int8_t *status, bool whole_block);
+                               int margin, std::size_t n, int8_t *status, bool whole_block);
 };
 
-extern const kernel_set portable_kernels;
-#if defined(RS204_HAVE_X86_KERNELS)
-extern const kernel_set avx2_kernels;
-extern const kernel_set avx512_kernels;
-extern const kernel_set gfni_kernels;
-#endif
+// portable_kernels, avx2_kernels, ...: each defined by its impl_*.cpp.
+#define RS204_DECLARE_KERNELS(name, needs) extern const kernel_set name##_kernels;
+RS204_IMPLEMENTATIONS(RS204_DECLARE_KERNELS)
+#undef RS204_DECLARE_KERNELS
 
 }  // namespace rs204::detail

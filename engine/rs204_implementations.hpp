@@ -19,30 +19,34 @@ namespace rs204 {
 
 class implementation {
   public:
-    std::string_view name() const;
+    std::string_view name() const { return name_; }
     bool runs_here() const { return runs_here_; }  // the CPU has what it needs
 
-    // As rs204_encode_many, rs204_decode_many, rs204_correct_many, rs204_decode_many_erasures and
-    // rs204_correct_many_erasures.
+    // As rs204_encode_many, rs204_decode_many, rs204_correct_many, rs204_decode_many_erasures_margin
+    // and rs204_correct_many_erasures_margin (margin 0: rs204_decode_many_erasures and
+    // rs204_correct_many_erasures); the margin is not checked here.
     void encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, std::size_t n) const;
     std::size_t decode_many(rs204_layout layout, uint8_t *packets, const uint8_t *blocks, std::size_t n,
                             int8_t *status) const;
     std::size_t correct_many(rs204_layout layout, uint8_t *blocks, std::size_t n, int8_t *status) const;
     std::size_t decode_many_erasures(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
-                                     const uint8_t *erased, std::size_t n, int8_t *status) const;
+                                     const uint8_t *erased, std::size_t n, int8_t *status, int margin = 0) const;
     std::size_t correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, std::size_t n,
-                                      int8_t *status) const;
+                                      int8_t *status, int margin = 0) const;
 
-    implementation(const detail::kernel_set *kernels, bool runs_here) : kernels_(kernels), runs_here_(runs_here) {}
+    implementation(std::string_view name, const detail::kernel_set *kernels, bool runs_here)
+        : name_(name), kernels_(kernels), runs_here_(runs_here) {}
     const detail::kernel_set *kernels() const { return kernels_; }
 
   private:
+    std::string_view name_;
     const detail::kernel_set *kernels_;
     bool runs_here_;
 };
 
-// By rank: portable first, then the SIMD ones compiled into this build (avx2, avx512, gfni),
-// whether or not this CPU runs them; in a build with RS204_EMULATE_SIMD every one runs.
+// By rank, as engine/implementations.cmake lists them: portable first, then the SIMD ones
+// compiled into this build, whether or not this CPU runs them; in a build with
+// RS204_EMULATE_SIMD every one runs.
 std::span<const implementation> all_implementations();
 
 }  // namespace rs204

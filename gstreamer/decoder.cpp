@@ -2,7 +2,6 @@
 // rs204dec: 204-byte blocks in, their 188 data bytes out, corrected where possible.  The blocks
 // are read at their 204-byte phase (found again after a slip), de-interleaved on request, and
 // what decoding found is counted, in read-only properties and `rs204-stats` element messages.
-#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <optional>
@@ -11,18 +10,14 @@
 #include "block_sync.h"
 #include "elements.h"
 #include "interleaver.h"
-#include "packet_marking.h"
+#include "outcome_counts.h"
 
 namespace {
 
 using rs204::stream::block_sync;
-using rs204::stream::convolutional_interleaver;
 
 struct counts {
-    guint64 blocks = 0;
-    guint64 corrected_blocks = 0;
-    guint64 corrected_bytes = 0;
-    guint64 uncorrectable_blocks = 0;
+    rs204::stream::outcome_counts outcomes;
     guint64 skipped_bytes = 0;
     guint64 sync_losses = 0;
 };
@@ -32,18 +27,22 @@ struct counter {
     const char *name;
     const char *nick;
     const char *blurb;
-    guint64 counts::*value;
+    guint64 (*value)(const counts &);
 };
 constexpr counter counters[] = {
-    {"blocks", "Blocks", "Blocks decoded since the stream started", &counts::blocks},
-    {"corrected-blocks", "Corrected blocks", "Blocks in which 1 to 8 bytes were corrected", &counts::corrected_blocks},
+    {"blocks", "Blocks", "Blocks decoded since the stream started",
+     [](const counts &c) -> guint64 { return c.outcomes.blocks(); }},
+    {"corrected-blocks", "Corrected blocks", "Blocks in which 1 to 8 bytes were corrected",
+     [](const counts &c) -> guint64 { return c.outcomes.corrected(); }},
     {"corrected-bytes", "Corrected bytes", "Bytes corrected in all blocks, parity bytes included",
-     &counts::corrected_bytes},
+     [](const counts &c) -> guint64 { return c.outcomes.bytes_corrected(); }},
     {"uncorrectable-blocks", "Uncorrectable blocks",
      "Blocks with more changed bytes than can be corrected; their data bytes go out as received",
-     &counts::uncorrectable_blocks},
-    {"skipped-bytes", "Skipped bytes", "Input bytes skipped while the 204-byte phase was lost", &counts::skipped_bytes},
-    {"sync-losses", "Sync losses", "Times the 204-byte phase was lost", &counts::sync_losses},
+     [](const counts &c) -> guint64 { return c.outcomes.uncorrectable; }},
+    {"skipped-bytes", "Skipped bytes", "Input bytes skipped while the 204-byte phase was lost",
+     [](const counts &c) -> guint64 { return c.skipped_bytes; }},
+    {"sync-losses", "Sync losses", "Times the 204-byte phase was lost",
+     [](const counts &c) -> guint64 { return c.sync_losses; }},
 };
 
 enum { PROP_0, PROP_MARK_TEI, PROP_RESYNC, PROP_LOST_AFTER, PROP_STATS_INTERVAL, PROP_FIRST_COUNTER };
@@ -53,8 +52,7 @@ struct stream_state {
     rs204_layout layout = RS204_NATIVE;
     bool mark_tei = false;
     std::optional<block_sync> sync;
-    std::optional<convolutional_interleaver> deinterleaver;
-    std::size_t fill_left = 0;        // de-interleaver fill still to drop
+    std::optional<rs204::stream::deinterleaver> deinterleaver;
     guint64 skipped_counted = 0;      // of sync's skipped bytes, those in the totals
     std::vector<std::uint8_t> work;   // the queued bytes, aligned in place
     std::vector<std::int8_t> status;  // of the blocks being decoded
@@ -96,7 +94,7 @@ void post_stats(Rs204Dec *self) {
     const counts now = self->total;
     GST_OBJECT_UNLOCK(self);
     GstStructure *s = gst_structure_new_empty("rs204-stats");
-    for (const counter &c : counters) gst_structure_set(s, c.name, G_TYPE_UINT64, now.*c.value, nullptr);
+    for (const counter &c : counters) gst_structure_set(s, c.name, G_TYPE_UINT64, c.value(now), nullptr);
     gst_element_post_message(GST_ELEMENT(self), gst_message_new_element(GST_OBJECT(self), s));
     self->stream->last_stats = g_get_monotonic_time();
 }
@@ -113,8 +111,7 @@ void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean 
     stream.layout = layout;
     stream.sync.emplace(options);
     stream.deinterleaver.reset();
-    if (interleave != 0) stream.deinterleaver.emplace(convolutional_interleaver::direction::deinterleave);
-    stream.fill_left = rs204::stream::interleave_latency;
+    if (interleave != 0) stream.deinterleaver.emplace();
     stream.skipped_counted = 0;
     stream.last_stats = g_get_monotonic_time();
 }
@@ -124,24 +121,10 @@ gsize wanted(Rs204Filter *filter) { return decoder(filter)->stream->sync->max_ke
 
 void tally(Rs204Dec *self, std::span<std::uint8_t> packets, guint64 losses) {
     stream_state &stream = *self->stream;
-    counts found;
-    for (std::size_t i = 0; i < stream.status.size(); ++i) {
-        const int status = stream.status[i];
-        ++found.blocks;
-        if (status > 0) {
-            ++found.corrected_blocks;
-            found.corrected_bytes += static_cast<guint64>(status);
-        } else if (status < 0) {
-            ++found.uncorrectable_blocks;
-            if (stream.mark_tei)
-                rs204::stream::mark_uncorrectable(packets.subspan(i * RS204_PACKET_BYTES, RS204_PACKET_BYTES));
-        }
-    }
+    rs204::stream::outcome_counts found;
+    rs204::stream::count_outcomes(stream.status, found, stream.mark_tei, packets, RS204_PACKET_BYTES);
     GST_OBJECT_LOCK(self);
-    self->total.blocks += found.blocks;
-    self->total.corrected_blocks += found.corrected_blocks;
-    self->total.corrected_bytes += found.corrected_bytes;
-    self->total.uncorrectable_blocks += found.uncorrectable_blocks;
+    self->total.outcomes.add(found);
     self->total.skipped_bytes += stream.sync->bytes_skipped() - stream.skipped_counted;
     self->total.sync_losses += losses;
     const guint64 interval = self->stats_interval;
@@ -173,12 +156,7 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
         }
 
     std::span<std::uint8_t> blocks(stream.work.data(), aligned.blocks * RS204_BLOCK_BYTES);
-    if (stream.deinterleaver) {
-        stream.deinterleaver->process(blocks, blocks);
-        const std::size_t fill = std::min(stream.fill_left, blocks.size());
-        stream.fill_left -= fill;
-        blocks = blocks.subspan(fill);
-    }
+    if (stream.deinterleaver) blocks = stream.deinterleaver->process(blocks);
     const std::size_t n = blocks.size() / RS204_BLOCK_BYTES;
     stream.status.resize(n);
     GstBuffer *buffer = gst_buffer_new_allocate(nullptr, n * RS204_PACKET_BYTES, nullptr);
@@ -202,16 +180,17 @@ void finish(Rs204Filter *filter) {
     GST_OBJECT_LOCK(self);
     const counts now = self->total;
     GST_OBJECT_UNLOCK(self);
-    if (now.blocks == 0 && now.skipped_bytes > 0)
+    const guint64 blocks = now.outcomes.blocks();
+    if (blocks == 0 && now.skipped_bytes > 0)
         GST_ELEMENT_WARNING(self, STREAM, DECODE, ("No block found in the input"),
                             ("%" G_GUINT64_FORMAT " bytes read and skipped, none at a 204-byte phase where blocks "
                              "decode: is the input 188-byte packets rather than blocks, or another layout?",
                              now.skipped_bytes));
-    else if (now.blocks > 0 && now.uncorrectable_blocks == now.blocks)
+    else if (blocks > 0 && now.outcomes.uncorrectable == blocks)
         GST_ELEMENT_WARNING(self, STREAM, DECODE, ("No block could be decoded"),
                             ("all %" G_GUINT64_FORMAT " blocks are uncorrectable: blocks of the other layout, or "
                              "interleaved (or not) unlike the property says?",
-                             now.blocks));
+                             blocks));
     post_stats(self);
 }
 
@@ -255,7 +234,7 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
             break;
         default:
             if (id >= PROP_FIRST_COUNTER && id < PROP_FIRST_COUNTER + std::size(counters))
-                g_value_set_uint64(value, self->total.*counters[id - PROP_FIRST_COUNTER].value);
+                g_value_set_uint64(value, counters[id - PROP_FIRST_COUNTER].value(self->total));
             else
                 G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }

@@ -67,7 +67,8 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
         if (flush)
             stream.interleaver->flush(
                 std::span<std::uint8_t, rs204::stream::interleave_latency>(map.data + block_bytes,
-                                                                           rs204::stream::interleave_latency));
+                                                                           rs204::stream::interleave_latency),
+                stream.layout);
     }
     gst_buffer_unmap(buffer, &map);
     output->buffer = buffer;

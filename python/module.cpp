@@ -54,9 +54,16 @@ const std::uint8_t *erased(const py::handle &erasures, std::size_t n, py::array_
     return flags.data();
 }
 
+// The checks a decoding with flags must leave unused, as the library takes it.
+int margin_of(int margin) {
+    if (margin < 0 || margin > RS204_PARITY_BYTES) throw py::value_error("rs204: margin must be 0 to 16");
+    return margin;
+}
+
 py::tuple decode(const py::handle &blocks, const py::handle &layout, const py::handle &erasures,
-                 const py::handle &out) {
+                 const py::handle &out, int margin) {
     const rs204_layout chosen = layout_of(layout);
+    const int checks = margin_of(margin);
     const py::array given = byte_array(blocks, "blocks");
     const std::size_t n = record_count(given, block_records, "blocks");
     const py::array_t<std::uint8_t> source = contiguous(given);
@@ -68,13 +75,16 @@ py::tuple decode(const py::handle &blocks, const py::handle &layout, const py::h
     const std::uint8_t *from = source.data();
     auto *to = static_cast<std::uint8_t *>(packets.mutable_data());
     std::int8_t *statuses = status.mutable_data();
-    check_engine(without_gil([&] { return rs204_decode_many_erasures(chosen, to, from, flagged, n, statuses); }) ==
-                 RS204_INVALID_COUNT);
+    check_engine(without_gil([&] {
+                     return rs204_decode_many_erasures_margin(chosen, to, from, flagged, n, checks, statuses);
+                 }) == RS204_INVALID_COUNT);
     return py::make_tuple(packets, status);
 }
 
-py::array_t<std::int8_t> correct(const py::handle &blocks, const py::handle &layout, const py::handle &erasures) {
+py::array_t<std::int8_t> correct(const py::handle &blocks, const py::handle &layout, const py::handle &erasures,
+                                 int margin) {
     const rs204_layout chosen = layout_of(layout);
+    const int checks = margin_of(margin);
     py::array given = byte_array(blocks, "blocks");
     const std::size_t n = record_count(given, block_records, "blocks");
     require_writable(given, "blocks");
@@ -84,8 +94,9 @@ py::array_t<std::int8_t> correct(const py::handle &blocks, const py::handle &lay
     py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
     auto *data = static_cast<std::uint8_t *>(given.mutable_data());
     std::int8_t *statuses = status.mutable_data();
-    check_engine(without_gil([&] { return rs204_correct_many_erasures(chosen, data, flagged, n, statuses); }) ==
-                 RS204_INVALID_COUNT);
+    check_engine(without_gil([&] {
+                     return rs204_correct_many_erasures_margin(chosen, data, flagged, n, checks, statuses);
+                 }) == RS204_INVALID_COUNT);
     return status;
 }
 
@@ -112,7 +123,7 @@ more than 2 dimensions, an unknown layout, or an out of another size, read-only,
 or sharing memory with packets; nothing is written then.
 The GIL is released while the blocks are computed.)";
 
-constexpr const char *decode_doc = R"(decode(blocks, layout='native', *, erasures=None, out=None)
+constexpr const char *decode_doc = R"(decode(blocks, layout='native', *, erasures=None, out=None, margin=0)
 --
 
 Decode 204-byte blocks into their 188-byte packets, correcting up to 8 changed bytes per block,
@@ -125,6 +136,12 @@ erasures: None, or one flag per block byte, nonzero for an erased byte: a uint8 
     the blocks' size ((n, 204) or n * 204 elements) or a bytes-like object of n * 204 bytes.  A
     block with e flags and f further changed bytes is corrected whenever e + 2 f <= 16; a block
     with more than 16 flags is uncorrectable.
+margin: the checks a decoding with flags must leave unused, 0 to 16: a block with e flags in
+    which f further errors are found is then corrected only when e + 2 f <= 16 - margin, and is
+    uncorrectable otherwise.  0 (the default) trusts the flags completely: with many flags, a
+    block that has more errors than flagged (a map that misses some) is often taken for a wrong
+    codeword; each check kept divides that chance by about 255 (2 is what the rs204 tool uses).
+    Blocks without flags decode as without erasures, whatever the margin.
 out: None, or an array of n packets ((n, 188) or n * 188 elements) to write the packets into,
     as for encode(); it may not share memory with erasures either.
 
@@ -133,11 +150,11 @@ int8 array of shape (n,): status[i] is the number of bytes of block i whose valu
 (0 to 8, or 0 to 16 with erasures; parity bytes included, a flagged byte that held the right
 value not counted), or -1 when block i is uncorrectable; its packet then holds the 188 data
 bytes as received.
-Raises TypeError and ValueError as encode() does, for blocks of 204 bytes, and for erasures of
-another type or number of blocks.
+Raises TypeError and ValueError as encode() does, for blocks of 204 bytes, for erasures of
+another type or number of blocks, and for a margin outside 0 to 16.
 The GIL is released while the blocks are decoded.)";
 
-constexpr const char *correct_doc = R"(correct(blocks, layout='native', *, erasures=None)
+constexpr const char *correct_doc = R"(correct(blocks, layout='native', *, erasures=None, margin=0)
 --
 
 Correct 204-byte blocks in place, parity bytes included, as decode() does.  An uncorrectable
@@ -147,20 +164,21 @@ blocks: a writable, C-contiguous uint8 numpy array of shape (n, 204) or of n * 2
     a writable bytes-like object such as a bytearray).
 layout: 'native' (rs204.NATIVE) or 'conventional' (rs204.CONVENTIONAL).
 erasures: None, or the blocks' erasure flags as for decode(), in memory apart from blocks.
+margin: as for decode().
 
 Returns status, a new int8 array of shape (n,), as decode() gives it: the number of bytes
 corrected, or -1 for an uncorrectable block.
 Raises TypeError as encode() does, and ValueError for a read-only or non-contiguous array, a
 length that is not a whole number of blocks, rows that are not 204 bytes wide, an unknown
-layout or erasures that do not fit; blocks is then untouched.
+layout, erasures that do not fit or a margin outside 0 to 16; blocks is then untouched.
 The GIL is released while the blocks are corrected.)";
 
 constexpr const char *implementation_doc = R"(implementation()
 --
 
-The name of the engine implementation this process uses: 'portable', 'avx2' or 'avx512', chosen
-once from the CPU's features (the environment variable RS204_IMPL, set before the first call,
-forces one; an unavailable choice falls back and the name says so).)";
+The name of the engine implementation this process uses: 'portable', 'avx2', 'avx512' or
+'gfni', chosen once from the CPU's features (the environment variable RS204_IMPL, set before the
+first call, forces one; an unavailable choice falls back and the name says so).)";
 
 }  // namespace
 }  // namespace rs204_python
@@ -177,8 +195,8 @@ PYBIND11_MODULE(_rs204, module) {
     module.def("encode", &encode, py::arg("packets"), py::arg("layout") = "native", py::kw_only(),
                py::arg("out") = py::none(), encode_doc);
     module.def("decode", &decode, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
-               py::arg("erasures") = py::none(), py::arg("out") = py::none(), decode_doc);
+               py::arg("erasures") = py::none(), py::arg("out") = py::none(), py::arg("margin") = 0, decode_doc);
     module.def("correct", &correct, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
-               py::arg("erasures") = py::none(), correct_doc);
+               py::arg("erasures") = py::none(), py::arg("margin") = 0, correct_doc);
     module.def("implementation", [] { return rs204_implementation(); }, implementation_doc);
 }

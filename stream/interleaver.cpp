@@ -1,13 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "interleaver.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "packet_marking.h"
 
 namespace rs204::stream {
 
 namespace {
 constexpr std::size_t block_period = interleave_branches * interleave_cell_bytes;  // 204
-constexpr std::uint8_t padding_sync = 0x47;
+static_assert(block_period == RS204_BLOCK_BYTES);
+
+// The null packet (PID 0x1FFF, payload only, stuffing bytes 0xFF), which every demultiplexer
+// drops, protected in the given layout.
+std::array<std::uint8_t, block_period> null_block(rs204_layout layout) {
+    std::array<std::uint8_t, RS204_PACKET_BYTES> packet;
+    packet.fill(0xFF);
+    packet[0] = sync_byte;
+    packet[1] = 0x1F;
+    packet[2] = 0xFF;
+    packet[3] = 0x10;
+    std::array<std::uint8_t, block_period> block{};
+    if (rs204_encode(layout, block.data(), packet.data()) != 0) throw std::invalid_argument("convolutional_interleaver: unknown layout");
+    return block;
+}
 }  // namespace
 
 convolutional_interleaver::convolutional_interleaver(direction which) : which_(which) {
@@ -40,11 +57,28 @@ void convolutional_interleaver::process(std::span<const std::uint8_t> in, std::s
     position_ += in.size();
 }
 
-void convolutional_interleaver::flush(std::span<std::uint8_t, interleave_latency> out) {
-    std::array<std::uint8_t, interleave_latency> padding{};
-    for (std::size_t i = 0; i < padding.size(); ++i)
-        if ((position_ + i) % block_period == 0) padding[i] = padding_sync;
+void convolutional_interleaver::flush(std::span<std::uint8_t, interleave_latency> out, rs204_layout layout) {
+    const std::array<std::uint8_t, block_period> null = null_block(layout);
+    std::array<std::uint8_t, interleave_latency> padding;
+    for (std::size_t i = 0; i < padding.size(); ++i) padding[i] = null[(position_ + i) % block_period];
     process(padding, out);
+}
+
+std::span<std::uint8_t> deinterleaver::process(std::span<std::uint8_t> bytes) {
+    inner_.process(bytes, bytes);
+    const std::size_t fill = std::min(fill_left_, bytes.size());
+    fill_left_ -= fill;
+    return bytes.subspan(fill);
+}
+
+void gather_deinterleaved(std::span<const std::uint8_t> interleaved, std::uint64_t offset, std::span<std::uint8_t> out) {
+    // The positions of one 12-byte period rise with i, and the last period holds the largest.
+    std::uint64_t last = 0;
+    for (std::size_t i = out.size() > interleave_branches ? out.size() - interleave_branches : 0; i < out.size(); ++i)
+        last = std::max(last, interleaved_position(offset + i));
+    if (!out.empty() && last >= interleaved.size())
+        throw std::out_of_range("gather_deinterleaved: a position past the end of the interleaved stream");
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = interleaved[interleaved_position(offset + i)];
 }
 
 }  // namespace rs204::stream

@@ -128,6 +128,30 @@ RS204_API size_t rs204_decode_many_erasures(rs204_layout layout, uint8_t *packet
 RS204_API size_t rs204_correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, size_t n,
                                              int8_t *status);
 
+/* Erasure decoding with a margin of checks.  A block with e flags has 16 - e checks left for
+ * the unflagged bytes, and a decoding that finds f further errors uses 2f of them: at e = 16 every
+ * block "decodes", and with many flags a block damaged beyond reach (a map that missed errors) is
+ * often taken for a wrong codeword.  These calls accept a decoding with flags only when
+ * e + 2f <= 16 - margin, leaving `margin` checks unused to confirm it; any other is
+ * RS204_UNCORRECTABLE.  Each unused check divides the chance of a wrong decoding by about 255.
+ * Measured fraction of blocks beyond reach that decode to a wrong packet (random data, 0 to 16
+ * flags on random bytes; scripts/erasure_margin.py):
+ *                                             margin 0   1        2        3
+ *     a map that misses 1..8 errors (10^6)    0.21       7.0e-4   3.8e-6   none seen
+ *     a block of random bytes (2 x 10^6)      0.12       4.9e-4   1.5e-6   none seen
+ * (a block of random bytes with 16 flags always decodes at margin 0).  A block without flags is
+ * decoded as rs204_decode does (up to 8 errors) whatever the margin, and a block that is already
+ * a codeword gets status 0 with up to 16 flags.
+ * margin: 0..16 (0 is exactly rs204_decode_many_erasures / rs204_correct_many_erasures; 2 is what
+ * the rs204 tool uses unless told otherwise); another value is RS204_INVALID_COUNT with nothing
+ * written and the statuses, when stored, RS204_INVALID_ARGUMENT.  Everything else (arguments,
+ * overlap, NULL, n = 0, statuses) as for rs204_decode_many_erasures and
+ * rs204_correct_many_erasures; for one block, pass n = 1. */
+RS204_API size_t rs204_decode_many_erasures_margin(rs204_layout layout, uint8_t *packets, const uint8_t *blocks,
+                                                   const uint8_t *erased, size_t n, int margin, int8_t *status);
+RS204_API size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t *blocks, const uint8_t *erased,
+                                                    size_t n, int margin, int8_t *status);
+
 /* The implementation in use, chosen once per process: the best this CPU runs of "gfni" (AVX-512BW
  * with GFNI), "avx512" (AVX-512BW), "avx2" (AVX2 with BMI2) and "portable", in that order, unless
  * the environment variable RS204_IMPL names one of them.  A forced choice the CPU lacks (or this

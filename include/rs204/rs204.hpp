@@ -126,34 +126,56 @@ inline std::size_t correct_many(layout l, std::span<std::uint8_t> blocks, std::s
         "rs204::correct_many: unknown layout");
 }
 
+// The checks a decoding with flags must leave unused to be accepted (rs204.h,
+// rs204_decode_many_erasures_margin): 0..16; 0 trusts the flags completely.
+struct erasure_margin {
+    int checks = 0;
+};
+
 // With erasures: erased holds one flag per block byte (exactly as many bytes as blocks), or is
-// empty for none; it must not overlap packets.
+// empty for none; it must not overlap packets.  A decoding with flags is accepted only when it
+// leaves margin.checks checks unused; a margin outside 0..16 throws std::invalid_argument.
 inline std::size_t decode_many(layout l, std::span<std::uint8_t> packets, std::span<const std::uint8_t> blocks,
-                               std::span<const std::uint8_t> erased, std::span<std::int8_t> status = {}) {
+                               std::span<const std::uint8_t> erased, erasure_margin margin,
+                               std::span<std::int8_t> status = {}) {
     const std::size_t n = detail::whole_count(blocks.size(), block_bytes, "rs204::decode_many: partial block");
     if (packets.size() != n * packet_bytes) throw std::length_error("rs204::decode_many: output size");
     if (!erased.empty() && erased.size() != blocks.size())
         throw std::length_error("rs204::decode_many: erasure map size");
     if (!status.empty() && status.size() != n) throw std::length_error("rs204::decode_many: status size");
     if (!detail::known(l)) throw std::invalid_argument("rs204::decode_many: unknown layout");
-    return detail::checked_count(rs204_decode_many_erasures(detail::c_layout(l), packets.data(), blocks.data(),
-                                                            erased.empty() ? nullptr : erased.data(), n,
-                                                            status.empty() ? nullptr : status.data()),
-                                 "rs204::decode_many: unknown layout or overlapping buffers");
+    return detail::checked_count(
+        rs204_decode_many_erasures_margin(detail::c_layout(l), packets.data(), blocks.data(),
+                                          erased.empty() ? nullptr : erased.data(), n, margin.checks,
+                                          status.empty() ? nullptr : status.data()),
+        "rs204::decode_many: unknown layout, overlapping buffers or a margin outside 0..16");
 }
 
-// With erasures: erased as for decode_many; it must not overlap blocks.
+// With erasures and every flag trusted (margin 0).
+inline std::size_t decode_many(layout l, std::span<std::uint8_t> packets, std::span<const std::uint8_t> blocks,
+                               std::span<const std::uint8_t> erased, std::span<std::int8_t> status = {}) {
+    return decode_many(l, packets, blocks, erased, erasure_margin{}, status);
+}
+
+// With erasures: erased as for decode_many; it must not overlap blocks.  margin as for
+// decode_many.
 inline std::size_t correct_many(layout l, std::span<std::uint8_t> blocks, std::span<const std::uint8_t> erased,
-                                std::span<std::int8_t> status = {}) {
+                                erasure_margin margin, std::span<std::int8_t> status = {}) {
     const std::size_t n = detail::whole_count(blocks.size(), block_bytes, "rs204::correct_many: partial block");
     if (!erased.empty() && erased.size() != blocks.size())
         throw std::length_error("rs204::correct_many: erasure map size");
     if (!status.empty() && status.size() != n) throw std::length_error("rs204::correct_many: status size");
     if (!detail::known(l)) throw std::invalid_argument("rs204::correct_many: unknown layout");
-    return detail::checked_count(rs204_correct_many_erasures(detail::c_layout(l), blocks.data(),
-                                                             erased.empty() ? nullptr : erased.data(), n,
-                                                             status.empty() ? nullptr : status.data()),
-                                 "rs204::correct_many: unknown layout or overlapping buffers");
+    return detail::checked_count(
+        rs204_correct_many_erasures_margin(detail::c_layout(l), blocks.data(), erased.empty() ? nullptr : erased.data(),
+                                           n, margin.checks, status.empty() ? nullptr : status.data()),
+        "rs204::correct_many: unknown layout, overlapping buffers or a margin outside 0..16");
+}
+
+// With erasures and every flag trusted (margin 0).
+inline std::size_t correct_many(layout l, std::span<std::uint8_t> blocks, std::span<const std::uint8_t> erased,
+                                std::span<std::int8_t> status = {}) {
+    return correct_many(l, blocks, erased, erasure_margin{}, status);
 }
 
 // The name of the implementation chosen for this process, as rs204_implementation().

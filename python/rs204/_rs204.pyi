@@ -17,9 +17,14 @@ def encode(packets: Bytes, layout: Layout = "native", *, out: Optional[UInt8Arra
 Flags = Union[numpy.typing.NDArray[numpy.uint8], numpy.typing.NDArray[numpy.bool_], bytes, bytearray, memoryview]
 
 def decode(
-    blocks: Bytes, layout: Layout = "native", *, erasures: Optional[Flags] = None, out: Optional[UInt8Array] = None
+    blocks: Bytes,
+    layout: Layout = "native",
+    *,
+    erasures: Optional[Flags] = None,
+    out: Optional[UInt8Array] = None,
+    margin: int = 0,
 ) -> tuple[UInt8Array, numpy.typing.NDArray[numpy.int8]]: ...
 def correct(
-    blocks: WritableBytes, layout: Layout = "native", *, erasures: Optional[Flags] = None
+    blocks: WritableBytes, layout: Layout = "native", *, erasures: Optional[Flags] = None, margin: int = 0
 ) -> numpy.typing.NDArray[numpy.int8]: ...
 def implementation() -> str: ...

@@ -1,11 +1,38 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The engine built in Debug, where inline functions are emitted out of line: its x86
-# implementations must still share no code symbol with the rest (tests/engine/isa_symbols.sh; the
-# Release build runs the same check as a test).
+# The engine's instruction-set-specific code in the builds the test command does not make:
+# - Debug, where inline functions are emitted out of line: its x86 implementations must still
+#   share no code symbol with the rest (the test engine_x86_code_is_not_shared, which the Release
+#   build runs too);
+# - Release with RS204_INLINE_ASM=OFF: the kernels' intrinsics paths, which Debug builds and
+#   other compilers take, under the engine's suites and the fuzz corpora, run natively; skipped
+#   where this CPU lacks what the avx2 implementation needs.
 source "$(dirname "$0")/common.sh"
+
 dir=build-dbg-isa
-configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DRS204_BUILD_TESTS=OFF -DRS204_BUILD_BENCH=OFF
-step "build the engine"
-cmake --build "$dir" -j "$JOBS" --target rs204_static >/dev/null
-bash tests/engine/isa_symbols.sh "$dir/engine/librs204.a"
+start=$SECONDS
+configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DRS204_BUILD_TESTS=ON -DRS204_BUILD_BENCH=OFF \
+  -DRS204_PYTHON=OFF -DRS204_GSTREAMER=OFF
+step "build the engine's objects"
+cmake --build "$dir" -j "$JOBS" --target rs204_objects >/dev/null
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -R '^engine_x86_code_is_not_shared$'
+step "Debug symbol check: $((SECONDS - start)) s"
+
+# What the avx2 implementation needs, from the engine's list.
+avx2_needs=$(sed -n 's/^ *"avx2 \+\([^"]*\)".*/\1/p' engine/implementations.cmake)
+[ -n "$avx2_needs" ] || { echo "isa: no avx2 line in engine/implementations.cmake" >&2; exit 1; }
+for feature in $avx2_needs; do
+  if ! grep -qw -- "$feature" /proc/cpuinfo; then
+    echo "isa: SKIPPED the native run without inline assembly: this CPU lacks $feature" >&2
+    exit 0
+  fi
+done
+dir=build-rel-intrinsics
+start=$SECONDS
+configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_INLINE_ASM=OFF -DRS204_BUILD_BENCH=OFF \
+  -DRS204_PYTHON=OFF -DRS204_GSTREAMER=OFF
+build "$dir" reference engine tests/support tests/engine fuzz
+step "ctest: engine suites and fuzz corpora, natively, without inline assembly"
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" \
+  -R '^(Engine|engine|Implementation|CInterface|RS204_IMPL|fuzz)'
+step "intrinsics paths natively: $((SECONDS - start)) s"

@@ -15,7 +15,7 @@ file "$dir/tests/reference/reference_tests" | grep -q 'MSB.*S/390' || { echo "s3
 step "ctest under qemu-s390x"
 # driver_runs_silently starts the driver from a CMake script, which knows no emulator: run below.
 ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -R '^(reference|Codec|Engine|engine|RS204_IMPL|Decoder|fuzz)' \
-  -E "RS204_IMPL=avx|$(slow_stage_excludes)"
+  -E "$(slow_stage_excludes)"
 step "driver under qemu-s390x: exits 0 and prints nothing"
 output=$(qemu-s390x -L /usr/s390x-linux-gnu "$dir/driver/rs204_driver" 2>&1)
 [ -z "$output" ] || { echo "s390x: the driver printed: $output" >&2; exit 1; }

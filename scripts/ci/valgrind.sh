@@ -12,8 +12,8 @@ step "driver"
 
 tool="$dir/cli/rs204"
 if [ ! -x "$tool" ]; then
-  echo "valgrind: SKIPPED the tool job only: $tool was not built (the tool is not in this tree yet)" >&2
-  exit 0
+  echo "valgrind: $tool was not built (configured with RS204_BUILD_TOOL=OFF?): the tool job cannot run" >&2
+  exit 1
 fi
 step "tool: encode, change 4 bytes per block, decode 2000 packets, with 2 threads"
 work=$(mktemp -d)

@@ -44,9 +44,9 @@ stream_of_blocks make_stream(rs204_layout layout) {
     return s;
 }
 
-class decode_batch_layouts : public testing::TestWithParam<rs204_layout> {};
+class DecodeBatchLayouts : public testing::TestWithParam<rs204_layout> {};
 
-TEST_P(decode_batch_layouts, corrects_counts_and_marks_every_uncorrectable_packet_restoring_its_sync_byte) {
+TEST_P(DecodeBatchLayouts, CorrectsCountsAndMarksEveryUncorrectablePacketRestoringItsSyncByte) {
     const rs204_layout layout = GetParam();
     const stream_of_blocks s = make_stream(layout);
     const std::size_t n = s.changes.size();
@@ -73,7 +73,7 @@ TEST_P(decode_batch_layouts, corrects_counts_and_marks_every_uncorrectable_packe
     }
 }
 
-TEST_P(decode_batch_layouts, keep_parity_gives_back_the_sent_blocks_and_check_counts_the_same) {
+TEST_P(DecodeBatchLayouts, KeepParityGivesBackTheSentBlocksAndCheckCountsTheSame) {
     const rs204_layout layout = GetParam();
     const stream_of_blocks s = make_stream(layout);
     const std::size_t n = s.changes.size();
@@ -94,6 +94,6 @@ TEST_P(decode_batch_layouts, keep_parity_gives_back_the_sent_blocks_and_check_co
     EXPECT_EQ(checked.corrected() + checked.by_corrections[0] + checked.uncorrectable, n);
 }
 
-INSTANTIATE_TEST_SUITE_P(layouts, decode_batch_layouts, testing::Values(RS204_NATIVE, RS204_CONVENTIONAL));
+INSTANTIATE_TEST_SUITE_P(Layouts, DecodeBatchLayouts, testing::Values(RS204_NATIVE, RS204_CONVENTIONAL));
 
 }  // namespace

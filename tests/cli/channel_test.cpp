@@ -35,9 +35,9 @@ struct per_block_case {
     std::size_t bytes, burst;
 };
 
-class channel_per_block : public testing::TestWithParam<per_block_case> {};
+class ChannelPerBlock : public testing::TestWithParam<per_block_case> {};
 
-TEST_P(channel_per_block, changes_exactly_that_many_bytes_in_runs_of_the_burst_length) {
+TEST_P(ChannelPerBlock, ChangesExactlyThatManyBytesInRunsOfTheBurstLength) {
     const auto [bytes, burst] = GetParam();
     const channel_config config{channel_config::mode::per_block, 0, bytes, burst, 99};
     std::array<std::size_t, 204> hits{};
@@ -63,12 +63,12 @@ TEST_P(channel_per_block, changes_exactly_that_many_bytes_in_runs_of_the_burst_l
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, channel_per_block,
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelPerBlock,
                          testing::Values(per_block_case{0, 1}, per_block_case{1, 1}, per_block_case{8, 1},
                                          per_block_case{9, 1}, per_block_case{204, 1}, per_block_case{10, 4},
                                          per_block_case{12, 12}, per_block_case{100, 7}, per_block_case{204, 50}));
 
-TEST(channel, rate_mode_changes_each_byte_with_the_given_probability) {
+TEST(Channel, RateModeChangesEachByteWithTheGivenProbability) {
     // 40000 blocks at p = 0.01: 81600 changes expected, standard deviation about 284.  In runs of 5
     // started with probability 0.002, going on into the next block, every byte changes with
     // probability 1 - 0.998^5: 81274 expected, standard deviation about 640.
@@ -99,7 +99,7 @@ TEST(channel, rate_mode_changes_each_byte_with_the_given_probability) {
     EXPECT_EQ(corrupt_block({channel_config::mode::rate, 1, 0, 1, 5}, 0, b).bytes, 204u);
 }
 
-TEST(channel, depends_only_on_seed_and_block_number_not_on_batching) {
+TEST(Channel, DependsOnlyOnSeedAndBlockNumberNotOnBatching) {
     const std::size_t n = 500;
     std::vector<std::uint8_t> blocks(n * 204);
     for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<std::uint8_t>(i);
@@ -121,7 +121,7 @@ TEST(channel, depends_only_on_seed_and_block_number_not_on_batching) {
     EXPECT_NE(whole, other);
 }
 
-TEST(erasure_channel, flags_what_it_erased_at_its_rate_and_leaves_the_errors_as_they_were) {
+TEST(ErasureChannel, FlagsWhatItErasedAtItsRateAndLeavesTheErrorsAsTheyWere) {
     channel_config errors;
     errors.rate = 0.02;
     errors.seed = 11;
@@ -166,7 +166,7 @@ TEST(erasure_channel, flags_what_it_erased_at_its_rate_and_leaves_the_errors_as_
     EXPECT_EQ(flags, block{});
 }
 
-TEST(random_bits, below_stays_in_range_and_reaches_every_value) {
+TEST(RandomBits, BelowStaysInRangeAndReachesEveryValue) {
     random_bits random(3);
     std::array<int, 255> seen{};
     for (int i = 0; i < 100000; ++i) {

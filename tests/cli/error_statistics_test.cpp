@@ -10,7 +10,7 @@ namespace {
 
 using namespace rs204::cli;
 
-TEST(block_failure_probability, matches_the_complement_where_it_is_safe_and_the_leading_term_where_it_is_not) {
+TEST(BlockFailureProbability, MatchesTheComplementWhereItIsSafeAndTheLeadingTermWhereItIsNot) {
     for (const long double p : {0.02L, 0.05L, 0.2L}) {
         long double within = 0;  // sum of C(204, j) p^j (1 - p)^(204 - j) for j <= 8, by the recurrence
         long double term = std::pow(1 - p, 204.0L);
@@ -29,7 +29,7 @@ TEST(block_failure_probability, matches_the_complement_where_it_is_safe_and_the_
     EXPECT_EQ(block_failure_probability(1), 1);
 }
 
-TEST(erasure_failure_probability, reduces_to_the_error_theory_and_to_the_erasure_tail) {
+TEST(ErasureFailureProbability, ReducesToTheErrorTheoryAndToTheErasureTail) {
     for (const long double p : {1e-4L, 0.02L, 0.1L}) {
         // No erasures: a block fails when more than 8 bytes changed.
         EXPECT_NEAR(static_cast<double>(erasure_failure_probability(0, p) / block_failure_probability(p)), 1.0, 1e-12);
@@ -56,7 +56,7 @@ TEST(erasure_failure_probability, reduces_to_the_error_theory_and_to_the_erasure
     EXPECT_EQ(erasure_failure_probability(1, 0), 1);
 }
 
-TEST(estimate_byte_error_rate, recovers_the_rate_from_the_outcomes_it_would_produce) {
+TEST(EstimateByteErrorRate, RecoversTheRateFromTheOutcomesItWouldProduce) {
     for (const double p : {1e-4, 3e-3, 2e-2, 4e-2, 0.1}) {
         // Expected counts of 10^9 blocks, rounded: the estimate must land on p.
         std::array<std::uint64_t, 9> by_corrections{};
@@ -71,7 +71,7 @@ TEST(estimate_byte_error_rate, recovers_the_rate_from_the_outcomes_it_would_prod
     }
 }
 
-TEST(estimate_byte_error_rate, plain_ratio_without_uncorrectable_blocks_and_none_without_information) {
+TEST(EstimateByteErrorRate, PlainRatioWithoutUncorrectableBlocksAndNoneWithoutInformation) {
     std::array<std::uint64_t, 9> counts{};
     counts[0] = 90;
     counts[2] = 10;  // 20 bytes in 100 blocks

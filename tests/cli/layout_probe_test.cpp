@@ -11,7 +11,7 @@ namespace {
 
 using namespace rs204::cli;
 
-TEST(layout_probe, judges_the_layout_from_the_first_blocks) {
+TEST(LayoutProbe, JudgesTheLayoutFromTheFirstBlocks) {
     struct example {
         const char *what;
         layout_choice asked;
@@ -38,7 +38,7 @@ TEST(layout_probe, judges_the_layout_from_the_first_blocks) {
     }
 }
 
-TEST(layout_probe, finds_the_cadence_and_counts_blocks_decoding_in_each_layout) {
+TEST(LayoutProbe, FindsTheCadenceAndCountsBlocksDecodingInEachLayout) {
     std::vector<std::uint8_t> packet(RS204_PACKET_BYTES, 0x5A), head(3);  // 3 bytes before the first block
     packet[0] = rs204::stream::sync_byte;
     for (int i = 0; i < 10; ++i) {

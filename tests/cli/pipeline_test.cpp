@@ -73,7 +73,7 @@ read_function random_chunks(const std::vector<std::uint8_t> &data, std::size_t &
     };
 }
 
-TEST(pipeline, writes_in_input_order_with_any_number_of_workers) {
+TEST(Pipeline, WritesInInputOrderWithAnyNumberOfWorkers) {
     const std::uint64_t n = 20000;
     const std::vector<std::uint8_t> input = numbered_records(n);
     for (const std::size_t workers : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
@@ -105,7 +105,7 @@ TEST(pipeline, writes_in_input_order_with_any_number_of_workers) {
     }
 }
 
-TEST(pipeline, reads_at_most_its_batches_ahead_of_the_writer) {
+TEST(Pipeline, ReadsAtMostItsBatchesAheadOfTheWriter) {
     // An endless source: the amount read but not yet written may never exceed the batches in
     // circulation; the writer stops the run by failing.
     const std::size_t per_batch = 16, workers = 4, batches = 2 * workers + 2;
@@ -133,7 +133,7 @@ TEST(pipeline, reads_at_most_its_batches_ahead_of_the_writer) {
     EXPECT_EQ(result.bytes_out + per_batch * record, written_bytes);  // the failed batch is not counted
 }
 
-TEST(pipeline, stops_writing_after_a_failed_write_and_runs_without_output) {
+TEST(Pipeline, StopsWritingAfterAFailedWriteAndRunsWithoutOutput) {
     const std::vector<std::uint8_t> input = numbered_records(5000);
     std::size_t position = 0;
     record_reader reader(record, random_chunks(input, position, 7));

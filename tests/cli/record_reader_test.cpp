@@ -42,9 +42,9 @@ struct reading_case {
     std::vector<std::size_t> chunks;
 };
 
-class record_reader_chunking : public testing::TestWithParam<reading_case> {};
+class RecordReaderChunking : public testing::TestWithParam<reading_case> {};
 
-TEST_P(record_reader_chunking, returns_the_stream_in_whole_records_and_reports_the_leftover) {
+TEST_P(RecordReaderChunking, ReturnsTheStreamInWholeRecordsAndReportsTheLeftover) {
     const reading_case &c = GetParam();
     const std::vector<std::uint8_t> data = counting_bytes(c.length);
     chunked_source source{data, c.chunks};
@@ -68,7 +68,7 @@ TEST_P(record_reader_chunking, returns_the_stream_in_whole_records_and_reports_t
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    chunkings, record_reader_chunking,
+    Chunkings, RecordReaderChunking,
     testing::Values(reading_case{204, 4, 0, {100}},             // empty input
                     reading_case{204, 4, 203, {1000}},          // only a partial record
                     reading_case{204, 4, 204 * 9, {1}},         // byte by byte
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     reading_case{204, 1, 204 * 5 + 100, {204}},
                     reading_case{188, 64, 188 * 300 + 3, {4096, 17, 65536, 1}}));
 
-TEST(record_reader, hands_on_what_a_short_read_completed_without_waiting_to_fill_the_buffer) {
+TEST(RecordReader, HandsOnWhatAShortReadCompletedWithoutWaitingToFillTheBuffer) {
     // A live source delivers one and a half records, then waits: the first record must come out.
     const std::vector<std::uint8_t> data = counting_bytes(306);
     int calls = 0;
@@ -93,7 +93,7 @@ TEST(record_reader, hands_on_what_a_short_read_completed_without_waiting_to_fill
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 204, data.begin()));
 }
 
-TEST(record_reader, retries_interrupted_reads_and_stops_at_an_error_after_the_whole_records) {
+TEST(RecordReader, RetriesInterruptedReadsAndStopsAtAnErrorAfterTheWholeRecords) {
     const std::vector<std::uint8_t> data = counting_bytes(204 * 2 + 50);
     std::vector<std::ptrdiff_t> script = {-EINTR, 204, -EAGAIN, 204 + 50, -EIO};
     std::size_t step = 0, position = 0;
@@ -118,7 +118,7 @@ TEST(record_reader, retries_interrupted_reads_and_stops_at_an_error_after_the_wh
     EXPECT_FALSE(reader.trailing_partial());
 }
 
-TEST(record_reader, refuses_misuse) {
+TEST(RecordReader, RefusesMisuse) {
     EXPECT_THROW(record_reader(0, [](std::uint8_t *, std::size_t) -> std::ptrdiff_t { return 0; }),
                  std::invalid_argument);
     record_reader over(188, [](std::uint8_t *, std::size_t capacity) {

@@ -8,7 +8,7 @@ namespace {
 
 using namespace rs204::cli;
 
-TEST(run_report, exit_status_is_one_on_any_error_else_two_on_an_uncorrectable_block) {
+TEST(RunReport, ExitStatusIsOneOnAnyErrorElseTwoOnAnUncorrectableBlock) {
     struct case_ {
         std::uint64_t uncorrectable;
         bool partial;
@@ -26,7 +26,7 @@ TEST(run_report, exit_status_is_one_on_any_error_else_two_on_an_uncorrectable_bl
     }
 }
 
-TEST(summary_json, holds_the_outcomes_the_injection_and_the_partial_block) {
+TEST(SummaryJson, HoldsTheOutcomesTheInjectionAndThePartialBlock) {
     run_report report;
     report.what = command::decode;
     report.layout = "native";
@@ -70,7 +70,7 @@ TEST(summary_json, holds_the_outcomes_the_injection_and_the_partial_block) {
     EXPECT_EQ(c["exit_status"], 0);
 }
 
-TEST(summary, counts_erasure_flags_apart_from_corrections_and_does_not_estimate_the_rate_with_them) {
+TEST(Summary, CountsErasureFlagsApartFromCorrectionsAndDoesNotEstimateTheRateWithThem) {
     run_report plain;
     plain.what = command::check;
     plain.totals.records = 2;

@@ -67,8 +67,8 @@ class EngineErasures : public ImplementationTest<Tag> {
     using ImplementationTest<Tag>::impl;
 
     // decode_many_erasures into a separate buffer and in place, correct_many_erasures, one block
-    // per call, and the portable implementation: all must agree.
-    decoded decode_every_way(rs204_layout layout, const channel_output &c) const {
+    // per call, and the portable implementation, all with the same margin: all must agree.
+    decoded decode_every_way(rs204_layout layout, const channel_output &c, int margin = 0) const {
         const size_t n = c.received.size();
         const std::vector<uint8_t> input = concatenate(c.received);
         const std::vector<uint8_t> flags = concatenate(c.flags);
@@ -76,19 +76,21 @@ class EngineErasures : public ImplementationTest<Tag> {
         d.data.resize(n);
         d.status.assign(n, 99);
         d.uncorrectable =
-            impl().decode_many_erasures(layout, d.data.data()->data(), input.data(), flags.data(), n, d.status.data());
+            impl().decode_many_erasures(layout, d.data.data()->data(), input.data(), flags.data(), n, d.status.data(), margin);
         const size_t uncorrectable = d.uncorrectable;
         EXPECT_EQ(uncorrectable, static_cast<size_t>(std::count(d.status.begin(), d.status.end(), -1)));
 
         std::vector<uint8_t> in_place = input;
-        EXPECT_EQ(impl().decode_many_erasures(layout, in_place.data(), in_place.data(), flags.data(), n, nullptr),
-                  uncorrectable);
+        EXPECT_EQ(
+            impl().decode_many_erasures(layout, in_place.data(), in_place.data(), flags.data(), n, nullptr, margin),
+            uncorrectable);
         EXPECT_EQ(std::memcmp(in_place.data(), d.data.data(), n * 188), 0) << "in place differs";
 
         std::vector<uint8_t> corrected = input;
         std::vector<int8_t> correct_status(n, 99);
-        EXPECT_EQ(impl().correct_many_erasures(layout, corrected.data(), flags.data(), n, correct_status.data()),
-                  uncorrectable);
+        EXPECT_EQ(
+            impl().correct_many_erasures(layout, corrected.data(), flags.data(), n, correct_status.data(), margin),
+            uncorrectable);
         d.corrected.resize(n);
         for (size_t i = 0; i < n; i++) {
             std::memcpy(d.corrected[i].data(), &corrected[204 * i], 204);
@@ -100,9 +102,9 @@ class EngineErasures : public ImplementationTest<Tag> {
             Packet single{};
             int8_t single_status = 99, correct_single = 99;
             impl().decode_many_erasures(layout, single.data(), c.received[i].data(), c.flags[i].data(), 1,
-                                        &single_status);
+                                        &single_status, margin);
             Block block = c.received[i];
-            impl().correct_many_erasures(layout, block.data(), c.flags[i].data(), 1, &correct_single);
+            impl().correct_many_erasures(layout, block.data(), c.flags[i].data(), 1, &correct_single, margin);
             if (single != d.data[i] || single_status != d.status[i] || block != d.corrected[i] ||
                 correct_single != d.status[i]) {
                 ADD_FAILURE() << "one block per call differs from the batch, block " << i;
@@ -113,7 +115,7 @@ class EngineErasures : public ImplementationTest<Tag> {
         const rs204::implementation &portable = rs204::all_implementations()[0];
         std::vector<uint8_t> reference = input;
         std::vector<int8_t> reference_status(n, 99);
-        portable.correct_many_erasures(layout, reference.data(), flags.data(), n, reference_status.data());
+        portable.correct_many_erasures(layout, reference.data(), flags.data(), n, reference_status.data(), margin);
         EXPECT_TRUE(reference == corrected) << "blocks differ from the portable implementation's";
         EXPECT_TRUE(reference_status == d.status) << "statuses differ from the portable implementation's";
         return d;
@@ -121,15 +123,18 @@ class EngineErasures : public ImplementationTest<Tag> {
 
     // What any decoding must satisfy: -1 leaves the block as received; otherwise the corrected
     // block is a codeword (its data re-encodes to it), `status` bytes away, of which f' unflagged
-    // with e + 2f' <= 16.
-    void expect_claim_within_reach(rs204_layout layout, const channel_output &c, const decoded &d, size_t i) const {
+    // with e + 2f' <= 16, or 16 - margin when it has flags and was not a codeword already.
+    void expect_claim_within_reach(rs204_layout layout, const channel_output &c, const decoded &d, size_t i,
+                                   int margin = 0) const {
         const Block &received = c.received[i];
         ASSERT_NO_FATAL_FAILURE(expect_status_describes(received, d, i, 16));
         if (d.status[i] < 0) return;
         ASSERT_EQ(encoded(layout, d.data[i]), d.corrected[i]) << "block " << i << " is not a codeword";
         int unflagged = 0;
         for (size_t b = 0; b < 204; b++) unflagged += received[b] != d.corrected[i][b] && c.flags[i][b] == 0;
-        ASSERT_LE(flag_count(c.flags[i]) + 2 * unflagged, 16) << "block " << i << " decoded beyond reach";
+        const int e = flag_count(c.flags[i]);
+        const int reach = e == 0 || d.status[i] == 0 ? 16 : 16 - margin;
+        ASSERT_LE(e + 2 * unflagged, reach) << "block " << i << " decoded beyond reach";
     }
 
     // Within reach: the sent block, with the number of bytes that differ from it.
@@ -288,6 +293,52 @@ TYPED_TEST(EngineErasures, BeyondReachOnlyCodewordsWithinReachAreClaimed) {
         const decoded d = this->decode_every_way(layout, c);
         for (size_t i = 0; i < c.received.size(); i++)
             ASSERT_NO_FATAL_FAILURE(this->expect_claim_within_reach(layout, c, d, i));
+    }
+}
+
+// With a margin of m checks, a decoding with flags is accepted only when e + 2f <= 16 - m: the
+// blocks within reach of it come back, those that would use the last m checks are uncorrectable
+// and untouched, blocks without flags still decode up to 8 errors, codewords with up to 16 flags
+// are clean, and beyond reach nothing is claimed past 16 - m.
+TYPED_TEST(EngineErasures, AMarginLeavesChecksUnusedByEveryDecodingWithFlags) {
+    std::mt19937 rng(1602);
+    for (rs204_layout layout : both_layouts) {
+        for (int margin : {1, 2, 5, 16}) {
+            SCOPED_TRACE(std::string(layout_name(layout)) + ", margin " + std::to_string(margin));
+            channel_output c;
+            for (int e = 0; e <= 16; e++)
+                for (int f = 0; e + 2 * f <= 16; f++)
+                    for (int k = 0; k < 30; k++) add_random_damage(c, layout, e, f, rng);
+            for (int k = 0; k < 20; k++) {  // codewords with 16 flags
+                const Packet packet = random_packet(rng);
+                const Block sent = encoded(layout, packet);
+                Flags flags{};
+                for (int b : run_of(k * 9, 16)) flags[static_cast<size_t>(b)] = 1;
+                c.add(packet, sent, sent, flags);
+            }
+            const size_t within = c.received.size();
+            for (int k = 0; k < 3'000; k++)
+                add_random_damage(c, layout, static_cast<int>(rng() % 17), static_cast<int>(rng() % 40), rng);
+
+            const decoded d = this->decode_every_way(layout, c, margin);
+            for (size_t i = 0; i < within; i++) {
+                const Block &received = c.received[i];
+                const int e = flag_count(c.flags[i]);
+                int f = 0;
+                for (size_t b = 0; b < 204; b++) f += c.flags[i][b] == 0 && received[b] != c.sent[i][b];
+                const bool accepted = e == 0 || received == c.sent[i] || e + 2 * f <= 16 - margin;
+                SCOPED_TRACE("block " + std::to_string(i) + ": e " + std::to_string(e) + ", f " + std::to_string(f));
+                if (accepted) {
+                    ASSERT_EQ(d.corrected[i], c.sent[i]);
+                    ASSERT_EQ(d.status[i], count_differences(received, c.sent[i]));
+                } else {
+                    ASSERT_EQ(d.status[i], -1);
+                    ASSERT_EQ(d.corrected[i], received);
+                }
+            }
+            for (size_t i = within; i < c.received.size(); i++)
+                ASSERT_NO_FATAL_FAILURE(this->expect_claim_within_reach(layout, c, d, i, margin));
+        }
     }
 }
 

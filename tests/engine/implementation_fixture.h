@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The typed test fixture over every implementation the engine may hold: each test runs once per
-// implementation and is skipped where this build or this CPU lacks it.
+// The typed test fixture over every implementation compiled into this build, as the engine's list
+// gives them (implementation_list.h): each test runs once per implementation and is skipped where
+// this CPU lacks it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,21 +10,29 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "implementation_list.h"
 #include "rs204_implementations.hpp"
 
 namespace engine_test {
 
-struct portable_tag {
-    static constexpr const char *name = "portable";
-};
-struct avx2_tag {
-    static constexpr const char *name = "avx2";
-};
-struct avx512_tag {
-    static constexpr const char *name = "avx512";
-};
-struct gfni_tag {
-    static constexpr const char *name = "gfni";
+#define ENGINE_TEST_NAME(impl, needs) #impl,
+constexpr const char *listed_names[] = {RS204_IMPLEMENTATIONS(ENGINE_TEST_NAME)};
+#undef ENGINE_TEST_NAME
+
+// portable_tag, avx2_tag, ...
+#define ENGINE_TEST_TAG(impl, needs)                \
+    struct impl##_tag {                             \
+        static constexpr const char *name = #impl; \
+    };
+RS204_IMPLEMENTATIONS(ENGINE_TEST_TAG)
+#undef ENGINE_TEST_TAG
+
+// tag_list<>::then<portable_tag>::then<avx2_tag>...::types, a list the X-macro can write.
+template <class... Tags>
+struct tag_list {
+    template <class Tag>
+    using then = tag_list<Tags..., Tag>;
+    using types = ::testing::Types<Tags...>;
 };
 
 struct tag_names {
@@ -33,7 +42,9 @@ struct tag_names {
     }
 };
 
-using Implementations = ::testing::Types<portable_tag, avx2_tag, avx512_tag, gfni_tag>;
+#define ENGINE_TEST_THEN(impl, needs) ::then<impl##_tag>
+using Implementations = tag_list<> RS204_IMPLEMENTATIONS(ENGINE_TEST_THEN)::types;
+#undef ENGINE_TEST_THEN
 
 template <class Tag>
 class ImplementationTest : public ::testing::Test {
@@ -41,7 +52,7 @@ class ImplementationTest : public ::testing::Test {
     void SetUp() override {
         for (const rs204::implementation &i : rs204::all_implementations())
             if (i.name() == Tag::name) impl_ = &i;
-        if (!impl_) GTEST_SKIP() << Tag::name << " is not compiled into this build";
+        ASSERT_NE(impl_, nullptr) << Tag::name << " is listed but not among all_implementations()";
         if (!impl_->runs_here()) GTEST_SKIP() << Tag::name << " needs CPU features this machine lacks";
     }
 

@@ -2,17 +2,19 @@
 // The C interface: the choice of implementation, RS204_IMPL, and the results through the chosen
 // implementation.
 //
-// CTest runs this program once as it is and once each with RS204_IMPL=portable, avx2, avx512,
-// gfni and a name that does not exist.
+// CTest runs this program once as it is, once with RS204_IMPL naming each implementation compiled
+// in and once with a name that does not exist.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine_test_support.h"
+#include "implementation_fixture.h"
 #include "raw_layout.h"
 #include "rs204_implementations.hpp"
 
@@ -40,13 +42,10 @@ TEST(Implementation, ListIsInRankOrderFromPortable) {
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all[0].name(), "portable");
     EXPECT_TRUE(all[0].runs_here());
-    const std::vector<std::string> ranked{"portable", "avx2", "avx512", "gfni"};
-    size_t next = 0;  // each name appears once, after the ones below it
-    for (const rs204::implementation &i : all) {
-        while (next < ranked.size() && ranked[next] != i.name()) next++;
-        ASSERT_LT(next, ranked.size()) << i.name() << " is unknown or out of rank order";
-        next++;
-    }
+    std::vector<std::string> names;
+    for (const rs204::implementation &i : all) names.emplace_back(i.name());
+    EXPECT_EQ(names, std::vector<std::string>(std::begin(listed_names), std::end(listed_names)))
+        << "every implementation compiled in, in the list's order";
 }
 
 TEST(Implementation, ReportsTheChoiceAndAForcedOne) {
@@ -285,6 +284,25 @@ TEST(CInterface, ErasureCallsCorrectWithinReachAndCheckTheirArguments) {
     EXPECT_EQ(rs204_decode_many_erasures(RS204_NATIVE, buffer.data(), buffer.data(), buffer.data() + 100, 2, nullptr),
               RS204_INVALID_COUNT);
     EXPECT_EQ(rs204_correct_many_erasures(RS204_NATIVE, buffer.data(), buffer.data() + 204, 2, nullptr),
+              RS204_INVALID_COUNT);
+    // A margin outside 0..16, even with n = 0; a margin in range with the other errors.
+    std::vector<uint8_t> out(3 * 188, 0x33);
+    for (int margin : {-1, 17, 1000}) {
+        for (size_t count : {size_t{0}, size_t{3}}) {
+            EXPECT_EQ(rs204_decode_many_erasures_margin(RS204_NATIVE, out.data(), buffer.data(), map.data(), count,
+                                                        margin, status.data()),
+                      RS204_INVALID_COUNT);
+            EXPECT_EQ(rs204_correct_many_erasures_margin(RS204_NATIVE, buffer.data(), map.data(), count, margin,
+                                                         status.data()),
+                      RS204_INVALID_COUNT);
+        }
+        EXPECT_EQ(status, std::vector<int8_t>(3, RS204_INVALID_ARGUMENT));
+        status.assign(3, 7);
+    }
+    EXPECT_TRUE(out == std::vector<uint8_t>(3 * 188, 0x33));
+    EXPECT_EQ(rs204_decode_many_erasures_margin(RS204_NATIVE, nullptr, nullptr, nullptr, 0, 2, nullptr), 0u);
+    EXPECT_EQ(rs204_correct_many_erasures_margin(RS204_NATIVE, nullptr, map.data(), 1, 2, nullptr), RS204_INVALID_COUNT);
+    EXPECT_EQ(rs204_correct_many_erasures_margin(RS204_NATIVE, buffer.data(), buffer.data() + 204, 2, 2, nullptr),
               RS204_INVALID_COUNT);
     EXPECT_TRUE(buffer == before);
 }

@@ -3,6 +3,7 @@
 with and without erasures, shapes, argument errors, writes confined to the given arrays, threads."""
 
 import doctest
+import os
 import re
 from concurrent.futures import ThreadPoolExecutor
 
@@ -135,6 +136,36 @@ def test_erasures_extend_correction_to_e_plus_2f_up_to_16(layout):
 
     corrected = received.copy()
     assert np.array_equal(rs204.correct(corrected, layout, erasures=flags.ravel()), expected)
+    assert np.array_equal(corrected[good], sent[good]) and np.array_equal(corrected[~good], received[~good])
+
+
+# (flags, flagged bytes changed, other bytes changed, status with margin 2): a decoding with
+# flags must keep 2 checks unused, e + 2 f <= 14; blocks without flags, or that are codewords
+# already, decode as with margin 0.
+MARGIN_CASES = [
+    (0, 0, 8, 8), (16, 0, 0, 0), (14, 14, 0, 14), (15, 15, 0, -1), (16, 16, 0, -1),
+    (8, 8, 3, 11), (8, 8, 4, -1), (1, 1, 7, -1), (2, 0, 6, 6),
+]
+
+
+@pytest.mark.parametrize("layout", LAYOUTS)
+def test_a_margin_keeps_checks_unused_by_decodings_with_flags(layout):
+    cases = MARGIN_CASES * 10
+    sent = rs204.encode(random_packets(len(cases)), layout)
+    received = sent.copy()
+    flags = erase_and_damage(received, *zip(*[c[:3] for c in cases]))
+    expected = np.array([c[3] for c in cases], dtype=np.int8)
+    good = expected >= 0
+    assert np.array_equal(rs204.decode(received, layout, erasures=flags, margin=2)[1], expected)
+    assert np.all(rs204.decode(received, layout, erasures=flags)[1] >= 0)  # margin 0 takes them all
+    corrected = received.copy()
+    assert np.array_equal(rs204.correct(corrected, layout, erasures=flags, margin=2), expected)
+    assert np.array_equal(corrected[good], sent[good]) and np.array_equal(corrected[~good], received[~good])
+    for margin in (-1, 17):
+        with pytest.raises(ValueError, match=r"margin must be 0 to 16"):
+            rs204.decode(received, layout, erasures=flags, margin=margin)
+        with pytest.raises(ValueError, match=r"margin must be 0 to 16"):
+            rs204.correct(corrected, layout, margin=margin)
     assert np.array_equal(corrected[good], sent[good]) and np.array_equal(corrected[~good], received[~good])
 
 
@@ -318,7 +349,9 @@ def test_threads_decode_and_correct_their_own_arrays_at_once():
 
 def test_version_implementation_and_documentation():
     assert re.fullmatch(r"\d+\.\d+\.\d+", rs204.__version__)
-    assert rs204.implementation().split()[0] in {"portable", "avx2", "avx512", "gfni"}
+    compiled_in = os.environ.get("RS204_IMPLEMENTATIONS")
+    assert compiled_in, "CTest names the engine's implementations in RS204_IMPLEMENTATIONS"
+    assert rs204.implementation().split()[0] in compiled_in.split(",")
     assert (rs204.NATIVE, rs204.CONVENTIONAL) == ("native", "conventional")
     for name in ("encode", "decode", "correct", "implementation"):
         assert getattr(rs204, name).__doc__.strip()

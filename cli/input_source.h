@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// What the pipeline reads from: one interface over the three ways the tool reads its input,
+//   mapped_source   a regular file through a memory map (phase kept or not),
+//   aligned_source  any descriptor, the 204-byte phase found again after losses,
+//   plain_source    any descriptor in whole records (de-interleaved or interleaved on the way),
+// so that the run asks the same questions of whichever it opened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "interleaving.h"
+#include "pipeline.h"
+#include "record_reader.h"
+
+namespace rs204::cli {
+
+class input_source {
+  public:
+    virtual ~input_source() = default;
+
+    // The pipeline's fill, on the reader thread: records into b; false once the input is finished.
+    virtual bool fill(batch &b) = 0;
+    // On the writer's thread, once b is written: its bytes are no longer needed.
+    virtual void release(const batch &) {}
+
+    // After the run (the reader thread joined):
+    virtual std::uint64_t bytes_read() const = 0;  // every input byte taken, a trailing partial one included
+    virtual std::uint64_t bytes_skipped() const { return 0; }  // read out of phase, never decoded
+    virtual int error_code() const = 0;  // errno of the read that failed, 0 if none
+    virtual std::optional<partial_record> partial() const = 0;  // a trailing part of a record
+    virtual std::span<const std::uint8_t> leftover() const = 0;  // its bytes, as read
+};
+
+// Whole records from any descriptor, passed through the reader's half of the interleaving.
+class plain_source final : public input_source {
+  public:
+    plain_source(std::size_t record_bytes, read_function read, interleaving &interleave)
+        : reader_(record_bytes, std::move(read)), interleave_(interleave) {}
+
+    bool fill(batch &b) override;
+    std::uint64_t bytes_read() const override { return reader_.bytes_consumed(); }
+    int error_code() const override { return reader_.error_code(); }
+    std::optional<partial_record> partial() const override { return reader_.trailing_partial(); }
+    std::span<const std::uint8_t> leftover() const override { return reader_.leftover(); }
+
+  private:
+    record_reader reader_;
+    interleaving &interleave_;
+};
+
+}  // namespace rs204::cli

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// One run of encode, decode, check or corrupt, in the order it happens:
+//   opening    everything the run writes, before any input is read (a bad option loses nothing);
+//   probing    decode's and check's look at the first blocks (packets, layout, interleaving);
+//   running    the pipeline: the input source fills batches, the workers process them, the
+//              delivering thread writes, logs and counts them in input order;
+//   reporting  what stopped the run, the partial tail, the closing of the outputs, the summary.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "batch_work.h"
+#include "block_log.h"
+#include "erasure_map.h"
+#include "head_first.h"
+#include "input_source.h"
+#include "interleaving.h"
+#include "options.h"
+#include "pipeline.h"
+#include "streams.h"
+#include "summary.h"
+
+namespace rs204::cli {
+
+class stream_run {
+  public:
+    stream_run(command what, const options &o);
+    int run();  // the process's exit status
+
+  private:
+    using clock_type = std::chrono::steady_clock;
+    static constexpr std::size_t batch_bytes = 512 * 1024;  // read, processed and written at once
+    static constexpr std::size_t batches_at_most = 48;      // caps memory at about 60 MB whatever --threads says
+
+    // opening and probing (run_stream.cpp)
+    void describe();
+    bool open_files();
+    bool probe_head();
+    std::unique_ptr<input_source> open_source();
+    // running (stream_stages.cpp)
+    pipeline_result run_stages();
+    void process(batch &b);
+    int deliver(batch &b);
+    void log_batch(const batch &b);
+    void log_stats_when_due(const tally &totals);
+    // reporting (stream_report.cpp)
+    int conclude(const pipeline_result &result);
+    int write_failed(int error);
+    bool report_partial(const pipeline_result &result);
+    void close_outputs(const pipeline_result &result);
+    void close_data_outputs();
+    int finish(bool print_summary);
+
+    const command what_;
+    const options &o_;
+    const bool decoding_;  // decode or check, not stripping: blocks are decoded
+    const std::size_t in_record_, out_record_;
+    run_report report_;
+    layout_choice layout_;
+
+    stream json_file_, in_, out_, log_file_, flags_out_;
+    std::optional<erasure_map> erasures_;
+    std::optional<cancellable_reader> cancellable_;
+    std::optional<head_first> head_;
+    std::optional<std::uint64_t> input_size_;
+
+    std::optional<interleaving> interleave_;        // once the layout is known
+    std::optional<interleaving> flags_interleave_;  // the erasure flags corrupt writes
+    std::unique_ptr<input_source> source_;
+    decode_options decode_how_;
+    channel_config channel_;
+
+    block_log log_;
+    clock_type::time_point start_, last_stats_;
+    tally delivered_;
+    std::uint64_t skipped_delivered_ = 0;  // bytes skipped before the blocks delivered so far
+    std::uint64_t read_delivered_ = 0;     // input bytes read up to the last batch delivered
+    int log_error_ = 0, flags_error_ = 0;
+};
+
+}  // namespace rs204::cli

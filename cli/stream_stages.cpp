@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+// The running part of a stream command: the pipeline's stages and what the delivering thread
+// does with each batch (log, write, count) in input order.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "progress.h"
+#include "stream_run.h"
+
+namespace rs204::cli {
+
+namespace {
+constexpr std::size_t block_size = RS204_BLOCK_BYTES;
+}
+
+pipeline_result stream_run::run_stages() {
+    pipeline_shape shape;
+    shape.input_record_bytes = in_record_;
+    shape.output_record_bytes = out_record_;
+    shape.records_per_batch = batch_bytes / in_record_;
+    shape.workers = report_.threads;
+    shape.batches = std::min(2 * report_.threads + 2, batches_at_most);
+
+    const rs204_layout engine = engine_layout(layout_);
+    decode_how_ = decode_options{engine, o_.keep_parity, o_.mark_tei};
+    channel_ = report_.channel.value_or(channel_config{});
+    log_ = block_log(log_file_.fd(), o_.log_all);
+    start_ = last_stats_ = clock_type::now();
+
+    progress_line progress(!o_.quiet && ::isatty(STDERR_FILENO) == 1, what_, start_, input_size_);
+    pipeline_hooks hooks;
+    hooks.progress = [&](const tally &totals) {
+        progress.update(totals, read_delivered_);
+        log_stats_when_due(totals);
+    };
+    hooks.cancel_read = [&] { cancellable_->cancel(); };
+    const pipeline_result result = run_pipeline(
+        shape,
+        [&](batch &b) {
+            const bool more = source_->fill(b);
+            b.input_read = source_->bytes_read();  // here, on the reader's thread, for the progress line
+            return more;
+        },
+        [&](batch &b) { process(b); },
+        [&](batch &b) { return deliver(b); }, hooks);
+    progress.clear();
+    return result;
+}
+
+// On a worker: the batch's records through the command, with each block's erasure flags taken
+// from where its bytes were in the input.
+void stream_run::process(batch &b) {
+    const rs204_layout engine = decode_how_.layout;
+    const std::size_t n = b.records;
+    const std::span<std::uint8_t> in_bytes(b.data, n * in_record_), out_bytes(b.out.data(), n * out_record_);
+    const bool keep_status = !o_.log.empty();  // the log needs each block's status
+    if (keep_status && b.status.size() < b.capacity_records) b.status.resize(b.capacity_records);
+    const std::span<std::int8_t> status = keep_status ? std::span<std::int8_t>(b.status) : std::span<std::int8_t>();
+    std::span<std::uint8_t> flags;
+    if (erasures_ || flags_out_.fd() >= 0) {
+        b.flags.resize(n * block_size);
+        flags = b.flags;
+    }
+    if (erasures_) {
+        for (std::size_t i = 0; i < n; ++i)
+            erasures_->block_flags(record_offset(b, i, in_record_), o_.interleave != 0,
+                                   flags.subspan(i * block_size).first<block_size>());
+    }
+    switch (what_) {
+    case command::encode: encode_batch(engine, in_bytes, out_bytes, n); break;
+    case command::decode:
+        if (o_.strip)
+            strip_batch(in_bytes, out_bytes, n);
+        else
+            decode_batch(decode_how_, in_bytes, out_bytes, n, b.counts, status, flags);
+        break;
+    case command::check: check_batch(engine, in_bytes, n, b.counts, status, flags); break;
+    case command::corrupt: corrupt_batch(channel_, in_bytes, out_bytes, n, b.first_record, b.counts, flags); break;
+    }
+}
+
+// On the delivering thread, in input order: log, write the output and the flags, count.
+int stream_run::deliver(batch &b) {
+    report_.sync_events.insert(report_.sync_events.end(), b.events.begin(), b.events.end());
+    for (const rs204::stream::sync_event &e : b.events) skipped_delivered_ += e.skipped;
+    if (log_.enabled()) log_batch(b);
+    if (out_record_ != 0) {
+        const std::span<std::uint8_t> bytes = interleave_->before_write(std::span(b.out.data(), b.records * out_record_));
+        if (const int error = write_all(out_.fd(), bytes.data(), bytes.size()); error != 0) return error;
+    }
+    if (flags_out_.fd() >= 0) {
+        // The flags follow the blocks through the de-interleaver, so they stay beside their bytes.
+        const std::span<std::uint8_t> flags = flags_interleave_->before_write(std::span(b.flags.data(), b.records * block_size));
+        if (const int error = write_all(flags_out_.fd(), flags.data(), flags.size()); error != 0) {
+            flags_error_ = error;
+            return error;
+        }
+    }
+    source_->release(b);
+    read_delivered_ = b.input_read;
+    delivered_.add(b.counts);
+    log_stats_when_due(delivered_);
+    return 0;
+}
+
+// Blocks and phase events in stream order.
+void stream_run::log_batch(const batch &b) {
+    std::size_t next_event = 0;
+    for (std::size_t i = 0; i < b.records; ++i) {
+        const std::uint64_t offset = record_offset(b, i, in_record_);
+        for (; next_event < b.events.size() && b.events[next_event].offset <= offset; ++next_event)
+            log_.event(b.events[next_event]);
+        if (decoding_) log_.block(b.first_record + i, offset, b.status[i]);
+    }
+    for (; next_event < b.events.size(); ++next_event) log_.event(b.events[next_event]);
+    if (const int error = log_.flush(); error != 0 && log_error_ == 0) log_error_ = error;
+}
+
+void stream_run::log_stats_when_due(const tally &totals) {
+    if (o_.stats_interval <= 0 || !log_.enabled()) return;
+    const clock_type::time_point now = clock_type::now();
+    if (std::chrono::duration<double>(now - last_stats_).count() < o_.stats_interval) return;
+    last_stats_ = now;
+    log_.stats(std::chrono::duration<double>(now - start_).count(), totals, skipped_delivered_);
+    if (const int error = log_.flush(); error != 0 && log_error_ == 0) log_error_ = error;
+}
+
+}  // namespace rs204::cli

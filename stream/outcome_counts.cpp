@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#include "outcome_counts.h"
+
+#include <algorithm>
+
+#include "packet_marking.h"
+
+namespace rs204::stream {
+
+void outcome_counts::count_flags(std::span<const std::uint8_t> flags) {
+    const auto set = static_cast<std::uint64_t>(std::count_if(flags.begin(), flags.end(), [](std::uint8_t f) { return f != 0; }));
+    erased_bytes += set;
+    erased_blocks += set != 0;
+}
+
+std::uint64_t outcome_counts::blocks() const { return by_corrections[0] + corrected() + uncorrectable; }
+
+std::uint64_t outcome_counts::corrected() const {
+    std::uint64_t sum = 0;
+    for (std::size_t k = 1; k < by_corrections.size(); ++k) sum += by_corrections[k];
+    return sum;
+}
+
+std::uint64_t outcome_counts::bytes_corrected() const {
+    std::uint64_t sum = 0;
+    for (std::size_t k = 1; k < by_corrections.size(); ++k) sum += k * by_corrections[k];
+    return sum;
+}
+
+void outcome_counts::add(const outcome_counts &other) {
+    for (std::size_t k = 0; k < by_corrections.size(); ++k) by_corrections[k] += other.by_corrections[k];
+    uncorrectable += other.uncorrectable;
+    erased_bytes += other.erased_bytes;
+    erased_blocks += other.erased_blocks;
+    marked += other.marked;
+}
+
+void count_outcomes(std::span<const std::int8_t> status, outcome_counts &counts, bool mark, std::span<std::uint8_t> records,
+                    std::size_t record_bytes) {
+    for (std::size_t i = 0; i < status.size(); ++i) {
+        counts.count_status(status[i]);
+        if (mark && status[i] < 0) {
+            mark_uncorrectable(records.subspan(i * record_bytes, record_bytes));
+            ++counts.marked;
+        }
+    }
+}
+
+}  // namespace rs204::stream
