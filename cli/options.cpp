@@ -7,6 +7,8 @@
 #include <map>
 #include <thread>
 
+#include <CLI/CLI.hpp>
+
 #include "interleaver.h"
 
 namespace rs204::cli {

@@ -7,11 +7,14 @@
 #include <optional>
 #include <string>
 
-#include <CLI/CLI.hpp>
 
 #include "rs204/rs204.h"
 #include "curve.h"
 #include "vocabulary.h"
+
+namespace CLI {
+class App;  // the parser, included only where the options are declared
+}
 
 namespace rs204::cli {
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include "interrupt.h"
 #include "stream_run.h"
 

@@ -87,7 +87,7 @@ int stream_run::deliver(batch &b) {
         return source_->error_code();
     }
     report_.sync_events.insert(report_.sync_events.end(), b.events.begin(), b.events.end());
-    for (const rs204::stream::sync_event &e : b.events) skipped_delivered_ += e.skipped;
+    sync_delivered_.count(b.events);
     if (log_.enabled()) log_batch(b);
     if (out_record_ != 0) {
         const std::span<std::uint8_t> bytes = interleave_->before_write(std::span(b.out.data(), b.records * out_record_));
@@ -126,7 +126,7 @@ void stream_run::log_stats_when_due(const tally &totals) {
     const clock_type::time_point now = clock_type::now();
     if (std::chrono::duration<double>(now - last_stats_).count() < o_.stats_interval) return;
     last_stats_ = now;
-    log_.stats(std::chrono::duration<double>(now - start_).count(), totals, skipped_delivered_);
+    log_.stats(std::chrono::duration<double>(now - start_).count(), totals, sync_delivered_.bytes_skipped);
     if (const int error = log_.flush(); error != 0 && log_error_ == 0) log_error_ = error;
 }
 

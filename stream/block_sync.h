@@ -60,6 +60,19 @@ struct sync_event {
     bool operator==(const sync_event &) const = default;
 };
 
+// What the events of a stream say, summed as they are handed on: the phase losses and the bytes
+// skipped, which once every event is counted equal block_sync::bytes_skipped().
+struct sync_counts {
+    std::uint64_t losses = 0;
+    std::uint64_t bytes_skipped = 0;
+    void count(std::span<const sync_event> events) {
+        for (const sync_event &e : events) {
+            losses += e.what == sync_event::kind::lost;
+            bytes_skipped += e.skipped;
+        }
+    }
+};
+
 // The delivered blocks first .. (next run's first - 1) lie back to back in the stream from offset.
 struct block_run {
     std::size_t first;
