@@ -18,12 +18,15 @@ constexpr std::size_t packet_size = RS204_PACKET_BYTES;
 void print_error(const std::string &message) { std::fprintf(stderr, "rs204: %s\n", message.c_str()); }
 
 // Advice on runs that succeeded but look like a mistake.
-std::string advice_on(command what, layout_choice layout, const tally &totals) {
+std::string advice_on(command what, layout_choice layout, const tally &totals, std::uint64_t skipped) {
+    const std::string other = std::string(" layout? (--layout ") + layout_name(other_layout(layout)) + " reads the other one)";
+    if (totals.records == 0 && skipped != 0)
+        return "no block was found in phase: all " + std::to_string(skipped) +
+               " bytes were skipped; are these 204-byte blocks of the " + layout_name(layout) + other;
     if (totals.records == 0) return "the input is empty: no " + std::string(record_name(what)) + " were processed";
     const bool decodes = what == command::decode || what == command::check;
     if (decodes && totals.records >= 8 && totals.uncorrectable == totals.records)
-        return std::string("no block could be decoded: are these 204-byte blocks of the ") + layout_name(layout) +
-               " layout? (--layout " + layout_name(other_layout(layout)) + " reads the other one)";
+        return std::string("no block could be decoded: are these 204-byte blocks of the ") + layout_name(layout) + other;
     return "";
 }
 
@@ -40,8 +43,9 @@ int stream_run::conclude(const pipeline_result &result) {
     report_.bytes_skipped = source_->bytes_skipped();
     report_.signal = caught_signal();
 
-    if (result.write_error != 0) return write_failed(result.write_error);
+    if (result.write_error != 0 && !input_changed_) return write_failed(result.write_error);
     if (report_.signal != 0) {
+        write_tail();  // so that the last packets encoded come out of the interleaver too
         truncate_regular(out_, report_.bytes_out);
         truncate_regular(flags_out_, report_.bytes_out);
         report_.error = std::string("interrupted by ") + signal_name(report_.signal) + ": the " +
@@ -51,20 +55,25 @@ int stream_run::conclude(const pipeline_result &result) {
     }
     if (const int read_error = source_->error_code(); read_error != 0) {
         report_.error = "cannot read '" + in_.name() + "' at offset " + std::to_string(report_.bytes_in) + ": " +
-                        std::strerror(read_error);
+                        source_->error_reason();
     } else if (!report_partial(result)) {
         return finish(true);
     }
-    if (const std::span<const std::uint8_t> tail = interleave_->tail(); !tail.empty()) {
-        if (const int error = write_all(out_.fd(), tail.data(), tail.size()); error != 0 && report_.error.empty()) {
-            report_.error = "cannot write '" + out_.name() + "': " + std::strerror(error);
-        } else {
-            report_.bytes_out += tail.size();
-        }
-    }
+    write_tail();
     close_outputs(result);
-    if (report_.error.empty()) report_.warning = advice_on(what_, layout_, result.totals);
+    if (report_.error.empty()) report_.warning = advice_on(what_, layout_, result.totals, report_.bytes_skipped);
     return finish(true);
+}
+
+// encode --interleave: the flush that lets the last blocks out of the interleaver.
+void stream_run::write_tail() {
+    const std::span<const std::uint8_t> tail = interleave_->tail();
+    if (tail.empty()) return;
+    if (const int error = write_all(out_.fd(), tail.data(), tail.size()); error != 0) {
+        if (report_.error.empty()) report_.error = "cannot write '" + out_.name() + "': " + std::strerror(error);
+    } else {
+        report_.bytes_out += tail.size();
+    }
 }
 
 // The output (and the flags) cut back to the whole records written, and why.

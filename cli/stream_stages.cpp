@@ -82,6 +82,10 @@ void stream_run::process(batch &b) {
 
 // On the delivering thread, in input order: log, write the output and the flags, count.
 int stream_run::deliver(batch &b) {
+    if (!source_->intact(b)) {
+        input_changed_ = true;
+        return source_->error_code();
+    }
     report_.sync_events.insert(report_.sync_events.end(), b.events.begin(), b.events.end());
     sync_delivered_.count(b.events);
     if (log_.enabled()) log_batch(b);
