@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "progress.h"
 #include "stream_run.h"
@@ -89,6 +90,8 @@ int stream_run::deliver(batch &b) {
     report_.sync_events.insert(report_.sync_events.end(), b.events.begin(), b.events.end());
     sync_delivered_.count(b.events);
     if (log_.enabled()) log_batch(b);
+    // A log whose reader has gone (--log - | head) ends the run as a closed output does.
+    if (log_error_ == EPIPE) return EPIPE;
     if (out_record_ != 0) {
         const std::span<std::uint8_t> bytes = interleave_->before_write(std::span(b.out.data(), b.records * out_record_));
         if (const int error = write_all(out_.fd(), bytes.data(), bytes.size()); error != 0) return error;
