@@ -76,9 +76,10 @@ pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &f
             b->records = 0;
             b->runs.clear();
             b->events.clear();
+            b->lost.clear();
             more = fill(*b);
             std::lock_guard lock(state.mutex);
-            if (b->records != 0 || !b->events.empty()) {
+            if (b->records != 0 || !b->events.empty() || !b->lost.empty()) {
                 b->first_record = first_record;
                 b->sequence = state.batches_read++;
                 first_record += b->records;
@@ -108,6 +109,7 @@ pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &f
                 }
                 b->counts = tally{};
                 b->counts.records = b->records;
+                for (const rs204::stream::lost_run &r : b->lost) b->counts.lost_packets += r.count;
                 if (b->records != 0) process(*b);
                 std::lock_guard lock(state.mutex);
                 state.done[static_cast<std::size_t>(b->sequence % count)] = b;
@@ -140,7 +142,7 @@ pipeline_result run_pipeline(const pipeline_shape &shape, const fill_function &f
         ++next;
         if (deliver) result.write_error = deliver(*b);
         if (result.write_error != 0) break;
-        result.bytes_out += b->records * shape.output_record_bytes;
+        result.bytes_out += (b->records + b->counts.lost_packets) * shape.output_record_bytes;
         result.totals.add(b->counts);
         {
             std::lock_guard lock(state.mutex);
