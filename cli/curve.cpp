@@ -27,7 +27,7 @@ constexpr std::uint64_t data_stream = 0x5EED0DA7A0000000ULL;  // keeps data and 
 }  // namespace
 
 curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, double rate, std::uint64_t blocks,
-                                std::uint64_t seed, std::size_t threads) {
+                                std::uint64_t seed, std::size_t threads, const std::function<bool()> &stopped) {
     curve_point total;
     total.rate = rate;
     total.blocks = blocks;
@@ -54,7 +54,7 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
         std::vector<std::uint8_t> flags(flagged ? units * block_size : 0);
         using direction = rs204::stream::convolutional_interleaver::direction;
         curve_point mine;
-        for (std::uint64_t c; (c = next_chunk.fetch_add(1)) < chunks;) {
+        for (std::uint64_t c; !(stopped && stopped()) && (c = next_chunk.fetch_add(1)) < chunks;) {
             const std::uint64_t first = c * chunk;
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, blocks - first));
             for (std::size_t i = 0; i < n; ++i) {

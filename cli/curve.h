@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -44,8 +45,9 @@ struct curve_channel {
 // threads; reproducible from seed whatever the thread count.  A block's changed bytes are counted
 // where the decoder sees them (after de-interleaving).  The erasure kinds take independent bytes
 // (burst 1, not interleaved): their flags are not de-interleaved.
+// When `stopped` (asked between chunks of blocks) turns true, the point returns at once, unfinished.
 curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, double rate, std::uint64_t blocks,
-                                std::uint64_t seed, std::size_t threads);
+                                std::uint64_t seed, std::size_t threads, const std::function<bool()> &stopped = {});
 
 // `points` rates spaced evenly on a log scale from `from` to `to`, both included.
 std::vector<double> log_spaced(double from, double to, std::size_t points);

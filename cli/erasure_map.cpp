@@ -24,8 +24,6 @@ erasure_map::erasure_map(const std::string &path, std::uint64_t input_bytes) : p
         throw usage_error("the erasure map '" + path + "' is not a regular file (it is read by offset, not as a stream)");
     }
     size_ = static_cast<std::uint64_t>(about.st_size);
-    device_ = static_cast<std::uint64_t>(about.st_dev);
-    inode_ = static_cast<std::uint64_t>(about.st_ino);
     if (size_ != input_bytes) {
         ::close(fd);
         throw usage_error("the erasure map '" + path + "' holds " + std::to_string(size_) +
@@ -43,12 +41,6 @@ erasure_map::erasure_map(const std::string &path, std::uint64_t input_bytes) : p
     } else {
         ::close(fd);
     }
-}
-
-bool erasure_map::is(const std::string &path) const {
-    struct stat about {};
-    return !path.empty() && path != "-" && ::stat(path.c_str(), &about) == 0 &&
-           static_cast<std::uint64_t>(about.st_dev) == device_ && static_cast<std::uint64_t>(about.st_ino) == inode_;
 }
 
 erasure_map::~erasure_map() {

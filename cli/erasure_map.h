@@ -24,8 +24,6 @@ class erasure_map {
     ~erasure_map();
 
     const std::string &path() const { return path_; }
-    // Whether path names the map's file (which writing there would truncate under the map).
-    bool is(const std::string &path) const;
     std::uint64_t size() const { return size_; }
     std::uint64_t flags_set() const { return flags_set_; }  // nonzero bytes in the whole map
 
@@ -41,7 +39,6 @@ class erasure_map {
     std::string path_;
     const std::uint8_t *map_ = nullptr;
     std::uint64_t size_ = 0, flags_set_ = 0;
-    std::uint64_t device_ = 0, inode_ = 0;
 };
 
 }  // namespace rs204::cli

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "interleaving.h"
 #include "pipeline.h"
@@ -25,16 +26,17 @@ class input_source {
     virtual bool fill(batch &b) = 0;
     // On the writer's thread, once b is written: its bytes are no longer needed.
     virtual void release(const batch &) {}
+    // On the writer's thread, before b is written: false when its bytes may have changed under
+    // the workers (a mapped file that shrank), so that it is not written; error_code() says why.
+    virtual bool intact(const batch &) const { return true; }
 
     // After the run (the reader thread joined):
     virtual std::uint64_t bytes_read() const = 0;  // every input byte taken, a trailing partial one included
     virtual std::uint64_t bytes_skipped() const { return 0; }  // read out of phase, never decoded
     virtual int error_code() const = 0;  // errno of the read that failed, 0 if none
+    virtual std::string error_reason() const;  // for the message: strerror(error_code()) unless the source knows more
     virtual std::optional<partial_record> partial() const = 0;  // a trailing part of a record
     virtual std::span<const std::uint8_t> leftover() const = 0;  // its bytes, as read
-
-    // For the progress line, during the run: input bytes behind the records delivered so far.
-    virtual std::uint64_t progress_bytes(const tally &) const { return bytes_read(); }
 };
 
 // Whole records from any descriptor, passed through the reader's half of the interleaving.

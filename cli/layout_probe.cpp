@@ -26,18 +26,34 @@ bool decodes(rs204_layout layout, const std::uint8_t *bytes, const std::uint8_t 
     std::array<std::uint8_t, RS204_PACKET_BYTES> packet;
     return rs204_decode_erasures(layout, packet.data(), bytes, flags) >= 0;  // flags NULL: none
 }
+
+
+bool decodes_either(const std::uint8_t *bytes, const std::uint8_t *flags) {
+    return decodes(RS204_NATIVE, bytes, flags) || decodes(RS204_CONVENTIONAL, bytes, flags);
+}
+
+// Where the blocks start in the head, which may begin with bytes that are no blocks: the first
+// offset from which 0x47 keeps a 204-byte cadence for three blocks (two when the head holds no
+// more), else the first from which a block decodes in either layout, else 0.
+std::size_t find_phase(std::span<const std::uint8_t> head, std::span<const std::uint8_t> flags, bool &cadence) {
+    const std::size_t beats = head.size() >= 3 * block ? 3 : 2;
+    for (std::size_t p = 0; p + (beats - 1) * block < head.size(); ++p) {
+        std::size_t k = 0;
+        while (k < beats && head[p + k * block] == rs204::stream::sync_byte) ++k;
+        if (k == beats) {
+            cadence = true;
+            return p;
+        }
+    }
+    for (std::size_t p = 0; p + block <= head.size(); ++p)
+        if (decodes_either(head.data() + p, flags.empty() ? nullptr : flags.data() + p)) return p;
+    return 0;
+}
 }  // namespace
 
 layout_probe probe_layouts(std::span<const std::uint8_t> head, std::span<const std::uint8_t> flags) {
     layout_probe probe;
-    std::size_t phase = 0;
-    for (std::size_t p = 0; p < block && p + block < head.size(); ++p) {
-        if (head[p] == rs204::stream::sync_byte && head[p + block] == rs204::stream::sync_byte) {
-            phase = p;
-            probe.sync_cadence = true;
-            break;
-        }
-    }
+    const std::size_t phase = find_phase(head, flags, probe.sync_cadence);
     for (std::size_t at = phase; at + block <= head.size() && probe.blocks < probe_blocks; at += block) {
         ++probe.blocks;
         const std::uint8_t *erased = flags.empty() ? nullptr : flags.data() + at;
@@ -85,11 +101,15 @@ layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice as
     const layout_verdict verdict =
         interleaved ? judge_layout(asked, probe_layouts(deinterleaved(head), deinterleaved(flags)), strip_offered)
                     : judge_layout(asked, probe_layouts(head, flags), strip_offered);
-    if (!interleaved && !verdict.error.empty()) {
-        // Blocks that decode only once de-interleaved came from encode --interleave 12.
-        const layout_probe probe = probe_layouts(deinterleaved(head), deinterleaved(flags));
+    if (!verdict.error.empty()) {
+        // Blocks that decode only once de-interleaved came from encode --interleave 12; blocks that
+        // decode only as they are did not.
+        const layout_probe probe = interleaved ? probe_layouts(head, flags) : probe_layouts(deinterleaved(head), deinterleaved(flags));
         if (probe.blocks >= least_to_tell && 2 * std::max(probe.native, probe.conventional) >= probe.blocks)
-            return {fallback, "", "the blocks decode once de-interleaved: this stream is interleaved (--interleave 12)"};
+            return {fallback, "",
+                    interleaved ? "the blocks decode as they are, not de-interleaved: this stream is not interleaved "
+                                  "(leave out --interleave 12)"
+                                : "the blocks decode once de-interleaved: this stream is interleaved (--interleave 12)"};
     }
     return verdict;
 }

@@ -22,8 +22,10 @@ struct layout_probe {
     std::size_t decodable(layout_choice l) const { return l == layout_choice::conventional ? conventional : native; }
 };
 
-// Looks at up to probe_blocks blocks from the first offset (below 204) where 0x47 keeps a 204-byte
-// cadence, or from 0.  flags: the head's erasure flags (as many as head), or empty for none.
+// Looks at up to probe_blocks blocks from where the blocks start: the first offset where 0x47 keeps
+// a 204-byte cadence (for three blocks), else the first where a block decodes, else 0, so that
+// bytes before the first block do not hide the layout.  flags: the head's erasure flags (as many
+// as head), or empty for none.
 layout_probe probe_layouts(std::span<const std::uint8_t> head, std::span<const std::uint8_t> flags = {});
 
 struct layout_verdict {
@@ -45,7 +47,8 @@ std::size_t head_bytes(bool interleaved);
 // All of decode's and check's look at the head, as read: 188-byte packets where blocks belong are
 // an error; then (unless stripping, which decodes nothing) judge_layout on the head, de-interleaved
 // first when the input is interleaved; a head refused that decodes once de-interleaved is an
-// interleaved stream read without --interleave 12, and said so.  flags: the head's erasure flags
+// interleaved stream read without --interleave 12, and one refused de-interleaved that decodes as
+// it is was not interleaved: each said so.  flags: the head's erasure flags
 // (as many as head, de-interleaved along with it), or empty for none.
 layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice asked, bool interleaved, bool stripping,
                             bool strip_offered, std::span<const std::uint8_t> flags = {});

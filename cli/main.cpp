@@ -1,15 +1,38 @@
 // SPDX-License-Identifier: MIT
 // rs204: protects, checks, repairs and tests streams of 188-byte transport-stream packets with the
 // (204, 188) Reed-Solomon code.  This file holds the command line's shape and the dispatch.
+#include <optional>
+#include <tuple>
+#include <vector>
+
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
 #include "options.h"
 #include "rs204/rs204.h"
+#include "streams.h"
 #include "summary.h"
 
+namespace {
+
+using namespace rs204::cli;
+
+// Every path a command reads or writes, for the checks made before anything is opened.
+std::vector<path_use> paths_of(std::optional<command> what, const options &o) {
+    std::vector<path_use> uses;
+    if (what) uses.push_back({o.input, "the input", false});
+    if (what != command::check) uses.push_back({o.output, "the output", true});
+    for (const auto &[path, role, written] : {std::tuple{o.json, "--json", true}, std::tuple{o.log, "--log", true},
+                                              std::tuple{o.erasures, "the erasure map", false},
+                                              std::tuple{o.erasures_out, "--erasures-out", true}})
+        if (!path.empty()) uses.push_back({path, role, written});
+    return uses;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-    using namespace rs204::cli;
+    hold_standard_descriptors();
     options o;
     CLI::App app{"rs204: protect, check, repair and test streams of 188-byte transport-stream packets\n"
                  "with the (204, 188) Reed-Solomon code.  Exit status: 0 all blocks clean or corrected,\n"
@@ -48,18 +71,32 @@ int main(int argc, char **argv) {
         return app.exit(e) == 0 ? exit_ok : exit_error;
     }
 
-    const auto refuse = [](const std::string &message) {
+    const auto refuse = [](const std::string &message, int status = exit_error) {
         std::fprintf(stderr, "rs204: %s\n", message.c_str());
-        return exit_error;
+        return status;
+    };
+    const auto paths_refused = [&](std::optional<command> what) -> int {
+        try {
+            check_paths(paths_of(what, o), o.force);
+        } catch (const existing_output &e) {
+            return refuse(e.what(), exit_data_lost);
+        } catch (const usage_error &e) {
+            return refuse(e.what());
+        }
+        return exit_ok;
     };
     if (curve->parsed()) {
         const std::string problem = cross_check_curve(o);
-        return problem.empty() ? run_curve(o) : refuse(problem);
+        if (!problem.empty()) return refuse(problem);
+        const int refused = paths_refused(std::nullopt);
+        return refused != exit_ok ? refused : run_curve(o);
     }
     for (const entry &e : entries) {
         if (!e.sub->parsed()) continue;
         const std::string problem = cross_check(e.what, o);
-        return problem.empty() ? run_stream_command(e.what, o) : refuse(problem);
+        if (!problem.empty()) return refuse(problem);
+        const int refused = paths_refused(e.what);
+        return refused != exit_ok ? refused : run_stream_command(e.what, o);
     }
     return exit_error;
 }

@@ -2,42 +2,110 @@
 #include "mapped_source.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <string>
 
 #include "interrupt.h"
 
 namespace rs204::cli {
 
 namespace {
-std::uint64_t page_floor(std::uint64_t offset) {
+
+std::uint64_t page_size() {
     static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    return offset / page * page;
+    return page;
 }
+
+std::uint64_t page_floor(std::uint64_t offset) { return offset / page_size() * page_size(); }
+
+// The map a bus error may hit (one per process), and what SIGBUS did before it was taken.
+std::atomic<std::uintptr_t> guarded_begin{0}, guarded_end{0};
+struct sigaction bus_before {};
+
+extern "C" void on_bus_error(int signal, siginfo_t *info, void *context) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    if (address >= guarded_begin.load() && address < guarded_end.load()) {
+        // A page past the end of the file: zeros in its place, and the fault is over.
+        const std::uintptr_t page = address / page_size() * page_size();
+        if (::mmap(reinterpret_cast<void *>(page), page_size(), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED)
+            return;
+    }
+    // Not the map's: as before (the default kills, when the faulting access runs again).
+    ::sigaction(SIGBUS, &bus_before, nullptr);
+    if ((bus_before.sa_flags & SA_SIGINFO) != 0 && bus_before.sa_sigaction != nullptr)
+        bus_before.sa_sigaction(signal, info, context);
+}
+
+void guard(std::uint8_t *map, std::uint64_t size) {
+    guarded_begin = reinterpret_cast<std::uintptr_t>(map);
+    guarded_end = reinterpret_cast<std::uintptr_t>(map) + size;
+    struct sigaction action {};
+    action.sa_sigaction = on_bus_error;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &bus_before);
+}
+
+void unguard() {
+    ::sigaction(SIGBUS, &bus_before, nullptr);
+    guarded_begin = 0;
+    guarded_end = 0;
+}
+
 }  // namespace
 
 mapped_source::mapped_source(int fd, std::uint64_t size, std::size_t record_bytes,
                              const std::optional<rs204::stream::sync_options> &resync,
                              const rs204::stream::erasure_lookup &erasures)
-    : size_(size), record_bytes_(record_bytes) {
+    : fd_(fd), size_(size), record_bytes_(record_bytes) {
     if (resync) sync_.emplace(*resync, erasures);
     if (size == 0 || size > SIZE_MAX) return;  // (a 32-bit process reads larger files instead)
     void *map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
     if (map == MAP_FAILED) return;
     map_ = static_cast<std::uint8_t *>(map);
     ::madvise(map_, static_cast<std::size_t>(size_), MADV_SEQUENTIAL);
+    guard(map_, size_);
 }
 
 mapped_source::~mapped_source() {
-    if (map_ != nullptr) ::munmap(map_, static_cast<std::size_t>(size_));
+    if (map_ == nullptr) return;
+    unguard();
+    ::munmap(map_, static_cast<std::size_t>(size_));
+}
+
+bool mapped_source::shrunk(std::uint64_t end) const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || static_cast<std::uint64_t>(info.st_size) >= end) return false;
+    std::uint64_t seen = shrunk_to_.load();
+    const auto now = static_cast<std::uint64_t>(info.st_size);
+    while (now < seen && !shrunk_to_.compare_exchange_weak(seen, now)) {
+    }
+    return true;
+}
+
+// Once a cut is seen, nothing more is written: a batch read after it may count its bytes only up
+// to the cut (bytes_read), whatever its window held.
+bool mapped_source::intact(const batch &b) const { return shrunk_to_.load() == not_shrunk && !shrunk(b.input_read); }
+
+std::string mapped_source::error_reason() const {
+    return "the file was cut to " + std::to_string(shrunk_to_.load()) + " of its " + std::to_string(size_) +
+           " bytes while it was read; the output stops before the cut";
 }
 
 bool mapped_source::fill(batch &b) {
     if (caught_signal() != 0) return false;  // a signal ends the input here, as it does a read
     const std::size_t capacity = b.capacity_records * record_bytes_;
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size_ - position_));
+    if (shrunk(position_ + length)) {
+        b.records = 0;
+        return false;
+    }
     std::uint8_t *window = map_ + position_;
     const bool end = position_ + length == size_;
     b.data = window;

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,16 +33,24 @@ class mapped_source final : public input_source {
     bool usable() const { return map_ != nullptr; }
     bool fill(batch &b) override;
     void release(const batch &b) override;  // the writer is done with b's bytes
+    // A file cut short while mapped: the pages past its new end fault (SIGBUS), which the source
+    // answers with pages of zeros, so that the run goes on to report it; a batch that reaches
+    // past the file's present end is not intact, and reading stops at that end.
+    bool intact(const batch &b) const override;
 
     std::optional<partial_record> partial() const override { return partial_; }
     std::span<const std::uint8_t> leftover() const override { return leftover_; }
-    std::uint64_t bytes_read() const override { return position_; }
+    std::uint64_t bytes_read() const override { return std::min(position_, shrunk_to_.load()); }
     std::uint64_t bytes_skipped() const override { return sync_ ? sync_->bytes_skipped() : 0; }
-    int error_code() const override { return 0; }  // nothing is read: the pages are the file
-    // The map is read at once; progress is the records delivered.
-    std::uint64_t progress_bytes(const tally &delivered) const override { return delivered.records * record_bytes_; }
+    int error_code() const override { return shrunk_to_ != not_shrunk ? ENODATA : 0; }  // nothing else fails: the pages are the file
+    std::string error_reason() const override;
 
   private:
+    bool shrunk(std::uint64_t end) const;  // the file now ends before `end`; notes where
+
+    static constexpr std::uint64_t not_shrunk = UINT64_MAX;
+    int fd_;
+    mutable std::atomic<std::uint64_t> shrunk_to_{not_shrunk};  // the file's length once seen shorter
     std::uint8_t *map_ = nullptr;
     std::uint64_t size_ = 0, position_ = 0, released_ = 0;
     std::size_t record_bytes_;

@@ -7,6 +7,8 @@
 #include <map>
 #include <thread>
 
+#include <CLI/CLI.hpp>
+
 #include "interleaver.h"
 
 namespace rs204::cli {
@@ -69,6 +71,11 @@ void declare_threads(CLI::App &sub, options &o) {
         ->check(whole_from(1, 1024));
 }
 
+void declare_force(CLI::App &sub, options &o) {
+    sub.add_flag("--force,-f", o.force, "replace output files that exist (each output is written beside its path "
+                                        "and renamed over it at the end)");
+}
+
 void declare_seed(CLI::App &sub, options &o) {
     sub.add_option("--seed", o.seed, "seed of the channel, 0 .. 2^64-1 (default: a fresh one, reported)")
         ->check(whole_from(0, UINT64_MAX));
@@ -89,6 +96,7 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
     declare_threads(sub, o);
     sub.add_option("--json", o.json, "write a JSON summary to FILE, or to stdout with -");
     sub.add_flag("--quiet,-q", o.quiet, "no summary on stderr (errors are still reported)");
+    declare_force(sub, o);
     switch (what) {
     case command::encode:
         declare_interleave(sub, o, "interleave the blocks (depth 12, 17-byte cells) after encoding; 11 blocks "
@@ -188,6 +196,7 @@ void declare_curve_command(CLI::App &sub, options &o) {
         ->capture_default_str();
     declare_seed(sub, o);
     sub.add_flag("--quiet,-q", o.quiet, "no table on stderr");
+    declare_force(sub, o);
     sub.footer("Examples:\n  rs204 curve --blocks 2000000 --points 16 docs/curve.csv\n"
                "  rs204 curve --burst 96 --interleave 12 --from 1e-4 --to 1e-2 --json bursts.json\n"
                "  rs204 curve --channel erasures --from 1e-2 --to 0.2 docs/curve_erasures.csv");
@@ -198,12 +207,10 @@ std::string cross_check(command what, const options &o) {
         return "corrupt needs --rate P, --per-block N or --erasure-rate R";
     if (o.erasure_rate && o.erasures_out.empty()) return "--erasure-rate needs --erasures-out FILE for the flags";
     if (o.erasures_out == "-") return "--erasures-out needs a file: stdout carries the blocks";
-    if (!o.erasures_out.empty() && o.erasures_out == o.output) return "--erasures-out and OUT name the same file";
     if (!o.erasures.empty() && o.strip) return "--strip decodes nothing: it takes no --erasures";
     if (o.strip && (o.keep_parity || o.mark_tei)) return "--strip drops the trailers without decoding: it takes no --keep-parity or --mark-tei";
     if (o.log_all && o.log.empty()) return "--log-all needs --log FILE";
     if (o.stats_interval > 0 && o.log.empty()) return "--stats-interval needs --log FILE";
-    if (!o.json.empty() && o.json == o.log && o.json != "-") return "--json and --log name the same file";
     if (o.json == "-" && o.log == "-") return "--json - and --log - cannot both use stdout";
     return "";
 }

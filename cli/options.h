@@ -7,11 +7,14 @@
 #include <optional>
 #include <string>
 
-#include <CLI/CLI.hpp>
 
 #include "rs204/rs204.h"
 #include "curve.h"
 #include "vocabulary.h"
+
+namespace CLI {
+class App;  // the parser, included only where the options are declared
+}
 
 namespace rs204::cli {
 
@@ -21,6 +24,7 @@ struct options {
     std::size_t threads = 1;
     std::string json;
     bool quiet = false;
+    bool force = false;  // replace existing output files
     std::size_t interleave = 0;  // 0 or 12
     // decode, check
     bool keep_parity = false, mark_tei = false, strip = false, keep_partial = false, no_resync = false;

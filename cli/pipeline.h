@@ -34,6 +34,7 @@ struct batch {
                                                // output gets a marked stand-in for each
     std::vector<std::int8_t> status;           // per record, kept by decoding for the log
     std::vector<std::uint8_t> flags;           // per byte of the records, erasure flags made or taken
+    std::uint64_t input_read = 0;              // input bytes the source had read after this batch
     tally counts;
 };
 

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <random>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
 #include "curve.h"
+#include "interrupt.h"
 #include "streams.h"
 #include "summary.h"
 
@@ -58,26 +58,22 @@ int run_curve(const options &o) {
         std::random_device device;
         seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     }
-    stream json_file;
-    std::ofstream file;
+    stream json_file, csv_file;
     try {
         if (!o.json.empty()) json_file = open_report(o.json, "JSON summary");
+        if (o.json == "-" && (o.output.empty() || o.output == "-"))
+            throw usage_error("--json - needs stdout, which carries the CSV; name a file for one of them");
+        csv_file = open_report(o.output.empty() ? "-" : o.output, "curve CSV");
     } catch (const usage_error &e) {
         print_error(e.what());
         return exit_error;
     }
-    if (!o.output.empty() && o.output != "-") {
-        file.open(o.output, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            print_error("cannot open '" + o.output + "' for writing: " + std::strerror(errno));
-            return exit_error;
-        }
-    } else if (o.json == "-") {
-        print_error("--json - needs stdout, which carries the CSV; name a file for one of them");
-        return exit_error;
-    }
-    std::ostream &csv = file.is_open() ? static_cast<std::ostream &>(file) : std::cout;
-    write_curve_csv_header(csv, o.channel);
+    // A signal ends the run after the points measured before it, written whole; the point it cut
+    // short is not written.
+    catch_interrupts(-1);
+    std::ostringstream header;
+    write_curve_csv_header(header, o.channel);
+    int csv_error = write_all(csv_file.fd(), header.str());
 
     curve_channel how;
     how.channel.burst = o.burst;
@@ -90,20 +86,27 @@ int run_curve(const options &o) {
         o.channel == curve_kind::erasures ? "erasures, decoded with their flags"
         : o.channel == curve_kind::mixed  ? "erasures with errors at " + std::string(error_rate) + " elsewhere"
                                           : "bursts of " + std::to_string(o.burst) + (how.interleaved ? ", interleaved" : "");
+    bool table_failed = false;
     if (!o.quiet) {
-        std::fprintf(stderr, "rs204 curve (%s layout, %s, %zu thread%s, %llu blocks per point, %s, seed %llu)\n",
+        table_failed |= std::fprintf(stderr, "rs204 curve (%s layout, %s, %zu thread%s, %llu blocks per point, %s, seed %llu)\n",
                      layout_name(o.layout), rs204_implementation(), threads, threads == 1 ? "" : "s",
                      static_cast<unsigned long long>(o.blocks), channel_text.c_str(),
-                     static_cast<unsigned long long>(seed));
-        std::fprintf(stderr, "  %-10s %-12s %-12s %-25s %s\n", "rate", "theory", "failed", "95% interval", "uncorr/miscorr");
+                     static_cast<unsigned long long>(seed)) < 0;
+        table_failed |= std::fprintf(stderr, "  %-10s %-12s %-12s %-25s %s\n", "rate", "theory", "failed", "95% interval",
+                                     "uncorr/miscorr") < 0;
     }
     std::size_t inside = 0, compared = 0, index = 0;
     std::uint64_t wrong = 0;
     nlohmann::ordered_json points = nlohmann::ordered_json::array();
     const std::vector<double> rates = log_spaced(o.from, o.to, o.points);
+    const auto stopped = [] { return caught_signal() != 0; };
     for (const double rate : rates) {
-        const curve_point point = measure_curve_point(layout, how, rate, o.blocks, seed + 0x1000003ULL * index++, threads);
-        write_curve_csv_row(csv, point);
+        const curve_point point =
+            measure_curve_point(layout, how, rate, o.blocks, seed + 0x1000003ULL * index++, threads, stopped);
+        if (stopped()) break;
+        std::ostringstream row;
+        write_curve_csv_row(row, point);
+        if (csv_error == 0) csv_error = write_all(csv_file.fd(), row.str());
         points.push_back(point_json(point, o.channel));
         const interval failed = wilson_interval(point.failed(), point.blocks);
         const double theory = static_cast<double>(point.theory);
@@ -113,25 +116,31 @@ int run_curve(const options &o) {
         inside += within;
         wrong += point.wrong_decodings;
         if (!o.quiet)
-            std::fprintf(stderr, "  %-10.3e %-12s %-12.4e [%.3e, %.3e]%s %llu/%llu\n", rate,
+            table_failed |= std::fprintf(stderr, "  %-10.3e %-12s %-12.4e [%.3e, %.3e]%s %llu/%llu\n", rate,
                          known ? format_rate(theory).c_str() : "n/a",
                          static_cast<double>(point.failed()) / static_cast<double>(point.blocks), failed.low,
                          failed.high, !known || within ? "  " : " *", static_cast<unsigned long long>(point.uncorrectable),
-                         static_cast<unsigned long long>(point.miscorrected));
+                         static_cast<unsigned long long>(point.miscorrected)) < 0;
     }
-    csv.flush();
-    int status = exit_ok;
-    if (!csv) {
-        print_error("cannot write the curve: " + std::string(std::strerror(errno)));
-        status = exit_error;
+    const int signal = caught_signal();
+    int status = signal != 0 ? exit_signal_base + signal : exit_ok;
+    const std::size_t measured = points.size();
+    if (const int closed = csv_file.close(); csv_error != 0 || closed != 0) {
+        print_error("cannot write the curve to '" + csv_file.name() + "': " + std::strerror(csv_error != 0 ? csv_error : closed));
+        if (status == exit_ok) status = exit_error;
     }
     if (!o.quiet && compared != 0)
-        std::fprintf(stderr, "  theory inside the 95%% interval at %zu of %zu rates (* = outside)\n", inside, compared);
+        table_failed |= std::fprintf(stderr, "  theory inside the 95%% interval at %zu of %zu rates (* = outside)\n",
+                                     inside, compared) < 0;
+    if (signal != 0)
+        print_error(std::string("interrupted by ") + signal_name(signal) + ": the " + std::to_string(measured) +
+                    " points measured before it were written");
+    if (table_failed && status == exit_ok) status = exit_error;
     if (wrong != 0) {
         print_error(std::to_string(wrong) + (o.channel == curve_kind::errors ? " blocks with at most 8 changed bytes"
                                                                               : " blocks within e + 2f <= 16") +
                     " were not decoded to their data");
-        status = exit_error;
+        if (status == exit_ok) status = exit_error;
     }
     if (json_file.fd() >= 0) {
         nlohmann::ordered_json j;
@@ -148,13 +157,14 @@ int run_curve(const options &o) {
         j["points"] = points;
         j["theory_inside_interval"] = compared != 0 ? nlohmann::ordered_json(inside) : nlohmann::ordered_json(nullptr);
         j["wrong_decodings"] = wrong;
+        j["interrupted"] = signal != 0;
+        j["signal"] = signal != 0 ? nlohmann::ordered_json(signal_name(signal)) : nlohmann::ordered_json(nullptr);
         j["exit_status"] = status;
-        const std::string text = j.dump(2) + "\n";
-        const int error = write_all(json_file.fd(), reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
+        const int error = write_all(json_file.fd(), j.dump(2) + "\n");
         const int closed = json_file.close();
         if (error != 0 || closed != 0) {
             print_error("cannot write the JSON summary to '" + o.json + "': " + std::strerror(error != 0 ? error : closed));
-            status = exit_error;
+            if (status == exit_ok) status = exit_error;
         }
     }
     return status;

@@ -13,6 +13,7 @@
 #include "layout_probe.h"
 #include "mapped_source.h"
 #include "aligned_source.h"
+#include "block_sync.h"
 #include "stream_run.h"
 
 namespace rs204::cli {
@@ -93,18 +94,16 @@ bool stream_run::open_files() {
             erasures_.emplace(o_.erasures, *size);
             report_.erasure_map = o_.erasures;
             report_.erasure_flags = erasures_->flags_set();
-            for (const std::string &path : {o_.output, o_.log})
-                if (erasures_->is(path)) throw usage_error("'" + path + "' is the erasure map: writing there would destroy it");
         }
         if (what_ != command::check) {
-            out_ = open_output(o_.output, in_);
+            out_ = open_output(o_.output);
             if (o_.json == "-" && out_.fd() == STDOUT_FILENO)
                 throw usage_error("--json - needs stdout, which carries the output; name a file for one of them");
             if (o_.log == "-" && out_.fd() == STDOUT_FILENO)
                 throw usage_error("--log - needs stdout, which carries the output; name a file for one of them");
         }
         if (!o_.log.empty()) log_file_ = open_report(o_.log, "log");
-        if (!o_.erasures_out.empty()) flags_out_ = open_output(o_.erasures_out, in_);
+        if (!o_.erasures_out.empty()) flags_out_ = open_output(o_.erasures_out);
     } catch (const usage_error &e) {
         report_.error = e.what();
         return false;
@@ -112,15 +111,23 @@ bool stream_run::open_files() {
     return true;
 }
 
-// A look at the first blocks: packets where blocks belong, the layout, trailers that are not
-// parity.  False (report_.error set) when the run is to stop before writing anything.
+// A look at the first blocks: packets where blocks belong (decode, check, corrupt), the layout,
+// trailers that are not parity.  False (report_.error set) when the run is to stop before writing
+// anything.
 bool stream_run::probe_head() {
-    if (what_ != command::decode && what_ != command::check) return true;
+    if (what_ == command::encode) return true;
     const int error = head_->read_head(head_bytes(o_.interleave != 0));
     if (error != 0 && error != ECANCELED) {
         report_.error = "cannot read '" + in_.name() + "' at offset " + std::to_string(head_->head().size()) + ": " +
                         std::strerror(error);
         return false;
+    }
+    if (what_ == command::corrupt) {
+        // The channel changes blocks; packets through it would come out as no stream at all.
+        if (rs204::stream::looks_like_packets(head_->head()))
+            report_.error = "this looks like 188-byte packets (0x47 every 188 bytes), not 204-byte blocks: encode "
+                            "them first (rs204 encode)";
+        return report_.error.empty();
     }
     const std::span<const std::uint8_t> head_flags =
         erasures_ ? erasures_->at(0, head_->head().size()) : std::span<const std::uint8_t>();

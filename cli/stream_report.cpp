@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include "interrupt.h"
 #include "stream_run.h"
 
@@ -16,17 +18,16 @@ constexpr std::size_t packet_size = RS204_PACKET_BYTES;
 void print_error(const std::string &message) { std::fprintf(stderr, "rs204: %s\n", message.c_str()); }
 
 // Advice on runs that succeeded but look like a mistake.
-std::string advice_on(command what, layout_choice layout, const tally &totals) {
+std::string advice_on(command what, layout_choice layout, const tally &totals, std::uint64_t skipped) {
+    const std::string other = std::string(" layout? (--layout ") + layout_name(other_layout(layout)) + " reads the other one)";
+    if (totals.records == 0 && skipped != 0)
+        return "no block was found in phase: all " + std::to_string(skipped) +
+               " bytes were skipped; are these 204-byte blocks of the " + layout_name(layout) + other;
     if (totals.records == 0) return "the input is empty: no " + std::string(record_name(what)) + " were processed";
     const bool decodes = what == command::decode || what == command::check;
     if (decodes && totals.records >= 8 && totals.uncorrectable == totals.records)
-        return std::string("no block could be decoded: are these 204-byte blocks of the ") + layout_name(layout) +
-               " layout? (--layout " + layout_name(other_layout(layout)) + " reads the other one)";
+        return std::string("no block could be decoded: are these 204-byte blocks of the ") + layout_name(layout) + other;
     return "";
-}
-
-int write_text(const stream &target, const std::string &text) {
-    return write_all(target.fd(), reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
 }
 
 }  // namespace
@@ -42,8 +43,9 @@ int stream_run::conclude(const pipeline_result &result) {
     report_.bytes_skipped = source_->bytes_skipped();
     report_.signal = caught_signal();
 
-    if (result.write_error != 0) return write_failed(result.write_error);
+    if (result.write_error != 0 && !input_changed_) return write_failed(result.write_error);
     if (report_.signal != 0) {
+        write_tail();  // so that the last packets encoded come out of the interleaver too
         truncate_regular(out_, report_.bytes_out);
         truncate_regular(flags_out_, report_.bytes_out);
         report_.error = std::string("interrupted by ") + signal_name(report_.signal) + ": the " +
@@ -53,20 +55,25 @@ int stream_run::conclude(const pipeline_result &result) {
     }
     if (const int read_error = source_->error_code(); read_error != 0) {
         report_.error = "cannot read '" + in_.name() + "' at offset " + std::to_string(report_.bytes_in) + ": " +
-                        std::strerror(read_error);
+                        source_->error_reason();
     } else if (!report_partial(result)) {
         return finish(true);
     }
-    if (const std::span<const std::uint8_t> tail = interleave_->tail(); !tail.empty()) {
-        if (const int error = write_all(out_.fd(), tail.data(), tail.size()); error != 0 && report_.error.empty()) {
-            report_.error = "cannot write '" + out_.name() + "': " + std::strerror(error);
-        } else {
-            report_.bytes_out += tail.size();
-        }
-    }
+    write_tail();
     close_outputs(result);
-    if (report_.error.empty()) report_.warning = advice_on(what_, layout_, result.totals);
+    if (report_.error.empty()) report_.warning = advice_on(what_, layout_, result.totals, report_.bytes_skipped);
     return finish(true);
+}
+
+// encode --interleave: the flush that lets the last blocks out of the interleaver.
+void stream_run::write_tail() {
+    const std::span<const std::uint8_t> tail = interleave_->tail();
+    if (tail.empty()) return;
+    if (const int error = write_all(out_.fd(), tail.data(), tail.size()); error != 0) {
+        if (report_.error.empty()) report_.error = "cannot write '" + out_.name() + "': " + std::strerror(error);
+    } else {
+        report_.bytes_out += tail.size();
+    }
 }
 
 // The output (and the flags) cut back to the whole records written, and why.
@@ -121,24 +128,34 @@ void stream_run::close_outputs(const pipeline_result &result) {
         if (const int error = log_.flush(); error != 0 && report_.error.empty())
             report_.error = "cannot write the log '" + o_.log + "': " + std::strerror(error);
     }
-    if (const int close_error = out_.close(); close_error != 0 && report_.error.empty())
+    close_data_outputs();
+}
+
+// The output and the flags closed: renamed into place, or removed when the run failed before
+// writing anything to them, so that what was at their paths stays.
+void stream_run::close_data_outputs() {
+    const bool failed = !report_.error.empty();
+    if (const int close_error = out_.close(failed); close_error != 0 && report_.error.empty())
         report_.error = "cannot write '" + out_.name() + "': " + std::strerror(close_error);
-    if (const int close_error = flags_out_.close(); close_error != 0 && report_.error.empty())
+    if (const int close_error = flags_out_.close(failed); close_error != 0 && report_.error.empty())
         report_.error = "cannot write the erasure flags '" + o_.erasures_out + "': " + std::strerror(close_error);
 }
 
-// The summary on stderr (unless quiet or not asked), the messages, the JSON summary, the log
-// closed; returns the exit status, made 1 when a report could not be written.
+// The outputs closed, the summary on stderr (unless quiet or not asked), the messages, the JSON
+// summary, the log closed; returns the exit status, made 1 when a report could not be written.
 int stream_run::finish(bool print_summary) {
+    close_data_outputs();
     int status = report_.status();
     if (print_summary && !o_.quiet) {
-        std::fputs(summary_text(report_).c_str(), stderr);
-        if (std::fflush(stderr) != 0) status = exit_error;
+        if (std::fputs(summary_text(report_).c_str(), stderr) == EOF || std::fflush(stderr) != 0) {
+            if (report_.error.empty()) report_.error = std::string("cannot write the summary: ") + std::strerror(errno);
+            status = exit_error;
+        }
     }
     if (!report_.error.empty() && !report_.broken_pipe) print_error(report_.error);
     if (!report_.warning.empty()) print_error(report_.warning);
     if (json_file_.fd() >= 0) {
-        const int error = write_text(json_file_, summary_json(report_).dump(2) + "\n");
+        const int error = write_all(json_file_.fd(), summary_json(report_).dump(2) + "\n");
         const int closed = json_file_.close();
         if (error != 0 || closed != 0) {
             if (error != EPIPE)
@@ -146,7 +163,7 @@ int stream_run::finish(bool print_summary) {
             if (status == exit_ok || status == exit_data_lost) status = exit_error;
         }
     }
-    if (const int closed = log_file_.close(); closed != 0) {
+    if (const int closed = log_file_.close(!report_.error.empty()); closed != 0) {
         print_error("cannot write the log '" + o_.log + "': " + std::strerror(closed));
         if (status == exit_ok || status == exit_data_lost) status = exit_error;
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One run of encode, decode, check or corrupt, in the order it happens:
 //   opening    everything the run writes, before any input is read (a bad option loses nothing);
-//   probing    decode's and check's look at the first blocks (packets, layout, interleaving);
+//   probing    decode's, check's and corrupt's look at the first blocks (packets, layout, interleaving);
 //   running    the pipeline: the input source fills batches, the workers process them, the
 //              delivering thread writes, logs and counts them in input order;
 //   reporting  what stopped the run, the partial tail, the closing of the outputs, the summary.
@@ -51,8 +51,10 @@ class stream_run {
     // reporting (stream_report.cpp)
     int conclude(const pipeline_result &result);
     int write_failed(int error);
+    void write_tail();
     bool report_partial(const pipeline_result &result);
     void close_outputs(const pipeline_result &result);
+    void close_data_outputs();
     int finish(bool print_summary);
 
     const command what_;
@@ -77,8 +79,10 @@ class stream_run {
     block_log log_;
     clock_type::time_point start_, last_stats_;
     tally delivered_;
-    std::uint64_t skipped_delivered_ = 0;  // bytes skipped before the blocks delivered so far
+    rs204::stream::sync_counts sync_delivered_;  // the phase events of the batches delivered so far
+    std::uint64_t read_delivered_ = 0;     // input bytes read up to the last batch delivered
     int log_error_ = 0, flags_error_ = 0;
+    bool input_changed_ = false;  // delivery stopped at a batch whose input changed under it
 };
 
 }  // namespace rs204::cli

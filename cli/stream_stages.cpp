@@ -32,12 +32,18 @@ pipeline_result stream_run::run_stages() {
     progress_line progress(!o_.quiet && ::isatty(STDERR_FILENO) == 1, what_, start_, input_size_);
     pipeline_hooks hooks;
     hooks.progress = [&](const tally &totals) {
-        progress.update(totals, source_->progress_bytes(totals));
+        progress.update(totals, read_delivered_);
         log_stats_when_due(totals);
     };
     hooks.cancel_read = [&] { cancellable_->cancel(); };
     const pipeline_result result = run_pipeline(
-        shape, [&](batch &b) { return source_->fill(b); }, [&](batch &b) { process(b); },
+        shape,
+        [&](batch &b) {
+            const bool more = source_->fill(b);
+            b.input_read = source_->bytes_read();  // here, on the reader's thread, for the progress line
+            return more;
+        },
+        [&](batch &b) { process(b); },
         [&](batch &b) { return deliver(b); }, hooks);
     progress.clear();
     return result;
@@ -77,8 +83,12 @@ void stream_run::process(batch &b) {
 
 // On the delivering thread, in input order: log, write the output and the flags, count.
 int stream_run::deliver(batch &b) {
+    if (!source_->intact(b)) {
+        input_changed_ = true;
+        return source_->error_code();
+    }
     report_.sync_events.insert(report_.sync_events.end(), b.events.begin(), b.events.end());
-    for (const rs204::stream::sync_event &e : b.events) skipped_delivered_ += e.skipped;
+    sync_delivered_.count(b.events);
     if (log_.enabled()) log_batch(b);
     if (out_record_ != 0 && !b.lost.empty()) {
         if (const int error = write_with_lost_packets(b); error != 0) return error;
@@ -95,6 +105,7 @@ int stream_run::deliver(batch &b) {
         }
     }
     source_->release(b);
+    read_delivered_ = b.input_read;
     delivered_.add(b.counts);
     log_stats_when_due(delivered_);
     return 0;
@@ -140,7 +151,7 @@ void stream_run::log_stats_when_due(const tally &totals) {
     const clock_type::time_point now = clock_type::now();
     if (std::chrono::duration<double>(now - last_stats_).count() < o_.stats_interval) return;
     last_stats_ = now;
-    log_.stats(std::chrono::duration<double>(now - start_).count(), totals, skipped_delivered_);
+    log_.stats(std::chrono::duration<double>(now - start_).count(), totals, sync_delivered_.bytes_skipped);
     if (const int error = log_.flush(); error != 0 && log_error_ == 0) log_error_ = error;
 }
 

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace rs204::cli {
 
@@ -17,36 +19,175 @@ bool standard(const std::string &path) { return path.empty() || path == "-"; }
 
 std::string reason(int error) { return std::strerror(error); }
 
+bool standard_closed[3] = {false, false, false};
+
+// The directory a path is in and its last name: "a/b" is "a" and "b", "b" is "." and "b".
+std::pair<std::string, std::string> split_path(const std::string &path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// What a path will be written to or read from: an existing regular file by its device and inode;
+// a path still to be created by its directory's device and inode and its name; nothing for
+// devices, pipes and terminals, or a path whose directory does not exist either.
+struct file_identity {
+    dev_t device;
+    ino_t inode;
+    std::string name;
+    bool operator==(const file_identity &) const = default;
+};
+
+std::optional<file_identity> identity_of(const path_use &use) {
+    struct stat info {};
+    if (standard(use.path)) {
+        const int fd = use.written ? STDOUT_FILENO : STDIN_FILENO;
+        if (standard_closed[fd] || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+        return file_identity{info.st_dev, info.st_ino, ""};
+    }
+    if (::stat(use.path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return std::nullopt;
+        return file_identity{info.st_dev, info.st_ino, ""};
+    }
+    const auto [directory, name] = split_path(use.path);
+    if (::stat(directory.c_str(), &info) != 0) return std::nullopt;
+    return file_identity{info.st_dev, info.st_ino, name};
+}
+
+std::string described(const path_use &use) {
+    const std::string shown = standard(use.path) ? (use.written ? "standard output" : "standard input") : "'" + use.path + "'";
+    return shown + " (" + use.role + ")";
+}
+
+mode_t current_umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The output file of open_output and open_report; `failure` begins the message of a refusal.
+stream create_output(const std::string &path, const std::string &failure) {
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) throw usage_error(failure + ": " + reason(errno));
+        return stream(fd, path, true);
+    }
+    std::string destination = path;
+    if (exists) {
+        // Through a symbolic link, the file it names is replaced, and the link stays.
+        if (char *real = ::realpath(path.c_str(), nullptr)) {
+            destination = real;
+            std::free(real);
+        }
+    }
+    const auto [directory, name] = split_path(destination);
+    std::string pattern = directory + (directory.back() == '/' ? "." : "/.") + name + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) throw usage_error(failure + ": " + reason(errno));
+    stream opened(fd, path, pattern, destination);
+    if (exists) {
+        // Root replacing another user's file keeps its owner; anyone else cannot, and need not.
+        [[maybe_unused]] const int ignored = ::fchown(fd, info.st_uid, info.st_gid);
+    }
+    if (::fchmod(fd, exists ? info.st_mode & 0777 : 0666 & ~current_umask()) != 0)
+        throw usage_error(failure + ": " + reason(errno));
+    return opened;
+}
+
 }  // namespace
 
 stream &stream::operator=(stream &&other) noexcept {
     if (this != &other) {
-        if (owned_ && fd_ >= 0) ::close(fd_);
+        if (!temporary_.empty())
+            discard();
+        else if (owned_ && fd_ >= 0)
+            ::close(fd_);
         fd_ = other.fd_;
         name_ = std::move(other.name_);
         owned_ = other.owned_;
+        temporary_ = std::move(other.temporary_);
+        destination_ = std::move(other.destination_);
         other.fd_ = -1;
         other.owned_ = false;
+        other.temporary_.clear();
     }
     return *this;
 }
 
 stream::~stream() {
-    if (owned_ && fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty())
+        discard();
+    else if (owned_ && fd_ >= 0)
+        ::close(fd_);
 }
 
-int stream::close() {
-    if (!owned_ || fd_ < 0) return 0;
-    const int result = ::close(fd_);
+void stream::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    ::unlink(temporary_.c_str());
     fd_ = -1;
     owned_ = false;
-    return result == 0 ? 0 : errno;
+    temporary_.clear();
+}
+
+int stream::close(bool failed) {
+    if (!owned_ || fd_ < 0) return 0;
+    if (!temporary_.empty() && failed) {
+        struct stat info {};
+        if (::fstat(fd_, &info) == 0 && info.st_size == 0) {
+            discard();
+            return 0;
+        }
+    }
+    int error = ::close(fd_) == 0 ? 0 : errno;
+    fd_ = -1;
+    owned_ = false;
+    if (!temporary_.empty()) {
+        // What a failed close leaves is not known to be written: the old file stays instead.
+        if (error == 0 && ::rename(temporary_.c_str(), destination_.c_str()) != 0) error = errno;
+        if (error != 0) ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    return error;
 }
 
 bool stream::is_terminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
 
+void hold_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        standard_closed[fd] = true;
+        // The lowest free descriptor: this one, as those below it are open by now.
+        ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
+}
+
+void check_paths(const std::vector<path_use> &uses, bool force) {
+    std::vector<std::optional<file_identity>> identities;
+    for (const path_use &use : uses) identities.push_back(identity_of(use));
+    for (std::size_t i = 0; i < uses.size(); ++i)
+        for (std::size_t j = i + 1; j < uses.size(); ++j) {
+            const path_use &a = uses[i], &b = uses[j];
+            if (!a.written && !b.written) continue;
+            if (a.written && b.written && standard(a.path) && standard(b.path)) continue;  // one descriptor, said elsewhere
+            if (identities[i] && identities[j] && *identities[i] == *identities[j])
+                throw usage_error(described(a) + " and " + described(b) +
+                                  " are the same file: writing one would destroy the other");
+        }
+    if (force) return;
+    for (const path_use &use : uses) {
+        struct stat info {};
+        if (use.written && !standard(use.path) && ::stat(use.path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            throw existing_output("'" + use.path + "' exists; use --force to replace it");
+    }
+}
+
 stream open_input(const std::string &path) {
-    if (standard(path)) return stream(STDIN_FILENO, "standard input", false);
+    if (standard(path)) {
+        if (standard_closed[STDIN_FILENO]) throw usage_error("standard input is closed: name the input file");
+        return stream(STDIN_FILENO, "standard input", false);
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw usage_error("cannot open '" + path + "': " + reason(errno));
     stream opened(fd, path, true);
@@ -56,29 +197,26 @@ stream open_input(const std::string &path) {
     return opened;
 }
 
-stream open_output(const std::string &path, const stream &input) {
+stream open_output(const std::string &path) {
     if (standard(path)) {
+        if (standard_closed[STDOUT_FILENO]) throw usage_error("standard output is closed: name the output file");
         if (::isatty(STDOUT_FILENO) == 1)
             throw usage_error("refusing to write binary output to a terminal; redirect it or name an output file");
         return stream(STDOUT_FILENO, "standard output", false);
     }
-    struct stat in_info {}, out_info {};
-    if (::fstat(input.fd(), &in_info) == 0 && S_ISREG(in_info.st_mode) && ::stat(path.c_str(), &out_info) == 0 &&
-        in_info.st_dev == out_info.st_dev && in_info.st_ino == out_info.st_ino)
-        throw usage_error("'" + path + "' is the input file; writing it would destroy the input");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw usage_error("cannot open '" + path + "' for writing: " + reason(errno));
-    stream opened(fd, path, true);
+    stream opened = create_output(path, "cannot open '" + path + "' for writing");
     if (opened.is_terminal())
         throw usage_error("refusing to write binary output to a terminal ('" + path + "')");
     return opened;
 }
 
 stream open_report(const std::string &path, const char *what) {
-    if (path == "-") return stream(STDOUT_FILENO, "standard output", false);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw usage_error("cannot open the " + std::string(what) + " '" + path + "' for writing: " + reason(errno));
-    return stream(fd, path, true);
+    if (path == "-") {
+        if (standard_closed[STDOUT_FILENO])
+            throw usage_error("standard output is closed: name a file for the " + std::string(what));
+        return stream(STDOUT_FILENO, "standard output", false);
+    }
+    return create_output(path, "cannot open the " + std::string(what) + " '" + path + "' for writing");
 }
 
 int truncate_regular(const stream &output, std::uint64_t bytes) {
@@ -129,6 +267,10 @@ read_function cancellable_reader::source() {
         }
         return static_cast<std::ptrdiff_t>(filled);
     };
+}
+
+int write_all(int fd, std::string_view text) {
+    return write_all(fd, reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
 }
 
 int write_all(int fd, const std::uint8_t *bytes, std::size_t length) {

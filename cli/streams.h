@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "record_reader.h"
 
@@ -18,11 +20,23 @@ class usage_error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A file descriptor opened for the tool, closed on destruction unless it is stdin/stdout.
+// A refusal to replace an existing file without --force (the run's status is then 2).
+class existing_output : public usage_error {
+  public:
+    using usage_error::usage_error;
+};
+
+// A file descriptor opened for the tool, closed on destruction unless it is stdin/stdout.  An
+// output file is written to a temporary file beside its path, which close() renames over it; a
+// stream destroyed without close() removes its temporary file, leaving the path as it was.
 class stream {
   public:
     stream() = default;
     stream(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
+    // An owned descriptor on `temporary`, which close() renames to `destination`.
+    stream(int fd, std::string name, std::string temporary, std::string destination)
+        : fd_(fd), name_(std::move(name)), owned_(true), temporary_(std::move(temporary)),
+          destination_(std::move(destination)) {}
     stream(stream &&other) noexcept { *this = std::move(other); }
     stream &operator=(stream &&other) noexcept;
     stream(const stream &) = delete;
@@ -32,20 +46,44 @@ class stream {
     int fd() const { return fd_; }
     const std::string &name() const { return name_; }  // for messages: the path, or "standard input"/"standard output"
     bool is_terminal() const;
-    int close();  // closes an owned descriptor now; returns 0 or the errno (for example a full disk)
+    // Closes an owned descriptor now; returns 0 or the errno (for example a full disk).  An output
+    // written to a temporary file is renamed over its path, unless `failed` and it holds nothing:
+    // then it is removed, and a file at the path is left as it was.
+    int close(bool failed = false);
 
   private:
+    void discard();
+
     int fd_ = -1;
     std::string name_;
     bool owned_ = false;
+    std::string temporary_, destination_;  // a temporary file and the path it replaces, or empty
 };
+
+// Opens /dev/null on whichever of descriptors 0, 1 and 2 are closed, so that no file the tool
+// opens takes their place; "-" for a standard stream that was closed is then refused.  Call first.
+void hold_standard_descriptors();
+
+// One path a run reads or writes: "-" is stdin or stdout; role names it in messages ("the input", "--json").
+struct path_use {
+    std::string path;
+    std::string role;
+    bool written = false;
+};
+
+// Before anything is opened for writing: refuses (usage_error) two uses of one file, compared by
+// device and inode whatever their names (a path still to be created by its directory and name),
+// one of them written; then (existing_output) an existing regular file to be written, unless force.
+// Devices, pipes and terminals are not files that writing destroys: they are not compared.
+void check_paths(const std::vector<path_use> &uses, bool force);
 
 // "-" or "" is stdin.  Refuses what cannot be opened and directories.
 stream open_input(const std::string &path);
 
-// "-" or "" is stdout.  Refuses a terminal and the input file itself (which truncating would
-// destroy); creates or truncates a file only after these checks.
-stream open_output(const std::string &path, const stream &input);
+// "-" or "" is stdout.  Refuses a terminal.  A regular file, or a path that does not exist yet, is
+// written to a temporary file beside it (beside the file a symbolic link names), which takes the
+// old file's permissions; a device or a pipe is written directly.
+stream open_output(const std::string &path);
 
 // Reads a descriptor for a record_reader; cancel(), from any thread, makes a read that waits for
 // input (an idle pipe or terminal) return -ECANCELED at once, and every later one too.
@@ -65,8 +103,8 @@ class cancellable_reader {
     int wake_[2] = {-1, -1};
 };
 
-// "-" is stdout; anything else is created or truncated now, before any input is read, so that an
-// unwritable summary or log stops the run before it starts.
+// "-" is stdout; anything else is opened as open_output does, now, before any input is read, so
+// that an unwritable summary or log stops the run before it starts.
 stream open_report(const std::string &path, const char *what);
 
 // Cuts a regular file back to `bytes` (after a failed write or an interruption, so that it holds
@@ -78,5 +116,6 @@ std::optional<std::uint64_t> regular_size(const stream &input);
 
 // Writes every byte, retrying short writes and interrupted calls; returns 0 or the errno.
 int write_all(int fd, const std::uint8_t *bytes, std::size_t length);
+int write_all(int fd, std::string_view text);
 
 }  // namespace rs204::cli

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "error_statistics.h"
 #include "interrupt.h"
 
@@ -67,9 +69,9 @@ int run_report::status() const {
 }
 
 std::uint64_t run_report::sync_losses() const {
-    std::uint64_t n = 0;
-    for (const rs204::stream::sync_event &e : sync_events) n += e.what == rs204::stream::sync_event::kind::lost;
-    return n;
+    rs204::stream::sync_counts counted;
+    counted.count(sync_events);
+    return counted.losses;
 }
 
 nlohmann::ordered_json summary_json(const run_report &report) {

@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Installs the CMake package (rs204Config.cmake, its version file and the exported targets) and
 # the pkg-config file, both relocatable: every path is relative to where they are installed.
-# At the top level it also sets up CPack for the Debian package (cpack -G DEB).
 include(CMakePackageConfigHelpers)
 
 set(rs204_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/rs204)
@@ -39,7 +38,3 @@ endforeach()
 string(STRIP "${rs204_pc_libs_private}" rs204_pc_libs_private)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/rs204.pc.in ${PROJECT_BINARY_DIR}/rs204.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rs204.pc DESTINATION ${rs204_pkgconfig_dir} COMPONENT development)
-
-if(PROJECT_IS_TOP_LEVEL)
-  include(${CMAKE_CURRENT_LIST_DIR}/rs204_deb.cmake)
-endif()

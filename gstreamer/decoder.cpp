@@ -19,8 +19,7 @@ using rs204::stream::block_sync;
 
 struct counts {
     rs204::stream::outcome_counts outcomes;
-    guint64 skipped_bytes = 0;
-    guint64 sync_losses = 0;
+    rs204::stream::sync_counts sync;
 };
 
 // The read-only properties, and the fields of an rs204-stats message, in this order.
@@ -49,9 +48,9 @@ constexpr counter counters[] = {
      "transport_error_indicator set, so that the output keeps one packet per block sent",
      [](const counts &c) -> guint64 { return c.outcomes.lost_packets; }},
     {"skipped-bytes", "Skipped bytes", "Input bytes skipped while the 204-byte phase was lost",
-     [](const counts &c) -> guint64 { return c.skipped_bytes; }},
+     [](const counts &c) -> guint64 { return c.sync.bytes_skipped; }},
     {"sync-losses", "Sync losses", "Times the 204-byte phase was lost",
-     [](const counts &c) -> guint64 { return c.sync_losses; }},
+     [](const counts &c) -> guint64 { return c.sync.losses; }},
 };
 
 enum { PROP_0, PROP_MARK_TEI, PROP_ANY_PAYLOAD, PROP_RESYNC, PROP_LOST_AFTER, PROP_STATS_INTERVAL, PROP_FIRST_COUNTER };
@@ -63,7 +62,6 @@ struct stream_state {
     bool any_payload = false;
     std::optional<block_sync> sync;
     std::optional<rs204::stream::deinterleaver> deinterleaver;
-    guint64 skipped_counted = 0;      // of sync's skipped bytes, those in the totals
     std::vector<std::uint8_t> work;   // the queued bytes, aligned in place
     std::vector<std::int8_t> status;  // of the blocks being decoded
     gint64 last_stats = 0;            // monotonic time of the last rs204-stats message, us
@@ -124,7 +122,6 @@ void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean 
     stream.sync.emplace(options);
     stream.deinterleaver.reset();
     if (interleave != 0) stream.deinterleaver.emplace();
-    stream.skipped_counted = 0;
     stream.last_stats = g_get_monotonic_time();
 }
 
@@ -134,7 +131,7 @@ gsize wanted(Rs204Filter *filter) { return decoder(filter)->stream->sync->bytes_
 // Counts the decoded packets (and marks them), then writes the stand-ins of the packets lost at
 // slips in their places: out holds the n decoded packets at its start and room for the lost ones.
 void tally(Rs204Dec *self, std::span<std::uint8_t> out, std::size_t n, const std::vector<rs204::stream::lost_run> &lost,
-           guint64 losses) {
+           std::span<const rs204::stream::sync_event> events) {
     stream_state &stream = *self->stream;
     rs204::stream::outcome_counts found;
     rs204::stream::count_outcomes(stream.status, found, {stream.mark_tei, !stream.any_payload},
@@ -152,11 +149,9 @@ void tally(Rs204Dec *self, std::span<std::uint8_t> out, std::size_t n, const std
     }
     GST_OBJECT_LOCK(self);
     self->total.outcomes.add(found);
-    self->total.skipped_bytes += stream.sync->bytes_skipped() - stream.skipped_counted;
-    self->total.sync_losses += losses;
+    self->total.sync.count(events);
     const guint64 interval = self->stats_interval;
     GST_OBJECT_UNLOCK(self);
-    stream.skipped_counted = stream.sync->bytes_skipped();
     if (interval > 0 && static_cast<guint64>(g_get_monotonic_time() - stream.last_stats) * 1000 >= interval)
         post_stats(self);
 }
@@ -175,12 +170,9 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     }
     // At the end only a partial block is left for the warning.
     output->consumed = at_eos && !aligned.partial ? queued.size() : aligned.keep_from;
-    guint64 losses = 0;
     for (const rs204::stream::sync_event &e : aligned.events)
-        if (e.what == rs204::stream::sync_event::kind::lost) {
-            ++losses;
+        if (e.what == rs204::stream::sync_event::kind::lost)
             GST_INFO_OBJECT(self, "block phase lost at input byte %" G_GUINT64_FORMAT, e.offset);
-        }
 
     std::span<std::uint8_t> blocks(stream.work.data(), aligned.blocks * RS204_BLOCK_BYTES);
     if (stream.deinterleaver) blocks = stream.deinterleaver->process(blocks);
@@ -192,7 +184,7 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
     const std::size_t result = rs204_decode_many(stream.layout, map.data, blocks.data(), n, stream.status.data());
-    if (result != RS204_INVALID_COUNT) tally(self, std::span<std::uint8_t>(map.data, map.size), n, aligned.lost, losses);
+    if (result != RS204_INVALID_COUNT) tally(self, std::span<std::uint8_t>(map.data, map.size), n, aligned.lost, aligned.events);
     gst_buffer_unmap(buffer, &map);
     output->buffer = buffer;
     if (result == RS204_INVALID_COUNT) {
@@ -210,11 +202,11 @@ void finish(Rs204Filter *filter) {
     const counts now = self->total;
     GST_OBJECT_UNLOCK(self);
     const guint64 blocks = now.outcomes.blocks();
-    if (blocks == 0 && now.skipped_bytes > 0)
+    if (blocks == 0 && now.sync.bytes_skipped > 0)
         GST_ELEMENT_WARNING(self, STREAM, DECODE, ("No block found in the input"),
                             ("%" G_GUINT64_FORMAT " bytes read and skipped, none at a 204-byte phase where blocks "
                              "decode: is the input 188-byte packets rather than blocks, or another layout?",
-                             now.skipped_bytes));
+                             now.sync.bytes_skipped));
     else if (blocks > 0 && now.outcomes.uncorrectable == blocks)
         GST_ELEMENT_WARNING(self, STREAM, DECODE, ("No block could be decoded"),
                             ("all %" G_GUINT64_FORMAT " blocks are uncorrectable: blocks of the other layout, or "

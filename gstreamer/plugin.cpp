@@ -13,4 +13,4 @@ gboolean plugin_init(GstPlugin *plugin) {
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, rs204,
                   "Reed-Solomon (204,188) protection of 188-byte transport-stream packets", plugin_init,
-                  RS204_VERSION_STRING, "unknown", "rs204", "Unknown package origin")
+                  RS204_VERSION_STRING, "MIT/X11", "rs204", "Unknown package origin")

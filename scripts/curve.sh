@@ -15,7 +15,7 @@ blocks=${BLOCKS:-2000000} points=${POINTS:-16} seed=${SEED:-2024}
 command -v gnuplot > /dev/null || { echo "curve: gnuplot is missing; run scripts/setup.sh test" >&2; exit 1; }
 
 mkdir -p docs
-"$rs204" curve --blocks "$blocks" --points "$points" --from 1e-3 --to 6e-2 --seed "$seed" \
+"$rs204" curve -f --blocks "$blocks" --points "$points" --from 1e-3 --to 6e-2 --seed "$seed" \
   ${THREADS:+--threads "$THREADS"} docs/curve.csv
 miscorrected=$(awk -F, 'NR > 1 { m += $11 } END { print m + 0 }' docs/curve.csv)
 if [ "$miscorrected" -eq 0 ]; then miscorrected_label="miscorrected: none seen"
@@ -27,15 +27,15 @@ gnuplot -e "csv='docs/curve.csv'; png='docs/curve.png'" \
 # block) without and with the depth-12 interleaver.
 burst_blocks=${BURST_BLOCKS:-500000}
 for il in plain interleaved; do
-  "$rs204" curve --blocks "$burst_blocks" --points 5 --from 1e-5 --to 1e-3 --burst 96 --seed "$seed" \
+  "$rs204" curve -f --blocks "$burst_blocks" --points 5 --from 1e-5 --to 1e-3 --burst 96 --seed "$seed" \
     $([ $il = interleaved ] && echo --interleave 12) ${THREADS:+--threads "$THREADS"} docs/curve_bursts_$il.csv
 done
 # Erasures: each byte flagged with probability p_e, alone and with errors at ERROR_RATE among the
 # other bytes; decoded with the flags.
 erasure_blocks=${ERASURE_BLOCKS:-1000000} error_rate=${ERROR_RATE:-0.005}
-"$rs204" curve --channel erasures --blocks "$erasure_blocks" --points "$points" --from 1e-2 --to 0.2 --seed "$seed" \
+"$rs204" curve -f --channel erasures --blocks "$erasure_blocks" --points "$points" --from 1e-2 --to 0.2 --seed "$seed" \
   ${THREADS:+--threads "$THREADS"} docs/curve_erasures.csv
-"$rs204" curve --channel mixed --error-rate "$error_rate" --blocks "$erasure_blocks" --points "$points" --from 1e-2 \
+"$rs204" curve -f --channel mixed --error-rate "$error_rate" --blocks "$erasure_blocks" --points "$points" --from 1e-2 \
   --to 0.2 --seed "$seed" ${THREADS:+--threads "$THREADS"} docs/curve_mixed.csv
 gnuplot -e "erasures_csv='docs/curve_erasures.csv'; mixed_csv='docs/curve_mixed.csv'; png='docs/curve_erasures.png'" \
         -e "blocks_label='$erasure_blocks random blocks per rate, seed $seed'; error_rate='$error_rate'" \

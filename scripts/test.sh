@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the project in Release with its tests and runs them all.
+# Builds the project in Release with its tests and runs them all.  The Python module and the
+# GStreamer plugin are always configured on (setup installs what they need), whatever an earlier
+# configure of build/ cached, so that a missing part fails the configure instead of skipping its
+# tests; the summary at the end says what was built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DRS204_BUILD_TESTS=ON >/dev/null
+mkdir -p build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DRS204_BUILD_TESTS=ON -DRS204_PYTHON=ON -DRS204_GSTREAMER=ON \
+  >build/configure.log 2>&1 || { cat build/configure.log >&2; echo "test: the configure failed" >&2; exit 1; }
 cmake --build build -j "$(nproc)"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+status=0
+ctest --test-dir build --output-on-failure -j "$(nproc)" || status=$?
+sed -n 's/^-- rs204 [0-9.]* \(does not build\|builds\) /test: \1 /p' build/configure.log >&2
+exit $status

@@ -88,7 +88,8 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
     const auto close_gap = [&](std::uint64_t to) {
         const std::uint64_t gap = to - gap_from_;
         std::uint64_t delivered = 0;
-        if (gap % block_bytes == 0) {
+        if (!delivered_any_) {  // before the stream's first block: no phase to come back to
+        } else if (gap % block_bytes == 0) {
             if (gap != 0) deliver(gap_from_, static_cast<std::size_t>(gap / block_bytes));
             delivered = gap;
         } else {

@@ -28,7 +28,8 @@
 //              to the nearest, exact for slips up to half a block.
 // A search that goes on for more than search_window_blocks blocks gives up the oldest ones as lost
 // packets as it goes, so that it keeps a bounded number of bytes.  Before the first block
-// delivered nothing is reported lost (a capture may start anywhere).  Reading starts at offset 0
+// delivered there is no phase to come back to and nothing is reported lost (a capture may start
+// anywhere): what precedes it is skipped.  Reading starts at offset 0
 // as if in phase, so leading garbage is found the same way.
 //
 // Each loss and each regain is reported as an event with stream offsets.  block_sync decodes only
@@ -86,6 +87,19 @@ struct lost_run {
     std::size_t before;
     std::uint64_t count;
     bool operator==(const lost_run &) const = default;
+};
+
+// What the events of a stream say, summed as they are handed on: the phase losses and the bytes
+// skipped, which once every event is counted equal block_sync::bytes_skipped().
+struct sync_counts {
+    std::uint64_t losses = 0;
+    std::uint64_t bytes_skipped = 0;
+    void count(std::span<const sync_event> events) {
+        for (const sync_event &e : events) {
+            losses += e.what == sync_event::kind::lost;
+            bytes_skipped += e.skipped;
+        }
+    }
 };
 
 // The delivered blocks first .. (next run's first - 1) lie back to back in the stream from offset.

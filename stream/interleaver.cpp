@@ -60,7 +60,7 @@ void convolutional_interleaver::process(std::span<const std::uint8_t> in, std::s
 void convolutional_interleaver::flush(std::span<std::uint8_t, interleave_latency> out, rs204_layout layout) {
     const std::array<std::uint8_t, block_period> null = null_block(layout);
     std::array<std::uint8_t, interleave_latency> padding;
-    for (std::size_t i = 0; i < padding.size(); ++i) padding[i] = null[(position_ + i) % block_period];
+    for (std::size_t i = 0; i < padding.size(); ++i) padding[i] = null[static_cast<std::size_t>((position_ + i) % block_period)];
     process(padding, out);
 }
 
@@ -78,7 +78,7 @@ void gather_deinterleaved(std::span<const std::uint8_t> interleaved, std::uint64
         last = std::max(last, interleaved_position(offset + i));
     if (!out.empty() && last >= interleaved.size())
         throw std::out_of_range("gather_deinterleaved: a position past the end of the interleaved stream");
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = interleaved[interleaved_position(offset + i)];
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = interleaved[static_cast<std::size_t>(interleaved_position(offset + i))];
 }
 
 }  // namespace rs204::stream

@@ -43,3 +43,15 @@ build() {
 slow_stage_excludes() {
   if [ "$JOBS" -lt 8 ]; then echo "^Decoder(Erasure)?Statistics[.]"; else echo "^$"; fi
 }
+
+# implementations_compiled_in BUILD_DIR: the engine's implementations that BUILD_DIR compiled, as
+# the Python module's tests take them from CTest (RS204_IMPLEMENTATIONS), for running those tests
+# on a module installed elsewhere.
+implementations_compiled_in() {
+  ctest --test-dir "$1" -R '^python_rs204$' --show-only=json-v1 | /usr/bin/python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    for p in test.get("properties", []):
+        if p["name"] == "ENVIRONMENT":
+            print(next(v.split("=", 1)[1] for v in p["value"] if v.startswith("RS204_IMPLEMENTATIONS=")))'
+}

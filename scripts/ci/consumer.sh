@@ -4,8 +4,9 @@
 # it is there): installed into a prefix, tests/consumer/ built against it with find_package (a C
 # and a C++ round trip, shared and static, and once in a project without C++) and with pkg-config
 # (plain and --static, by the C compiler alone), as are the README's C and CMake examples; once with
-# add_subdirectory of the source tree; and the Debian package from cpack -G DEB, checked and
-# extracted, built against once more.
+# add_subdirectory of the source tree; and the Debian packages from dpkg-buildpackage (debian/):
+# what each holds, lintian without an error or a warning, and their contents extracted and used
+# again by all of the above, the Python module's tests and the plugin through GStreamer.
 source "$(dirname "$0")/common.sh"
 dir=build
 work=build-consumer
@@ -28,12 +29,12 @@ consume() {
   grep -E '^[0-9]+: (roundtrip|plugin)' "$work/$name/ctest.log" >&2
 }
 
-# pkg_config NAME PREFIX: the C round trip compiled and linked by the C compiler with pkg-config's
-# flags, against the shared library and fully static.
+# pkg_config NAME PC_DIR: the C round trip compiled and linked by the C compiler with the flags
+# of PC_DIR/rs204.pc, against the shared library and fully static.
 pkg_config() {
-  local name=$1 prefix=$2 libdir
+  local name=$1 pc_dir=$2 libdir
   local strict=(-std=c99 -Wall -Wextra -pedantic -Werror)
-  export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+  export PKG_CONFIG_PATH="$pc_dir"
   libdir=$(realpath "$(pkg-config --variable=libdir rs204)")
   step "pkg-config $name: $(pkg-config --cflags --libs rs204) / --static: $(pkg-config --static --libs rs204)"
   # shellcheck disable=SC2046
@@ -50,12 +51,12 @@ pkg_config() {
   unset PKG_CONFIG_PATH
 }
 
-# readme_examples PREFIX: the README's C example built as its pkg-config line says (with -Werror
-# added) and as its CMake project says, against the library installed under PREFIX.
+# readme_examples PREFIX PC_DIR: the README's C example built as its pkg-config line says (with
+# -Werror added) and as its CMake project says, against the library installed under PREFIX.
 readme_examples() {
   local prefix=$1 libdir out=$work/readme
   rm -rf "$out" && mkdir -p "$out"
-  export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+  export PKG_CONFIG_PATH="$2"
   libdir=$(realpath "$(pkg-config --variable=libdir rs204)")
   tests/docs/readme_example.sh README.md "C, through pkg-config" c >"$out/app.c"
   tests/docs/readme_example.sh README.md "C, through pkg-config" sh >"$out/build.sh"
@@ -79,25 +80,83 @@ if grep -rl "$PWD" "$work/prefix/lib/cmake" "$work/prefix/lib/pkgconfig" >&2; th
 fi
 consume find-package -DCMAKE_PREFIX_PATH="$PWD/$work/prefix"
 consume find-package-c-only -DCMAKE_PREFIX_PATH="$PWD/$work/prefix" -DCONSUMER_LANGUAGES=C
-pkg_config pkg-config "$PWD/$work/prefix"
-readme_examples "$PWD/$work/prefix"
+pkg_config pkg-config "$PWD/$work/prefix/lib/pkgconfig"
+readme_examples "$PWD/$work/prefix" "$PWD/$work/prefix/lib/pkgconfig"
 consume add-subdirectory -DRS204_SOURCE_DIR="$PWD"
 
-step "cpack -G DEB"
-(cd "$dir" && cpack -G DEB -B "$PWD/../$work/package" >/dev/null)
-deb="$work/package/rs204_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { echo "no $deb" >&2; ls "$work/package" >&2; exit 1; }
-dpkg-deb -f "$deb" Package Version Architecture Depends >&2
-dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || { echo "$deb: no dependency on libstdc++6" >&2; exit 1; }
-contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for path in usr/lib/librs204.so.1 usr/lib/librs204.so usr/lib/librs204.a usr/include/rs204/rs204.h \
-            usr/include/rs204/rs204.hpp usr/lib/cmake/rs204/rs204Config.cmake usr/lib/pkgconfig/rs204.pc \
-            usr/bin/rs204 usr/share/man/man1/rs204.1.gz; do
-  grep -qx "./$path" <<<"$contents" || { echo "$deb lacks /$path" >&2; exit 1; }
+# The Debian packages, built the Debian way from a copy of the tracked sources (dpkg-buildpackage
+# writes them beside the source folder), without their own test run: the tests ran already.
+step "dpkg-buildpackage -us -uc -b"
+mkdir -p "$work/debian/src"
+git ls-files -co --exclude-standard | grep -v '^build' | tar -cf - -T - | tar -xf - -C "$work/debian/src"
+(cd "$work/debian/src" && DEB_BUILD_OPTIONS="nocheck parallel=$JOBS" dpkg-buildpackage -us -uc -b) \
+  >"$work/debian/build.log" 2>&1 || { tail -n 50 "$work/debian/build.log" >&2; exit 1; }
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+packages=(librs204-1 librs204-dev rs204 python3-rs204 gstreamer1.0-rs204)
+for package in "${packages[@]}"; do
+  deb=$work/debian/${package}_${version}_$arch.deb
+  [ -f "$deb" ] || { echo "no $deb" >&2; ls "$work/debian" >&2; exit 1; }
+  dpkg-deb -f "$deb" Package Version Architecture Multi-Arch Depends | sed 's/^/  /' >&2
+  dpkg-deb -x "$deb" "$work/deb"
 done
-dpkg-deb -x "$deb" "$work/deb"
+
+# What each package holds, and that the library's package is the shared library alone.
+expect_files() {  # expect_files PACKAGE PATH...
+  local package=$1 contents
+  shift
+  contents=$(dpkg-deb -c "$work/debian/${package}_${version}_$arch.deb" | awk '{print $6}')
+  for path in "$@"; do
+    grep -qx "./$path" <<<"$contents" || { echo "$package lacks /$path" >&2; exit 1; }
+  done
+}
+lib=usr/lib/$multiarch
+expect_files librs204-1 "$lib/librs204.so.$version" usr/share/doc/librs204-1/copyright
+if dpkg-deb -c "$work/debian/librs204-1_${version}_$arch.deb" | awk '{print $6}' | grep -E '[.](a|h|pc|cmake)$|/bin/'; then
+  echo "librs204-1 holds more than the shared library" >&2; exit 1
+fi
+expect_files librs204-dev "$lib/librs204.a" "$lib/librs204.so" "$lib/pkgconfig/rs204.pc" "$lib/cmake/rs204/rs204Config.cmake" \
+  usr/include/rs204/rs204.h usr/include/rs204/rs204.hpp
+expect_files rs204 usr/bin/rs204 usr/share/man/man1/rs204.1.gz
+expect_files python3-rs204 usr/lib/python3/dist-packages/rs204/__init__.py
+expect_files gstreamer1.0-rs204 "$lib/gstreamer-1.0/libgstrs204.so"
+dpkg-deb -f "$work/debian/librs204-1_${version}_$arch.deb" Multi-Arch | grep -qx same || { echo "librs204-1 is not Multi-Arch: same" >&2; exit 1; }
+dpkg-deb -e "$work/debian/librs204-1_${version}_$arch.deb" "$work/debian/control-librs204-1"
+grep -q '^activate-noawait ldconfig' "$work/debian/control-librs204-1/triggers" || { echo "librs204-1 has no ldconfig trigger" >&2; exit 1; }
+grep -q "^librs204.so.1 librs204-1 " "$work/debian/control-librs204-1/symbols" || { echo "librs204-1 has no symbols file" >&2; exit 1; }
+
+step "lintian"
+lintian_status=0
+lintian --pedantic --fail-on error,warning "$work/debian/rs204_${version}_$arch.changes" >"$work/debian/lintian.log" 2>&1 ||
+  lintian_status=$?
+grep -v '^running with root privileges' "$work/debian/lintian.log" >&2 || echo "  lintian: nothing to report" >&2
+[ "$lintian_status" -eq 0 ] || { echo "lintian reports errors or warnings (status $lintian_status)" >&2; exit 1; }
+
+# The packages' contents used as they come, without installing them on this machine.
 consume deb -DCMAKE_PREFIX_PATH="$PWD/$work/deb/usr"
-pkg_config deb-pkg-config "$PWD/$work/deb/usr"
+pkg_config deb-pkg-config "$PWD/$work/deb/$lib/pkgconfig"
+readme_examples "$PWD/$work/deb/usr" "$PWD/$work/deb/$lib/pkgconfig"
 "$work/deb/usr/bin/rs204" --version
 page=$(MANWIDTH=80 man -l "$work/deb/usr/share/man/man1/rs204.1.gz")
-grep -q 'EXIT STATUS' <<<"$page" || { echo "$deb: the man page does not render" >&2; exit 1; }
+grep -q 'EXIT STATUS' <<<"$page" || { echo "the packaged man page does not render" >&2; exit 1; }
+step "python3-rs204: the module's tests on the packaged module"
+site=$PWD/$work/deb/usr/lib/python3/dist-packages
+(cd / && PYTHONPATH="$site" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+   'import rs204, sys; assert rs204.__file__.startswith(sys.argv[1]), rs204.__file__; print("  rs204", rs204.__version__, rs204.__file__)' \
+   "$site") >&2
+RS204_IMPLEMENTATIONS=$(implementations_compiled_in "$dir") PYTHONPATH="$site" PYTHONDONTWRITEBYTECODE=1 \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python >&2
+step "gstreamer1.0-rs204: the packaged plugin"
+export GST_PLUGIN_PATH="$PWD/$work/deb/$lib/gstreamer-1.0" GST_REGISTRY="$PWD/$work/debian/registry.bin"
+GST_PLUGIN_SYSTEM_PATH=$(pkg-config --variable=pluginsdir gstreamer-1.0)
+export GST_PLUGIN_SYSTEM_PATH
+gst-inspect-1.0 rs204 >"$work/debian/inspect.txt"
+grep -E '^  (Filename|Version|License) ' "$work/debian/inspect.txt" >&2
+grep -q "Filename  *$GST_PLUGIN_PATH/libgstrs204.so" "$work/debian/inspect.txt" &&
+  grep -qE '^  License +MIT/X11$' "$work/debian/inspect.txt" &&
+  grep -qE '^  Version +'"$version"'$' "$work/debian/inspect.txt" ||
+  { echo "gst-inspect-1.0 does not describe the packaged plugin" >&2; cat "$work/debian/inspect.txt" >&2; exit 1; }
+head -c $((188 * 1000)) /dev/zero | tr '\0' 'G' >"$work/debian/packets.ts"
+gst-launch-1.0 -q filesrc location="$work/debian/packets.ts" ! rs204enc ! rs204dec ! filesink location="$work/debian/back.ts"
+cmp "$work/debian/packets.ts" "$work/debian/back.ts"
+"$work/deb/usr/bin/rs204" encode -q "$work/debian/packets.ts" | cmp - <(gst-launch-1.0 -q filesrc location="$work/debian/packets.ts" ! rs204enc ! fdsink)

@@ -18,8 +18,11 @@ cmake --build "$dir" -j "$JOBS" --target rs204_objects >/dev/null
 ctest --test-dir "$dir" --output-on-failure --no-tests=error -R '^engine_x86_code_is_not_shared$'
 step "Debug symbol check: $((SECONDS - start)) s"
 
-for feature in avx2 bmi2; do
-  if ! grep -qw "$feature" /proc/cpuinfo; then
+# What the avx2 implementation needs, from the engine's list.
+avx2_needs=$(sed -n 's/^ *"avx2 \+\([^"]*\)".*/\1/p' engine/implementations.cmake)
+[ -n "$avx2_needs" ] || { echo "isa: no avx2 line in engine/implementations.cmake" >&2; exit 1; }
+for feature in $avx2_needs; do
+  if ! grep -qw -- "$feature" /proc/cpuinfo; then
     echo "isa: SKIPPED the native run without inline assembly: this CPU lacks $feature" >&2
     exit 0
   fi

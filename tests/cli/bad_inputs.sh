@@ -7,88 +7,88 @@ RS204=$1 INSPECT=$2 WORK=$3
 source "$(dirname "$0")/common.sh"
 
 "$INSPECT" packets 204 2 > packets.bin           # 204 whole packets
-"$RS204" encode -q packets.bin blocks.bin       # 204 blocks
+"$RS204" encode -f -q packets.bin blocks.bin       # 204 blocks
 rm -f out.bin
 
 # Missing input, a directory, an unwritable output: nothing is created or overwritten.
-"$RS204" decode missing.bin out.bin 2> err.txt; expect_status 1 $? "missing input"
+"$RS204" decode -f missing.bin out.bin 2> err.txt; expect_status 1 $? "missing input"
 expect_in err.txt "cannot open 'missing.bin': No such file or directory" "missing input"
 [ -e out.bin ] && fail "missing input: the output was created"
 mkdir -p a_directory
-"$RS204" check a_directory 2> err.txt; expect_status 1 $? "directory as input"
+"$RS204" check -f a_directory 2> err.txt; expect_status 1 $? "directory as input"
 expect_in err.txt "Is a directory" "directory as input"
-"$RS204" encode packets.bin no/such/dir/out.bin 2> err.txt; expect_status 1 $? "unwritable output"
+"$RS204" encode -f packets.bin no/such/dir/out.bin 2> err.txt; expect_status 1 $? "unwritable output"
 expect_in err.txt "cannot open 'no/such/dir/out.bin' for writing" "unwritable output"
 cp blocks.bin same.bin
-"$RS204" decode same.bin same.bin 2> err.txt; expect_status 1 $? "output is the input"
-expect_in err.txt "is the input file" "output is the input"
+"$RS204" decode -f same.bin same.bin 2> err.txt; expect_status 1 $? "output is the input"
+expect_in err.txt "(the input) and 'same.bin' (the output) are the same file" "output is the input"
 expect_same blocks.bin same.bin "output is the input: input kept"
 
 # A trailing partial block or packet: reported with offset and length, the whole ones written.
 { cat blocks.bin; head -c 17 packets.bin; } > partial.bin
-"$RS204" decode --json partial.json partial.bin out.bin 2> err.txt; expect_status 1 $? "partial block"
+"$RS204" decode -f --json partial.json partial.bin out.bin 2> err.txt; expect_status 1 $? "partial block"
 expect_in err.txt "partial block: 17 bytes at offset $((204 * 204))" "partial block"
 expect_same packets.bin out.bin "partial block: whole blocks decoded"
 expect_json partial.json partial.offset $((204 * 204))
 expect_json partial.json partial.length 17
 expect_json partial.json blocks 204
 expect_json partial.json exit_status 1
-head -c 1000 packets.bin | "$RS204" encode -q > out.bin 2> err.txt; expect_status 1 $? "partial packet"
+head -c 1000 packets.bin | "$RS204" encode -f -q > out.bin 2> err.txt; expect_status 1 $? "partial packet"
 expect_in err.txt "partial packet: 60 bytes at offset 940" "partial packet"
 [ "$(stat -c %s out.bin)" -eq $((5 * 204)) ] || fail "partial packet: the 5 whole packets were not written"
 # The partial record's bytes are read once: bytes_in is the input's length, from a pipe as from a file.
-head -c 1000 packets.bin | "$RS204" encode -q --json piped.json > out.bin 2> /dev/null
+head -c 1000 packets.bin | "$RS204" encode -f -q --json piped.json > out.bin 2> /dev/null
 expect_json piped.json bytes_in 1000
-head -c 1000 blocks.bin | "$RS204" check -q --no-resync --json piped.json 2> /dev/null
+head -c 1000 blocks.bin | "$RS204" check -f -q --no-resync --json piped.json 2> /dev/null
 expect_json piped.json bytes_in 1000
-head -c 100 blocks.bin | "$RS204" check -q 2> err.txt; expect_status 1 $? "only a partial block"
+head -c 100 blocks.bin | "$RS204" check -f -q 2> err.txt; expect_status 1 $? "only a partial block"
 expect_in err.txt "100 bytes at offset 0" "only a partial block"
 
 # Empty input: nothing to do, said so, status 0 and an empty output.
 : > empty.bin
-"$RS204" decode empty.bin out.bin 2> err.txt; expect_status 0 $? "empty input"
+"$RS204" decode -f empty.bin out.bin 2> err.txt; expect_status 0 $? "empty input"
 expect_in err.txt "the input is empty" "empty input"
 [ ! -s out.bin ] || fail "empty input: output not empty"
 
 # Blocks of the other layout: the first blocks decode only in the other one, so the tool stops
 # before writing anything and points at --layout; --layout auto takes the right one and says so.
-"$RS204" decode --layout conventional --json wrong.json blocks.bin out.bin 2> err.txt
+"$RS204" decode -f --layout conventional --json wrong.json blocks.bin out.bin 2> err.txt
 expect_status 1 $? "wrong layout"
 expect_in err.txt "0 of the first 64 blocks decode in the conventional layout but 64 in the native one: use --layout native" "wrong layout"
 expect_json wrong.json blocks 0
 [ ! -s out.bin ] || fail "wrong layout: output written"
-"$RS204" decode --layout auto --json auto.json blocks.bin out.bin 2> err.txt; expect_status 0 $? "--layout auto"
+"$RS204" decode -f --layout auto --json auto.json blocks.bin out.bin 2> err.txt; expect_status 0 $? "--layout auto"
 expect_in err.txt "layout auto: native (64 of the first 64 blocks decode; 0 in the conventional layout)" "--layout auto"
 expect_json auto.json layout native
 expect_same packets.bin out.bin "--layout auto"
 # Blocks of the other layout in a stream too damaged for either: each block is still tried, all
 # uncorrectable, and the tool points at --layout.
 random_bytes 188 2 > random.bin                   # 204 packets of random bytes
-"$RS204" encode -q --any-payload random.bin random.204
-"$RS204" corrupt -q --per-block 12 --seed 3 random.204 hopeless.bin
-"$RS204" decode --no-resync --any-payload --layout conventional --json wrong.json hopeless.bin out.bin 2> err.txt
+"$RS204" encode -f -q --any-payload random.bin random.204
+"$RS204" corrupt -f -q --per-block 12 --seed 3 random.204 hopeless.bin
+"$RS204" decode -f --no-resync --any-payload --layout conventional --json wrong.json hopeless.bin out.bin 2> err.txt
 expect_status 2 $? "hopeless blocks"
 expect_in err.txt "--layout native reads the other one" "hopeless blocks"
 expect_json wrong.json uncorrectable 204
 
 # An input that fails while it is read.
-"$RS204" check /proc/self/mem 2> err.txt; expect_status 1 $? "unreadable input"
+"$RS204" check -f /proc/self/mem 2> err.txt; expect_status 1 $? "unreadable input"
 expect_in err.txt "cannot read '/proc/self/mem' at offset 0" "unreadable input"
 
 # A full disk.
-"$RS204" encode packets.bin /dev/full 2> err.txt; expect_status 1 $? "/dev/full"
+"$RS204" encode -f packets.bin /dev/full 2> err.txt; expect_status 1 $? "/dev/full"
 expect_in err.txt "cannot write '/dev/full': No space left on device" "/dev/full"
-"$RS204" decode -q blocks.bin > /dev/full 2> err.txt; expect_status 1 $? "stdout on /dev/full"
+"$RS204" decode -f -q blocks.bin > /dev/full 2> err.txt; expect_status 1 $? "stdout on /dev/full"
 expect_in err.txt "No space left on device" "stdout on /dev/full"
 
 # A closed pipe downstream: quiet, status 141 as if killed by SIGPIPE, also on endless input, and
 # the JSON (to a file) does not call it a success.
 head -c $((204 * 50000)) /dev/zero > zeros.bin
-"$RS204" decode --json pipe.json zeros.bin 2> err.txt | head -c 1 > /dev/null; expect_status 141 "${PIPESTATUS[0]}" "closed pipe"
+"$RS204" decode -f --json pipe.json zeros.bin 2> err.txt | head -c 1 > /dev/null; expect_status 141 "${PIPESTATUS[0]}" "closed pipe"
 [ -s err.txt ] && { fail "closed pipe: not quiet:"; cat err.txt >&2; }
 expect_json pipe.json exit_status 141
 expect_json pipe.json error "output closed (broken pipe)"
-cat /dev/zero | "$RS204" encode 2> err.txt | head -c 100000 > /dev/null
+cat /dev/zero | "$RS204" encode -f 2> err.txt | head -c 100000 > /dev/null
 expect_status 141 "${PIPESTATUS[1]}" "closed pipe on endless input"
 [ -s err.txt ] && fail "closed pipe on endless input: not quiet"
 
@@ -111,7 +111,7 @@ for args in "" "frobnicate" "decode --layout sideways blocks.bin out.bin" "check
 done
 "$RS204" --help > help.txt; expect_status 0 $? "--help"
 expect_in help.txt "decode" "--help"
-"$RS204" corrupt --help > help.txt; expect_status 0 $? "corrupt --help"
+"$RS204" corrupt -f --help > help.txt; expect_status 0 $? "corrupt --help"
 expect_in help.txt "--per-block" "corrupt --help"
 "$RS204" --version > version.txt; expect_status 0 $? "--version"
 expect_in version.txt "rs204 " "--version"

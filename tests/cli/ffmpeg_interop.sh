@@ -26,19 +26,19 @@ expect_in source.streams "mpeg2video,video" "source streams"
 expect_in source.streams "mp2,audio" "source streams"
 
 for layout in native conventional; do
-  "$RS204" encode -q --layout $layout source.ts protected.$layout; expect_status 0 $? "encode $layout"
+  "$RS204" encode -f -q --layout $layout source.ts protected.$layout; expect_status 0 $? "encode $layout"
   streams protected.$layout > protected.streams || fail "ffprobe cannot read the 204-byte stream ($layout)"
   expect_same source.streams protected.streams "ffprobe's view of the 204-byte stream ($layout)"
 
-  "$RS204" corrupt --layout $layout --rate 1e-3 --seed 5 --json light.json -q protected.$layout light.204
+  "$RS204" corrupt -f --layout $layout --rate 1e-3 --seed 5 --json light.json -q protected.$layout light.204
   [ "$(json light.json injected.bytes)" -gt 0 ] || fail "1e-3: nothing injected"
-  "$RS204" decode --layout $layout -q light.204 light.ts; expect_status 0 $? "decode at 1e-3 ($layout)"
+  "$RS204" decode -f --layout $layout -q light.204 light.ts; expect_status 0 $? "decode at 1e-3 ($layout)"
   expect_same source.ts light.ts "decode at 1e-3 ($layout)"
 done
 
-"$RS204" corrupt -q --rate 4e-2 --seed 8 protected.native heavy.204
-"$RS204" decode -q heavy.204 plain.ts; expect_status 2 $? "decode at 4e-2"
-"$RS204" decode -q --mark-tei --json heavy.json heavy.204 marked.ts; expect_status 2 $? "decode --mark-tei at 4e-2"
+"$RS204" corrupt -f -q --rate 4e-2 --seed 8 protected.native heavy.204
+"$RS204" decode -f -q heavy.204 plain.ts; expect_status 2 $? "decode at 4e-2"
+"$RS204" decode -f -q --mark-tei --json heavy.json heavy.204 marked.ts; expect_status 2 $? "decode --mark-tei at 4e-2"
 ffprobe -v quiet -show_entries stream=codec_name,codec_type -of csv=p=0 marked.ts | sort -u > marked.streams ||
   fail "ffprobe cannot read the marked stream"
 expect_in marked.streams "mpeg2video,video" "streams of the marked stream"

@@ -38,24 +38,47 @@ TEST(LayoutProbe, JudgesTheLayoutFromTheFirstBlocks) {
     }
 }
 
-TEST(LayoutProbe, FindsTheCadenceAndCountsBlocksDecodingInEachLayout) {
-    std::vector<std::uint8_t> packet(RS204_PACKET_BYTES, 0x5A), head(3);  // 3 bytes before the first block
-    packet[0] = rs204::stream::sync_byte;
-    for (int i = 0; i < 10; ++i) {
+// Blocks of the conventional layout after `lead` bytes that are no blocks (0x47 among them every
+// 188 bytes, as a cut transport stream has), payloads starting with 0x47 or not.
+std::vector<std::uint8_t> conventional_head(std::size_t lead, bool transport, std::size_t blocks = 40) {
+    std::vector<std::uint8_t> head(lead, 0xA5), packet(RS204_PACKET_BYTES, 0x5A);
+    for (std::size_t at = 0; at < lead; at += RS204_PACKET_BYTES) head[at] = rs204::stream::sync_byte;
+    packet[0] = transport ? rs204::stream::sync_byte : 0x12;
+    for (std::size_t i = 0; i < blocks; ++i) {
         std::vector<std::uint8_t> block(RS204_BLOCK_BYTES);
         packet[3] = static_cast<std::uint8_t>(i);
         rs204_encode(RS204_CONVENTIONAL, block.data(), packet.data());
         head.insert(head.end(), block.begin(), block.end());
     }
-    const layout_probe probe = probe_layouts(head);
-    EXPECT_TRUE(probe.sync_cadence);
-    EXPECT_EQ(probe.blocks, 10u);
-    EXPECT_EQ(probe.conventional, 10u);
-    EXPECT_EQ(probe.native, 0u);
+    return head;
+}
+
+TEST(LayoutProbe, FindsTheBlocksAfterLeadingBytesAndCountsThoseDecodingInEachLayout) {
+    struct example {
+        std::size_t lead;
+        bool transport;
+    };
+    for (const example e : {example{0, true}, example{3, true}, example{1000, true}, example{300, false}, example{0, false}}) {
+        const layout_probe probe = probe_layouts(conventional_head(e.lead, e.transport));
+        EXPECT_EQ(probe.sync_cadence, e.transport) << e.lead;
+        EXPECT_GE(probe.blocks, 35u) << e.lead;
+        EXPECT_EQ(probe.conventional, probe.blocks) << e.lead << (e.transport ? " bytes before a transport stream" : " bytes before another payload");
+        EXPECT_EQ(probe.native, 0u) << e.lead;
+        const layout_verdict verdict = examine_head(conventional_head(e.lead, e.transport), layout_choice::automatic, false, false, true);
+        EXPECT_EQ(verdict.layout, layout_choice::conventional) << e.lead;
+        EXPECT_EQ(verdict.error, "") << e.lead;
+    }
+}
+
+TEST(LayoutProbe, SaysWhatAStreamIsWhenItIsNotWhatTheOptionsSay) {
     std::vector<std::uint8_t> packets_head(8 * RS204_PACKET_BYTES, 0x00);
     for (std::size_t at = 0; at < packets_head.size(); at += RS204_PACKET_BYTES) packets_head[at] = rs204::stream::sync_byte;
     const layout_verdict packets = examine_head(packets_head, layout_choice::native, false, false, true);
-    EXPECT_NE(packets.error.find("did you mean encode?"), std::string::npos);
+    EXPECT_NE(packets.error.find("did you mean encode?"), std::string::npos) << packets.error;
+    // Blocks that were never interleaved, read with --interleave 12.
+    const std::vector<std::uint8_t> plain = conventional_head(0, true, 80);
+    const layout_verdict not_interleaved = examine_head(plain, layout_choice::conventional, true, false, true);
+    EXPECT_NE(not_interleaved.error.find("this stream is not interleaved"), std::string::npos) << not_interleaved.error;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The summary: exit status rules and the JSON fields scripts rely on.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "summary.h"
 

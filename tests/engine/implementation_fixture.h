@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine_test_support.h"
@@ -22,16 +19,20 @@ namespace engine_test {
 constexpr const char *listed_names[] = {RS204_IMPLEMENTATIONS(ENGINE_TEST_NAME)};
 #undef ENGINE_TEST_NAME
 
-template <std::size_t I>
-struct listed_tag {
-    static constexpr const char *name = listed_names[I];
-};
+// portable_tag, avx2_tag, ...
+#define ENGINE_TEST_TAG(impl, needs)                \
+    struct impl##_tag {                             \
+        static constexpr const char *name = #impl; \
+    };
+RS204_IMPLEMENTATIONS(ENGINE_TEST_TAG)
+#undef ENGINE_TEST_TAG
 
-template <class Indices>
-struct tags_of;
-template <std::size_t... I>
-struct tags_of<std::index_sequence<I...>> {
-    using types = ::testing::Types<listed_tag<I>...>;
+// tag_list<>::then<portable_tag>::then<avx2_tag>...::types, a list the X-macro can write.
+template <class... Tags>
+struct tag_list {
+    template <class Tag>
+    using then = tag_list<Tags..., Tag>;
+    using types = ::testing::Types<Tags...>;
 };
 
 struct tag_names {
@@ -41,7 +42,9 @@ struct tag_names {
     }
 };
 
-using Implementations = tags_of<std::make_index_sequence<std::size(listed_names)>>::types;
+#define ENGINE_TEST_THEN(impl, needs) ::then<impl##_tag>
+using Implementations = tag_list<> RS204_IMPLEMENTATIONS(ENGINE_TEST_THEN)::types;
+#undef ENGINE_TEST_THEN
 
 template <class Tag>
 class ImplementationTest : public ::testing::Test {

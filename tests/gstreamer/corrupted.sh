@@ -19,7 +19,7 @@ compare() {
       --layout=*) tool_options+=(--layout "${option#--layout=}"); element_options+=("layout=${option#--layout=}") ;;
     esac
   done
-  "$RS204" decode -q --mark-tei "${tool_options[@]}" --json "$name.json" "$input" "$name.tool.ts"
+  "$RS204" decode -f -q --mark-tei "${tool_options[@]}" --json "$name.json" "$input" "$name.tool.ts"
   local size
   for size in 1 1000; do
     launch_messages "$name.log" filesrc location="$input" blocksize=$size ! \
@@ -40,21 +40,21 @@ compare() {
 }
 
 for layout in native conventional; do
-  "$RS204" encode -q --layout $layout packets.ts clean.204
-  "$RS204" corrupt -q --rate 0.03 --seed 11 clean.204 noisy.204
+  "$RS204" encode -f -q --layout $layout packets.ts clean.204
+  "$RS204" corrupt -f -q --rate 0.03 --seed 11 clean.204 noisy.204
   compare "errors_$layout" noisy.204 --layout=$layout
 done
 
 # Lose 50 bytes after block 100 and add 70 after block 250 (in the damaged native stream).
-"$RS204" encode -q packets.ts clean.204
-"$RS204" corrupt -q --rate 0.03 --seed 11 clean.204 noisy.204
+"$RS204" encode -f -q packets.ts clean.204
+"$RS204" corrupt -f -q --rate 0.03 --seed 11 clean.204 noisy.204
 { head -c $((204 * 100)) noisy.204; tail -c +$((204 * 100 + 51)) noisy.204 | head -c $((204 * 150));
   head -c 70 /dev/zero; tail -c +$((204 * 250 + 51)) noisy.204; } >slipped.204
 compare slipped slipped.204
 launch_messages slipped_count.log filesrc location=slipped.204 ! rs204dec ! fakesink
 [ "$(stats_field slipped_count.log sync-losses)" -ge 2 ] || fail "two slips, $(stats_field slipped_count.log sync-losses) losses of the phase"
 
-"$RS204" encode -q --interleave 12 packets.ts clean_il.204 || fail "rs204 encode --interleave 12 failed"
-"$RS204" corrupt -q --rate 0.03 --seed 11 clean_il.204 noisy_il.204
+"$RS204" encode -f -q --interleave 12 packets.ts clean_il.204 || fail "rs204 encode --interleave 12 failed"
+"$RS204" corrupt -f -q --rate 0.03 --seed 11 clean_il.204 noisy_il.204
 compare interleaved noisy_il.204 --interleave=12
 finish

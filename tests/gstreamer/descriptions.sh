@@ -8,6 +8,7 @@ gst-inspect-1.0 rs204 >plugin.txt 2>plugin.err || fail "gst-inspect-1.0 rs204 fa
 [ -s plugin.err ] && { fail "gst-inspect-1.0 rs204 wrote to stderr:"; cat plugin.err >&2; }
 expect_in plugin.txt "rs204enc: RS(204,188) encoder" "plugin lists the encoder"
 expect_in plugin.txt "rs204dec: RS(204,188) decoder" "plugin lists the decoder"
+grep -qE '^  License +MIT/X11$' plugin.txt || fail "the plugin does not give its licence as MIT/X11"
 
 for element in rs204enc rs204dec; do
   gst-inspect-1.0 $element >$element.txt 2>$element.err || fail "gst-inspect-1.0 $element failed"

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/gst_common.sh"
 
 "$PACKETS" 50 3 >packets.ts
-"$RS204" encode -q packets.ts blocks.204
+"$RS204" encode -f -q packets.ts blocks.204
 { cat packets.ts; head -c 100 /dev/urandom; } >packets_plus.ts
 { cat blocks.204; head -c 50 blocks.204; } >blocks_plus.204
 

@@ -6,8 +6,8 @@ source "$(dirname "$0")/gst_common.sh"
 
 "$PACKETS" 300 1 >packets.ts
 for layout in native conventional; do
-  "$RS204" encode -q --layout "$layout" packets.ts "tool_$layout.204"
-  "$RS204" encode -q --layout "$layout" --interleave 12 packets.ts "tool_il_$layout.204" ||
+  "$RS204" encode -f -q --layout "$layout" packets.ts "tool_$layout.204"
+  "$RS204" encode -f -q --layout "$layout" --interleave 12 packets.ts "tool_il_$layout.204" ||
     fail "rs204 encode --interleave 12 failed"
   for size in 1 187 1000 65536; do
     what="$layout, blocksize $size"
@@ -40,7 +40,7 @@ expect_same chain.ts packets.ts "enc ! queue ! dec ! tee"
 : >empty.ts
 launch filesrc location=empty.ts ! rs204enc ! rs204dec ! filesink location=empty_out.ts || fail "empty input failed"
 [ -s empty_out.ts ] && fail "empty input gave output"
-"$RS204" encode -q --interleave 12 empty.ts tool_empty_il.204
+"$RS204" encode -f -q --interleave 12 empty.ts tool_empty_il.204
 launch filesrc location=empty.ts ! rs204enc interleave=12 ! filesink location=empty_il.204 || fail "empty input failed"
 expect_same empty_il.204 tool_empty_il.204 "empty input, interleaved: rs204enc against rs204 encode"
 launch filesrc location=empty_il.204 ! rs204dec interleave=12 ! filesink location=empty_il.ts || fail "empty input failed"

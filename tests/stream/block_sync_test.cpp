@@ -87,6 +87,7 @@ struct sync_run {
     std::vector<std::uint64_t> offsets;
     std::vector<sync_event> events;
     std::optional<partial_block> partial;
+    std::uint64_t bytes_skipped = 0;  // as the phase finder counted them
 };
 
 sync_run run_sync(const bytes &stream, std::size_t chunk, const sync_options &options) {
@@ -121,6 +122,7 @@ sync_run run_sync(const bytes &stream, std::size_t chunk, const sync_options &op
         EXPECT_EQ(next_lost, got.lost.size()) << "lost runs out of order";
         run.events.insert(run.events.end(), got.events.begin(), got.events.end());
         run.partial = got.partial;
+        run.bytes_skipped = sync.bytes_skipped();
         if (!end) {
             EXPECT_LE(buffer.size() - got.keep_from, sync.max_kept_bytes());
         }
@@ -290,6 +292,11 @@ TEST(BlockSync, DeliversExactlyTheBlocksNotHitAndReportsEachSlip) {
                 }
                 EXPECT_EQ(run.events, c.events);
                 EXPECT_FALSE(run.partial);
+                sync_counts counted;
+                counted.count(run.events);
+                EXPECT_EQ(counted.losses, static_cast<std::uint64_t>(std::count_if(
+                                              c.events.begin(), c.events.end(), [](const sync_event &e) { return e.what == kind::lost; })));
+                EXPECT_EQ(counted.bytes_skipped, run.bytes_skipped);
             }
         }
     }
@@ -318,6 +325,7 @@ TEST(BlockSync, TheEndOfTheInput) {
     EXPECT_EQ(run.delivered.size(), blocks_sent + 3);
     EXPECT_EQ(run.events, (std::vector<sync_event>{{kind::lost, end_of_blocks},
                                                    {kind::ended_unsynced, end_of_blocks, 700, 3}}));
+    EXPECT_EQ(run.bytes_skipped, 700u);
     EXPECT_FALSE(run.partial);
 
     // Empty buffers, with and without resync, and the end given with nothing new.

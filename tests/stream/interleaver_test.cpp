@@ -163,7 +163,7 @@ TEST(Deinterleaver, InterleavedPositionNamesWhereEachDataByteWasSent) {
     convolutional_interleaver interleave(direction::interleave);
     const std::vector<std::uint8_t> sent = pass(interleave, blocks, 1000, true);
     for (std::size_t k = 0; k < blocks.size(); ++k)
-        ASSERT_EQ(sent[rs204::stream::interleaved_position(k)], blocks[k]) << "data byte " << k;
+        ASSERT_EQ(sent[static_cast<std::size_t>(rs204::stream::interleaved_position(k))], blocks[k]) << "data byte " << k;
 
     // Side information kept per byte of the sent stream comes back beside its data bytes.
     for (const std::size_t offset : {0u, 1u, 204u, 2243u, 5000u, 38u * 204u}) {
