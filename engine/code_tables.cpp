@@ -40,6 +40,7 @@
 //                 r is the coefficient of x^r: S_(15-r) lambda^(-188-r).
 #include "code_tables.h"
 
+#include <algorithm>
 #include <array>
 
 #include "field.h"
@@ -139,6 +140,12 @@ void build(layout_tables &t, rs204_layout layout) {
     const unsigned e = layout == RS204_NATIVE ? 136 : 135;
     for (unsigned k = 0; k < PACKET; k++)
         t.recurrence_in[k] = gf_alpha(e * (layout == RS204_NATIVE ? k : 203 - k));
+    for (unsigned m = 0; m < 8; m++) t.recurrence_affine[m] = gf.affine[t.recurrence[m]];
+    for (unsigned k = 0; k < PACKET; k++) {
+        t.recurrence_in_affine[k] = gf.affine[t.recurrence_in[k]];
+        std::copy_n(gf.mul_lo[t.recurrence_in[k]], 16, t.recurrence_in_nibbles[k][0]);
+        std::copy_n(gf.mul_hi[t.recurrence_in[k]], 16, t.recurrence_in_nibbles[k][1]);
+    }
     for (unsigned r = 0; r < PARITY; r++) {
         const unsigned power = layout == RS204_NATIVE ? 188 + r : 15 - r;  // of lambda^-1
         t.recurrence_out[r] = gf_alpha(255 - (e * power) % 255);

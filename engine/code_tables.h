@@ -31,6 +31,13 @@ struct layout_tables {
     uint8_t recurrence[8];
     uint8_t recurrence_in[PACKET];
     uint8_t recurrence_out[PARITY];
+    // The same constants as GF2P8AFFINEQB matrices (field.h's affine), for the GFNI kernel's
+    // broadcast memory operands.
+    alignas(64) uint64_t recurrence_affine[8];
+    alignas(64) uint64_t recurrence_in_affine[PACKET];
+    // And as the nibble tables of byte-shuffle products (field.h's mul_lo, mul_hi), for the AVX-512
+    // kernel's broadcast loads.
+    alignas(64) uint8_t recurrence_in_nibbles[PACKET][2][16];
     // syndrome[r][v][i]: v alpha^((first_root + i) c(r)), register byte r's share of S_(first_root+i).
     alignas(64) uint8_t syndrome[PARITY][256][PARITY];
     // Chien lanes: lane t tests codeword position position_of_lane[t] (lanes 204 and above repeat

@@ -237,6 +237,14 @@ struct recurrence_kernel {
         typename R::state s;
         for (auto &set : s)
             for (auto &v : set) v = P::zero();
+        if constexpr (SETS == 1 && requires(const uint8_t *first, vec(&state)[16]) {
+                          P::template state_after_data<BLOCK>(t, first, state);
+                      }) {
+            // The whole run of steps by the products' own code; the blocks are at a fixed stride.
+            P::template state_after_data<Received ? BLOCK : PACKET>(t, sources[0], s[0]);
+            finish<Received>(t, s, sources, r);
+            return;
+        }
         if constexpr (SETS == 1 && requires { &P::template step_quad<0>; }) {
             // Four steps at a time: the next chunk's rows are loaded and interleaved after the
             // first and the second four of this one, and its last round of the transposition is

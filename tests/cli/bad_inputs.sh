@@ -92,10 +92,19 @@ cat /dev/zero | "$RS204" encode -f 2> err.txt | head -c 100000 > /dev/null
 expect_status 141 "${PIPESTATUS[1]}" "closed pipe on endless input"
 [ -s err.txt ] && fail "closed pipe on endless input: not quiet"
 
-# Binary output to a terminal is refused (script gives the tool a terminal as stdout).
+# Binary output to a terminal is refused, and so is binary input from one, before anything is
+# read (script gives the tool a terminal as stdin and stdout).
 if command -v script > /dev/null; then
-  script -qec "'$RS204' encode packets.bin" /dev/null > tty.txt 2>&1; expect_status 1 $? "terminal output"
+  script -qec "'$RS204' encode packets.bin" /dev/null > tty.txt 2>&1 < /dev/null; expect_status 1 $? "terminal output"
   expect_in tty.txt "refusing to write binary output to a terminal" "terminal output"
+  rm -f tty_out.bin
+  for command in "check" "check -" "decode - tty_out.bin" "encode - tty_out.bin" "corrupt --rate 0.1 - tty_out.bin"; do
+    script -qec "'$RS204' $command" /dev/null > tty.txt 2>&1 < /dev/null; expect_status 1 $? "terminal input: $command"
+    expect_in tty.txt "refusing to read binary input from a terminal" "terminal input: $command"
+    [ -e tty_out.bin ] && fail "terminal input: $command left an output file"
+  done
+  script -qec "'$RS204' check /dev/tty" /dev/null > tty.txt 2>&1 < /dev/null; expect_status 1 $? "terminal input by name"
+  expect_in tty.txt "refusing to read binary input from a terminal ('/dev/tty')" "terminal input by name"
 else
   fail "script (util-linux) is missing: the terminal check cannot run"
 fi

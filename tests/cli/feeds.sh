@@ -174,9 +174,19 @@ expect_in usage.txt "Usage: rs204 check " "usage"
 grep -q "$(dirname "$RS204")" usage.txt && fail "usage shows the build path"
 "$RS204" check -f --threads 1 blocks 2> one.txt; expect_status 0 $? "one thread"
 expect_in one.txt "1 thread)" "one thread"
+# The help shows plain choices and metavariables, none of the parser's own notation
+# (ENUM:value in {conventional->1,...}, UINT:INTEGER in [...], TEXT, Excludes:).
 for command in encode decode check corrupt curve; do
   "$RS204" $command --help > help.txt; expect_status 0 $? "$command --help"
   expect_in help.txt "Examples:" "$command --help"
+  grep -nE 'ENUM|UINT|INT:|FLOAT|NUMBER|TEXT|->|Excludes|Needs:|\{[0-9]' help.txt &&
+    fail "$command --help shows the parser's notation"
 done
+"$RS204" decode --help > help.txt
+expect_in help.txt "--layout native|conventional|auto" "decode --help"
+expect_in help.txt "--threads N " "decode --help"
+expect_in help.txt "--interleave 12 " "decode --help"
+"$RS204" curve --help > help.txt
+expect_in help.txt "--channel errors|erasures|mixed" "curve --help"
 
 finish
