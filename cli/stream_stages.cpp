@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "progress.h"
 #include "stream_run.h"
@@ -90,6 +91,8 @@ int stream_run::deliver(batch &b) {
     report_.sync_events.insert(report_.sync_events.end(), b.events.begin(), b.events.end());
     sync_delivered_.count(b.events);
     if (log_.enabled()) log_batch(b);
+    // A log whose reader has gone (--log - | head) ends the run as a closed output does.
+    if (log_error_ == EPIPE) return EPIPE;
     if (out_record_ != 0 && !b.lost.empty()) {
         if (const int error = write_with_lost_packets(b); error != 0) return error;
     } else if (out_record_ != 0) {

@@ -63,7 +63,7 @@ std::optional<double> injected_rate(const run_report &report) {
 
 int run_report::status() const {
     if (signal != 0) return exit_signal_base + signal;
-    if (broken_pipe) return exit_signal_base + SIGPIPE;
+    if (broken_pipe) return exit_broken_pipe;
     if (!error.empty() || partial) return exit_error;
     return totals.lost() != 0 || bytes_skipped != 0 ? exit_data_lost : exit_ok;
 }

@@ -91,6 +91,15 @@ expect_json pipe.json error "output closed (broken pipe)"
 cat /dev/zero | "$RS204" encode -f 2> err.txt | head -c 100000 > /dev/null
 expect_status 141 "${PIPESTATUS[1]}" "closed pipe on endless input"
 [ -s err.txt ] && fail "closed pipe on endless input: not quiet"
+# So does a log on stdout whose reader has gone, even on endless input.
+"$RS204" check -f --log - --log-all --json logpipe.json zeros.bin 2> err.txt | head -c 1000 > /dev/null
+expect_status 141 "${PIPESTATUS[0]}" "closed log pipe"
+[ -s err.txt ] && { fail "closed log pipe: not quiet:"; cat err.txt >&2; }
+expect_json logpipe.json exit_status 141
+expect_json logpipe.json error "log closed (broken pipe)"
+timeout 60 cat /dev/zero | timeout 60 "$RS204" check --log - --log-all 2> err.txt | head -c 1000 > /dev/null
+expect_status 141 "${PIPESTATUS[1]}" "closed log pipe on endless input"
+[ -s err.txt ] && fail "closed log pipe on endless input: not quiet"
 
 # Binary output to a terminal is refused, and so is binary input from one, before anything is
 # read (script gives the tool a terminal as stdin and stdout).
