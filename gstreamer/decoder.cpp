@@ -85,7 +85,8 @@ struct Rs204DecClass {
 
 GstStaticPadTemplate sink_template =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-                            GST_STATIC_CAPS("video/mpegts, packetsize = (int) 204; application/octet-stream"));
+                            GST_STATIC_CAPS("video/mpegts, packetsize = (int) 204; " RS204_INTERLEAVED_CAPS
+                                            "; application/octet-stream"));
 GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
     GST_STATIC_CAPS("video/mpegts, packetsize = (int) 188, systemstream = (boolean) true"));
@@ -194,25 +195,26 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     return GST_FLOW_OK;
 }
 
-// The final counts; and a warning when nothing decoded, which is usually a mistake of the
-// pipeline (packets not yet encoded, the other layout or interleaving) rather than a bad channel.
+// The final counts; and an error when a stream ended without a block that decodes, which is
+// usually a mistake of the pipeline (packets not yet encoded, the other layout or interleaving)
+// and in any case gave nothing of what was sent.
 void finish(Rs204Filter *filter) {
     Rs204Dec *self = decoder(filter);
     GST_OBJECT_LOCK(self);
     const counts now = self->total;
     GST_OBJECT_UNLOCK(self);
+    post_stats(self);  // first, so that the counts are there whatever follows
     const guint64 blocks = now.outcomes.blocks();
     if (blocks == 0 && now.sync.bytes_skipped > 0)
-        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("No block found in the input"),
+        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("No block found in the input"),
                             ("%" G_GUINT64_FORMAT " bytes read and skipped, none at a 204-byte phase where blocks "
                              "decode: is the input 188-byte packets rather than blocks, or another layout?",
                              now.sync.bytes_skipped));
     else if (blocks > 0 && now.outcomes.uncorrectable == blocks)
-        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("No block could be decoded"),
+        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("No block could be decoded"),
                             ("all %" G_GUINT64_FORMAT " blocks are uncorrectable: blocks of the other layout, or "
                              "interleaved (or not) unlike the property says?",
                              blocks));
-    post_stats(self);
 }
 
 void set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec) {
