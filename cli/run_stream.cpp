@@ -32,6 +32,10 @@ std::size_t output_record(command what, const options &o) {
     return what == command::encode || what == command::corrupt || o.keep_parity ? block_size : packet_size;
 }
 
+// Threads reading ahead of the phase finder: one scans about 14 GB/s (the page faults included),
+// so a few keep ahead of the workers; none when the run is to use one core.
+std::size_t scouts_for(std::size_t workers) { return workers < 2 ? 0 : std::clamp<std::size_t>(workers / 4, 1, 4); }
+
 }  // namespace
 
 int run_stream_command(command what, const options &o) { return stream_run(what, o).run(); }
@@ -148,8 +152,9 @@ std::unique_ptr<input_source> stream_run::open_source() {
     if (erasures_) flags_at = [this](std::uint64_t offset) { return erasures_->at(offset, block_size).data(); };
     input_size_ = regular_size(in_);
     if (input_size_ && !interleave_->rewrites_input()) {
-        auto mapped = std::make_unique<mapped_source>(
-            in_.fd(), *input_size_, in_record_, report_.resync ? std::optional(sync) : std::nullopt, flags_at);
+        auto mapped = std::make_unique<mapped_source>(in_.fd(), *input_size_, in_record_,
+                                                      report_.resync ? std::optional(sync) : std::nullopt, flags_at,
+                                                      scouts_for(report_.threads));
         if (mapped->usable()) return mapped;
     }
     if (report_.resync) return std::make_unique<aligned_source>(sync, head_->source(), flags_at);

@@ -110,6 +110,10 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
                 const std::uint64_t usable = end_of_input || end == p ? end - p : end - p - 1;
                 p += usable / block_bytes * block_bytes;
             } else {
+                if (vouched_blocks_ != 0 && p == vouched_from_ && end > p) {
+                    p += std::min<std::uint64_t>(vouched_blocks_, (end - p - 1) / block_bytes) * block_bytes;
+                    vouched_blocks_ = 0;
+                }
                 while (end - p > block_bytes && *at(p) == sync_byte && *at(p + block_bytes) == sync_byte) p += block_bytes;
             }
             if (p != position_) {
@@ -205,6 +209,7 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
         result.keep_from = static_cast<std::size_t>(std::min(keep, end) - base_);
     }
     base_ += result.keep_from;
+    vouched_blocks_ = 0;  // (the bytes it spoke of may be moved over by now)
     return result;
 }
 

@@ -145,6 +145,15 @@ class block_sync {
     // buffer is fine.
     aligned_blocks align(std::span<std::uint8_t> buffer, bool end_of_input);
 
+    // The caller vouches that the bytes at offset, offset + 204, ..., offset + 204 * blocks are all
+    // the sync byte (a scan elsewhere read them): when the phase reaches offset in phase with
+    // nothing held back, the next align() takes those blocks as in the 0x47 cadence without
+    // reading them.  It holds for the next align() alone.
+    void vouch_cadence(std::uint64_t offset, std::size_t blocks) {
+        vouched_from_ = offset;
+        vouched_blocks_ = blocks;
+    }
+
     std::size_t max_kept_bytes() const {
         return std::max(lost_after_ * block_bytes + 1, (search_window_blocks + 2) * block_bytes);
     }
@@ -187,6 +196,8 @@ class block_sync {
     bool transport_stream_ = false;
     std::uint64_t skipped_ = 0;
     std::uint64_t lost_packets_ = 0;
+    std::uint64_t vouched_from_ = 0;
+    std::size_t vouched_blocks_ = 0;
 };
 
 // True when bytes look like a stream of 188-byte packets rather than 204-byte blocks: 0x47 at
