@@ -119,6 +119,7 @@ bool mapped_source::fill(batch &b) {
         const rs204::stream::aligned_blocks got = sync_->align(std::span(window, length), end);
         b.records = got.blocks;
         b.runs = got.runs;
+        b.lost = got.lost;
         b.events = got.events;
         if (got.partial) {
             partial_ = partial_record{got.partial->offset, got.partial->length};

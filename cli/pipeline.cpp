@@ -63,9 +63,10 @@ void read_batches(shared_state &state, const fill_function &fill) {
         b->records = 0;
         b->runs.clear();
         b->events.clear();
+        b->lost.clear();
         more = fill(*b);
         std::lock_guard lock(state.mutex);
-        if (b->records != 0 || !b->events.empty()) {
+        if (b->records != 0 || !b->events.empty() || !b->lost.empty()) {
             b->first_record = first_record;
             b->sequence = state.batches_read++;
             first_record += b->records;
@@ -95,6 +96,7 @@ void work_on_batches(shared_state &state, const process_function &process) {
         }
         b->counts = tally{};
         b->counts.records = b->records;
+        for (const rs204::stream::lost_run &r : b->lost) b->counts.lost_packets += r.count;
         if (b->records != 0) process(*b);
         std::lock_guard lock(state.mutex);
         state.done[static_cast<std::size_t>(b->sequence % count)] = b;
@@ -131,7 +133,7 @@ pipeline_result deliver_batches(shared_state &state, std::size_t output_record_b
         ++next;
         if (deliver) result.write_error = deliver(*b);
         if (result.write_error != 0) break;
-        result.bytes_out += b->records * output_record_bytes;
+        result.bytes_out += (b->records + b->counts.lost_packets) * output_record_bytes;
         result.totals.add(b->counts);
         {
             std::lock_guard lock(state.mutex);
