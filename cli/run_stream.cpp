@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "interrupt.h"
 #include "layout_probe.h"
+#include "payload_check.h"
 #include "mapped_source.h"
 #include "aligned_source.h"
 #include "block_sync.h"
@@ -119,12 +120,17 @@ bool stream_run::open_files() {
 // trailers that are not parity.  False (report_.error set) when the run is to stop before writing
 // anything.
 bool stream_run::probe_head() {
-    if (what_ == command::encode) return true;
-    const int error = head_->read_head(head_bytes(o_.interleave != 0));
+    if (what_ == command::encode && o_.any_payload) return true;
+    const int error = head_->read_head(what_ == command::encode ? rs204::stream::payload_head_bytes
+                                                               : head_bytes(o_.interleave != 0));
     if (error != 0 && error != ECANCELED) {
         report_.error = "cannot read '" + in_.name() + "' at offset " + std::to_string(head_->head().size()) + ": " +
                         std::strerror(error);
         return false;
+    }
+    if (what_ == command::encode) {
+        report_.error = rs204::stream::not_a_transport_stream(head_->head());
+        return report_.error.empty();
     }
     if (what_ == command::corrupt) {
         // The channel changes blocks; packets through it would come out as no stream at all.
