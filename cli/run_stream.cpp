@@ -32,6 +32,10 @@ std::size_t output_record(command what, const options &o) {
     return what == command::encode || what == command::corrupt || o.keep_parity ? block_size : packet_size;
 }
 
+// Threads reading ahead of the phase finder: one scans about 14 GB/s (the page faults included),
+// so a few keep ahead of the workers; none when the run is to use one core.
+std::size_t scouts_for(std::size_t workers) { return workers < 2 ? 0 : std::clamp<std::size_t>(workers / 4, 1, 4); }
+
 }  // namespace
 
 int run_stream_command(command what, const options &o) { return stream_run(what, o).run(); }
@@ -143,13 +147,14 @@ bool stream_run::probe_head() {
 // A regular file is read through a memory map, unless interleaving rewrites what was read; any
 // other input through the phase finder when it resynchronises, else in whole records.
 std::unique_ptr<input_source> stream_run::open_source() {
-    const rs204::stream::sync_options sync{engine_layout(layout_), o_.lost_after, true};
+    const rs204::stream::sync_options sync{engine_layout(layout_), o_.lost_after, true, o_.erasure_margin};
     rs204::stream::erasure_lookup flags_at;
     if (erasures_) flags_at = [this](std::uint64_t offset) { return erasures_->at(offset, block_size).data(); };
     input_size_ = regular_size(in_);
     if (input_size_ && !interleave_->rewrites_input()) {
-        auto mapped = std::make_unique<mapped_source>(
-            in_.fd(), *input_size_, in_record_, report_.resync ? std::optional(sync) : std::nullopt, flags_at);
+        auto mapped = std::make_unique<mapped_source>(in_.fd(), *input_size_, in_record_,
+                                                      report_.resync ? std::optional(sync) : std::nullopt, flags_at,
+                                                      scouts_for(report_.threads));
         if (mapped->usable()) return mapped;
     }
     if (report_.resync) return std::make_unique<aligned_source>(sync, head_->source(), flags_at);

@@ -46,13 +46,33 @@ guint64 scale(guint64 position, gsize from, gsize to) {
     return position / from * to;
 }
 
+// The output's caps: the source template's first structure, or with interleaving its second
+// when it has one (filter.h).
 gboolean send_caps(Rs204Filter *self) {
     Rs204FilterPrivate *priv = private_of(self);
     if (priv->caps_sent) return TRUE;
-    GstCaps *caps = gst_pad_get_pad_template_caps(priv->srcpad);
+    GST_OBJECT_LOCK(self);
+    const guint interleave = priv->interleave;
+    GST_OBJECT_UNLOCK(self);
+    GstCaps *all = gst_pad_get_pad_template_caps(priv->srcpad);
+    GstCaps *caps = gst_caps_copy_nth(all, interleave != 0 && gst_caps_get_size(all) > 1 ? 1 : 0);
+    gst_caps_unref(all);
     priv->caps_sent = gst_pad_set_caps(priv->srcpad, caps);
     gst_caps_unref(caps);
     return priv->caps_sent;
+}
+
+// Input whose caps say it is interleaved cannot be read without de-interleaving.
+gboolean accept_input_caps(Rs204Filter *self, GstCaps *caps) {
+    Rs204FilterPrivate *priv = private_of(self);
+    GST_OBJECT_LOCK(self);
+    const guint interleave = priv->interleave;
+    GST_OBJECT_UNLOCK(self);
+    if (interleave != 0 || gst_caps_is_empty(caps) || gst_caps_is_any(caps)) return TRUE;
+    if (!gst_structure_has_name(gst_caps_get_structure(caps, 0), RS204_INTERLEAVED_CAPS_NAME)) return TRUE;
+    GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("The input is interleaved: set interleave=12"),
+                      ("the input's caps are %s, and interleave is 0", RS204_INTERLEAVED_CAPS_NAME));
+    return FALSE;
 }
 
 // Fresh stream state from the current properties.
@@ -165,9 +185,13 @@ gboolean sink_event(GstPad *pad, GstObject *parent, GstEvent *event) {
     Rs204Filter *self = RS204_FILTER(parent);
     Rs204FilterPrivate *priv = private_of(self);
     switch (GST_EVENT_TYPE(event)) {
-        case GST_EVENT_CAPS:  // any accepted input gives the one output format
+        case GST_EVENT_CAPS: {  // any accepted input gives the one output format
+            GstCaps *caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            const gboolean accepted = accept_input_caps(self, caps);
             gst_event_unref(event);
-            return send_caps(self);
+            return accepted && send_caps(self);
+        }
         case GST_EVENT_SEGMENT:
             if (!send_caps(self)) {
                 gst_event_unref(event);
@@ -239,14 +263,6 @@ GstStateChangeReturn change_state(GstElement *element, GstStateChange transition
     Rs204Filter *self = RS204_FILTER(element);
     Rs204FilterPrivate *priv = private_of(self);
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
-        GST_OBJECT_LOCK(self);
-        const guint interleave = priv->interleave;
-        GST_OBJECT_UNLOCK(self);
-        if (interleave != 0 && interleave != interleave_depth) {
-            GST_ELEMENT_ERROR(self, LIBRARY, SETTINGS, ("interleave must be 0 or %u, not %u", interleave_depth, interleave),
-                              (nullptr));
-            return GST_STATE_CHANGE_FAILURE;
-        }
         priv->caps_sent = FALSE;
         priv->bytes_in = priv->bytes_out = 0;
         restart(self, TRUE);
@@ -265,7 +281,7 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *ps
             priv->layout = static_cast<rs204_layout>(g_value_get_enum(value));
             break;
         case PROP_INTERLEAVE:
-            priv->interleave = g_value_get_uint(value);
+            priv->interleave = static_cast<guint>(g_value_get_enum(value));
             break;
         default:
             G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -281,7 +297,7 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
             g_value_set_enum(value, priv->layout);
             break;
         case PROP_INTERLEAVE:
-            g_value_set_uint(value, priv->interleave);
+            g_value_set_enum(value, static_cast<gint>(priv->interleave));
             break;
         default:
             G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -336,11 +352,13 @@ static void rs204_filter_class_init(Rs204FilterClass *klass) {
                           RS204_NATIVE, flags));
     g_object_class_install_property(
         object_class, PROP_INTERLEAVE,
-        g_param_spec_uint("interleave", "Interleave",
+        g_param_spec_enum("interleave", "Interleave",
                           "Convolutional byte interleaving of the blocks: 0 (none) or 12 (depth 12, 17-byte cells, as "
-                          "the rs204 tool's --interleave 12; the interleaved stream is 11 blocks longer)",
-                          0, interleave_depth, 0, flags));
+                          "the rs204 tool's --interleave 12; the interleaved stream is 11 blocks longer and has caps "
+                          "of its own, " RS204_INTERLEAVED_CAPS_NAME ")",
+                          RS204_TYPE_INTERLEAVE, 0, flags));
     gst_type_mark_as_plugin_api(RS204_TYPE_LAYOUT, static_cast<GstPluginAPIFlags>(0));
+    gst_type_mark_as_plugin_api(RS204_TYPE_INTERLEAVE, static_cast<GstPluginAPIFlags>(0));
 }
 
 GType rs204_layout_get_type(void) {
@@ -351,6 +369,17 @@ GType rs204_layout_get_type(void) {
              "conventional"},
             {0, nullptr, nullptr}};
         return g_enum_register_static("Rs204Layout", values);
+    }();
+    return type;
+}
+
+GType rs204_interleave_get_type(void) {
+    static const GType type = [] {
+        static const GEnumValue values[] = {
+            {0, "No interleaving", "0"},
+            {static_cast<gint>(interleave_depth), "Depth 12, 17-byte cells: bursts of up to 96 bytes corrected", "12"},
+            {0, nullptr, nullptr}};
+        return g_enum_register_static("Rs204Interleave", values);
     }();
     return type;
 }

@@ -6,7 +6,7 @@
 RS204=$1 INSPECT=$2 WORK=$3
 source "$(dirname "$0")/common.sh"
 
-random_bytes 188 2 > packets.bin                # 204 whole packets
+"$INSPECT" packets 204 2 > packets.bin           # 204 whole packets
 "$RS204" encode -f -q packets.bin blocks.bin       # 204 blocks
 rm -f out.bin
 
@@ -63,8 +63,10 @@ expect_json auto.json layout native
 expect_same packets.bin out.bin "--layout auto"
 # Blocks of the other layout in a stream too damaged for either: each block is still tried, all
 # uncorrectable, and the tool points at --layout.
-"$RS204" corrupt -f -q --per-block 12 --seed 3 blocks.bin hopeless.bin
-"$RS204" decode -f --no-resync --layout conventional --json wrong.json hopeless.bin out.bin 2> err.txt
+random_bytes 188 2 > random.bin                   # 204 packets of random bytes
+"$RS204" encode -f -q --any-payload random.bin random.204
+"$RS204" corrupt -f -q --per-block 12 --seed 3 random.204 hopeless.bin
+"$RS204" decode -f --no-resync --any-payload --layout conventional --json wrong.json hopeless.bin out.bin 2> err.txt
 expect_status 2 $? "hopeless blocks"
 expect_in err.txt "--layout native reads the other one" "hopeless blocks"
 expect_json wrong.json uncorrectable 204
@@ -89,6 +91,15 @@ expect_json pipe.json error "output closed (broken pipe)"
 cat /dev/zero | "$RS204" encode -f 2> err.txt | head -c 100000 > /dev/null
 expect_status 141 "${PIPESTATUS[1]}" "closed pipe on endless input"
 [ -s err.txt ] && fail "closed pipe on endless input: not quiet"
+# So does a log on stdout whose reader has gone, even on endless input.
+"$RS204" check -f --log - --log-all --json logpipe.json zeros.bin 2> err.txt | head -c 1000 > /dev/null
+expect_status 141 "${PIPESTATUS[0]}" "closed log pipe"
+[ -s err.txt ] && { fail "closed log pipe: not quiet:"; cat err.txt >&2; }
+expect_json logpipe.json exit_status 141
+expect_json logpipe.json error "log closed (broken pipe)"
+timeout 60 cat /dev/zero | timeout 60 "$RS204" check --log - --log-all 2> err.txt | head -c 1000 > /dev/null
+expect_status 141 "${PIPESTATUS[1]}" "closed log pipe on endless input"
+[ -s err.txt ] && fail "closed log pipe on endless input: not quiet"
 
 # Binary output to a terminal is refused, and so is binary input from one, before anything is
 # read (script gives the tool a terminal as stdin and stdout).

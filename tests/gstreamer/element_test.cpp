@@ -225,7 +225,9 @@ TEST(Rs204Dec, StatsIntervalPostsCountsWhileDataFlows) {
 }
 
 TEST(Rs204Dec, OutputOffsetsCountOutputBytesAcrossAResync) {
-    // 20 blocks, 30 stray bytes, 20 more: the stray bytes are skipped, every packet comes out.
+    // 20 blocks, 30 stray bytes, 20 more: the stray bytes are skipped, every packet comes out;
+    // the stray bytes start with a sync byte, as a block hit by a slip would, so they are taken
+    // for one lost packet: a marked null packet between the two halves.
     const bytes sent = packets(40, 4);
     const bytes blocks = encoded(sent);
     bytes stream(blocks.begin(), blocks.begin() + 20 * RS204_BLOCK_BYTES);
@@ -233,7 +235,11 @@ TEST(Rs204Dec, OutputOffsetsCountOutputBytesAcrossAResync) {
     stream.insert(stream.end(), blocks.begin() + 20 * RS204_BLOCK_BYTES, blocks.end());
     const run_result r = run("rs204dec name=dec", chunks(stream, 1000));
 
-    EXPECT_EQ(r.joined(), sent);
+    bytes expected(sent.begin(), sent.begin() + 20 * RS204_PACKET_BYTES);
+    expected.insert(expected.end(), {0x47, 0x9F, 0xFF, 0x10});
+    expected.insert(expected.end(), RS204_PACKET_BYTES - 4, 0xFF);
+    expected.insert(expected.end(), sent.begin() + 20 * RS204_PACKET_BYTES, sent.end());
+    EXPECT_EQ(r.joined(), expected);
     guint64 next = 0;
     for (const output_buffer &o : r.outputs) {
         EXPECT_EQ(o.offset, next);
