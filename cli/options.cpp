@@ -109,6 +109,8 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
     case command::encode:
         declare_interleave(sub, o, "interleave the blocks (depth 12, 17-byte cells) after encoding; 11 blocks "
                                    "longer, to flush the interleaver");
+        sub.add_flag("--any-payload", o.any_payload,
+                     "encode whatever 188-byte records come: no check that the input is a transport stream");
         sub.footer("Examples:\n  rs204 encode clip.ts clip.204\n  ffmpeg ... -f mpegts - | rs204 encode --interleave 12 > "
                    "feed.204");
         break;
@@ -135,8 +137,16 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
                      "records from the start, without resynchronising");
         sub.add_option("--erasures", o.erasures,
                        "erasure flags: a regular FILE with one byte per input byte, nonzero = erased (up to 16 "
-                       "per block corrected, e + 2f <= 16 with f other errors)")
+                       "per block corrected, e + 2f <= 16 - M with f other errors)")
             ->type_name("MAP");
+        sub.add_option("--erasure-margin", o.erasure_margin,
+                       "checks a decoding with flags must leave unused, 0 .. 16 (default 2; 0 only for maps known to "
+                       "flag every error: with many flags, a map that misses errors gives wrong packets)")
+            ->check(whole_from(0, 16))
+            ->type_name("M");
+        sub.add_flag("--any-payload", o.any_payload,
+                     "the packets need not be transport packets: a decoded packet whose first byte is not 0x47 is "
+                     "not counted and marked as lost");
         if (what == command::decode) {
             sub.add_flag("--keep-parity", o.keep_parity, "write the corrected 204-byte blocks instead");
             sub.add_flag("--mark-tei", o.mark_tei,
