@@ -76,16 +76,18 @@ void decode_soft_batch(const decode_options &options, std::span<const std::uint8
     } else {
         rs204_decode_many_soft(options.layout, out.data(), soft, n, status.data());
     }
-    rs204::stream::count_outcomes(status, counts, options.mark_tei, out, out_size);
+    rs204::stream::count_outcomes(status, counts, {options.mark_tei, !options.any_payload}, out.first(n * out_size),
+                                  out_size);
 }
 
-void check_soft_batch(rs204_layout layout, std::span<const std::uint8_t> llrs, std::size_t n, tally &counts,
+void check_soft_batch(const decode_options &options, std::span<const std::uint8_t> llrs, std::size_t n, tally &counts,
                       std::span<std::int8_t> kept) {
     const std::span<std::int8_t> status = status_buffer(n, kept);
     thread_local std::vector<std::uint8_t> packets;
     packets.resize(n * packet_size);
-    rs204_decode_many_soft(layout, packets.data(), reinterpret_cast<const std::int8_t *>(llrs.data()), n, status.data());
-    rs204::stream::count_outcomes(status, counts);
+    rs204_decode_many_soft(options.layout, packets.data(), reinterpret_cast<const std::int8_t *>(llrs.data()), n,
+                           status.data());
+    rs204::stream::count_outcomes(status, counts, {false, !options.any_payload}, packets, packet_size);
 }
 
 void check_batch(const decode_options &options, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,

@@ -37,7 +37,7 @@ void decode_soft_batch(const decode_options &options, std::span<const std::uint8
                        std::size_t n, tally &counts, std::span<std::int8_t> status = {});
 
 // Counts the soft bits' decodings (and keeps the statuses), as check_batch.
-void check_soft_batch(rs204_layout layout, std::span<const std::uint8_t> llrs, std::size_t n, tally &counts,
+void check_soft_batch(const decode_options &options, std::span<const std::uint8_t> llrs, std::size_t n, tally &counts,
                       std::span<std::int8_t> status = {});
 
 // Corrects in place and only counts (and keeps the statuses and takes flags, as decode_batch;

@@ -81,7 +81,7 @@ void stream_run::process(batch &b) {
         break;
     case command::check:
         if (o_.soft)
-            check_soft_batch(engine, in_bytes, n, b.counts, status);
+            check_soft_batch(decode_how_, in_bytes, n, b.counts, status);
         else
             check_batch(decode_how_, in_bytes, n, b.counts, status, flags);
         break;
