@@ -72,12 +72,19 @@ void stream_run::process(batch &b) {
     switch (what_) {
     case command::encode: encode_batch(engine, in_bytes, out_bytes, n); break;
     case command::decode:
-        if (o_.strip)
+        if (o_.soft)
+            decode_soft_batch(decode_how_, in_bytes, out_bytes, n, b.counts, status);
+        else if (o_.strip)
             strip_batch(in_bytes, out_bytes, n);
         else
             decode_batch(decode_how_, in_bytes, out_bytes, n, b.counts, status, flags);
         break;
-    case command::check: check_batch(decode_how_, in_bytes, n, b.counts, status, flags); break;
+    case command::check:
+        if (o_.soft)
+            check_soft_batch(decode_how_, in_bytes, n, b.counts, status);
+        else
+            check_batch(decode_how_, in_bytes, n, b.counts, status, flags);
+        break;
     case command::corrupt: corrupt_batch(channel_, in_bytes, out_bytes, n, b.first_record, b.counts, flags); break;
     }
 }

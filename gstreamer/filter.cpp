@@ -12,7 +12,13 @@ namespace {
 
 constexpr guint interleave_depth = rs204::stream::interleave_branches;
 
-enum { PROP_0, PROP_LAYOUT, PROP_INTERLEAVE };
+enum { PROP_0, PROP_LAYOUT, PROP_INTERLEAVE, PROP_GATHER };
+
+// Records gathered before they are processed, unless a property says otherwise: enough that the
+// engine runs its widest kernels (buffers of 4096 bytes hold 20 blocks; runs under 64 blocks
+// leave the 512-bit kernels), few enough that the latency stays a few milliseconds at broadcast
+// rates.  The measurements are in docs/performance.md.
+constexpr guint gather_default = 256;
 
 struct Rs204FilterPrivate {
     GstPad *sinkpad;
@@ -20,6 +26,7 @@ struct Rs204FilterPrivate {
     GstAdapter *adapter;
     rs204_layout layout;  // the properties, under the object lock
     guint interleave;
+    guint gather;         // records to queue before processing them
     guint64 bytes_in;   // stream offsets of the next input and output byte
     guint64 bytes_out;  // (under the object lock: position queries read it)
     gboolean caps_sent;
@@ -87,12 +94,17 @@ void restart(Rs204Filter *self, gboolean new_stream) {
     RS204_FILTER_GET_CLASS(self)->start(self, layout, interleave, new_stream);
 }
 
-// Hands the queued bytes to the subclass and pushes what it makes of them.
-GstFlowReturn drain(Rs204Filter *self, gboolean at_eos) {
+// Hands the queued bytes to the subclass and pushes what it makes of them: once `gather` records
+// are queued, or with `now` whatever is queued (as much as the subclass can decide on), or at EOS
+// everything.
+GstFlowReturn drain(Rs204Filter *self, gboolean at_eos, gboolean now = FALSE) {
     Rs204FilterClass *klass = RS204_FILTER_GET_CLASS(self);
     Rs204FilterPrivate *priv = private_of(self);
     const gsize queued = gst_adapter_available(priv->adapter);
-    if (!at_eos && (queued == 0 || queued < klass->wanted(self))) return GST_FLOW_OK;
+    GST_OBJECT_LOCK(self);
+    const gsize gathered = now ? 0 : priv->gather * klass->in_record;
+    GST_OBJECT_UNLOCK(self);
+    if (!at_eos && (queued == 0 || queued < std::max(klass->wanted(self), gathered))) return GST_FLOW_OK;
 
     guint64 distance = 0;
     const GstClockTime pts = gst_adapter_prev_pts(priv->adapter, &distance);
@@ -184,7 +196,14 @@ GstEvent *output_segment(Rs204Filter *self, GstEvent *event) {
 gboolean sink_event(GstPad *pad, GstObject *parent, GstEvent *event) {
     Rs204Filter *self = RS204_FILTER(parent);
     Rs204FilterPrivate *priv = private_of(self);
-    switch (GST_EVENT_TYPE(event)) {
+    // What was gathered goes out before any event that follows it in the stream (a new segment, a
+    // gap, tags); a flush drops it with the rest of the queue, and EOS drains everything.
+    const GstEventType type = GST_EVENT_TYPE(event);
+    if (GST_EVENT_IS_SERIALIZED(event) && type != GST_EVENT_EOS && type != GST_EVENT_FLUSH_STOP) {
+        const GstFlowReturn result = drain(self, FALSE, TRUE);
+        if (result != GST_FLOW_OK) GST_DEBUG_OBJECT(self, "output before %s: %s", GST_EVENT_TYPE_NAME(event), gst_flow_get_name(result));
+    }
+    switch (type) {
         case GST_EVENT_CAPS: {  // any accepted input gives the one output format
             GstCaps *caps = nullptr;
             gst_event_parse_caps(event, &caps);
@@ -229,6 +248,15 @@ gboolean src_event(GstPad *pad, GstObject *parent, GstEvent *event) {
         }
     }
     return gst_pad_event_default(pad, parent, event);
+}
+
+// A drain query (upstream changing its buffers, for one) is answered once the gathered records are out.
+gboolean sink_query(GstPad *pad, GstObject *parent, GstQuery *query) {
+    if (GST_QUERY_TYPE(query) == GST_QUERY_DRAIN) {
+        const GstFlowReturn result = drain(RS204_FILTER(parent), FALSE, TRUE);
+        if (result != GST_FLOW_OK) GST_DEBUG_OBJECT(parent, "output for the drain query: %s", gst_flow_get_name(result));
+    }
+    return gst_pad_query_default(pad, parent, query);
 }
 
 // Byte durations and positions upstream answers, as output bytes.
@@ -283,6 +311,9 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *ps
         case PROP_INTERLEAVE:
             priv->interleave = static_cast<guint>(g_value_get_enum(value));
             break;
+        case PROP_GATHER:
+            priv->gather = g_value_get_uint(value);
+            break;
         default:
             G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
@@ -299,6 +330,9 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
         case PROP_INTERLEAVE:
             g_value_set_enum(value, static_cast<gint>(priv->interleave));
             break;
+        case PROP_GATHER:
+            g_value_set_uint(value, priv->gather);
+            break;
         default:
             G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
@@ -314,6 +348,7 @@ void constructed(GObject *object) {
     priv->sinkpad = gst_pad_new_from_template(gst_element_class_get_pad_template(klass, "sink"), "sink");
     gst_pad_set_chain_function(priv->sinkpad, chain);
     gst_pad_set_event_function(priv->sinkpad, sink_event);
+    gst_pad_set_query_function(priv->sinkpad, sink_query);
     gst_element_add_pad(GST_ELEMENT(self), priv->sinkpad);
     priv->srcpad = gst_pad_new_from_template(gst_element_class_get_pad_template(klass, "src"), "src");
     gst_pad_set_event_function(priv->srcpad, src_event);
@@ -334,6 +369,7 @@ static void rs204_filter_init(Rs204Filter *self) {
     priv->adapter = gst_adapter_new();
     priv->layout = RS204_NATIVE;
     priv->interleave = 0;
+    priv->gather = gather_default;
 }
 
 static void rs204_filter_class_init(Rs204FilterClass *klass) {
@@ -357,6 +393,15 @@ static void rs204_filter_class_init(Rs204FilterClass *klass) {
                           "the rs204 tool's --interleave 12; the interleaved stream is 11 blocks longer and has caps "
                           "of its own, " RS204_INTERLEAVED_CAPS_NAME ")",
                           RS204_TYPE_INTERLEAVE, 0, flags));
+    g_object_class_install_property(
+        object_class, PROP_GATHER,
+        g_param_spec_uint("gather", "Gather",
+                          "Records (packets or blocks) queued across input buffers before they are processed at "
+                          "once, so that small buffers reach the codec's fastest kernels; the output waits for them "
+                          "(at most gather records of the stream's duration; EOS, a drain query and every event "
+                          "in the stream take out what is queued). 1: each buffer as it comes",
+                          1, 1 << 20, gather_default,
+                          static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING)));
     gst_type_mark_as_plugin_api(RS204_TYPE_LAYOUT, static_cast<GstPluginAPIFlags>(0));
     gst_type_mark_as_plugin_api(RS204_TYPE_INTERLEAVE, static_cast<GstPluginAPIFlags>(0));
 }

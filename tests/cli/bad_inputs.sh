@@ -36,6 +36,26 @@ expect_json partial.json exit_status 1
 head -c 1000 packets.bin | "$RS204" encode -f -q > out.bin 2> err.txt; expect_status 1 $? "partial packet"
 expect_in err.txt "partial packet: 60 bytes at offset 940" "partial packet"
 [ "$(stat -c %s out.bin)" -eq $((5 * 204)) ] || fail "partial packet: the 5 whole packets were not written"
+# encode takes only a transport stream from its first byte: what the input looks like instead is
+# said, nothing is written; --any-payload encodes it all the same.
+{ head -c 3 packets.bin; cat packets.bin; } > shifted.bin
+for ((k = 0; k < 100; k++)); do printf '\0\0\0\0'; dd if=packets.bin bs=188 skip=$k count=1 status=none; done > m2ts.bin
+random_bytes 50 7 > noise.bin
+#        input       what it looks like
+for entry in "blocks.bin|the input looks like 204-byte blocks (0x47 every 204 bytes): did you mean decode?" \
+             "m2ts.bin|the input looks like 192-byte packets (0x47 every 192 bytes: M2TS" \
+             "noise.bin|the input is not a transport stream: no sync byte 0x47 every 188 bytes" \
+             "shifted.bin|the input's packets start at byte 3, not at its first byte"; do
+  IFS='|' read -r input message <<< "$entry"
+  rm -f out.bin
+  "$RS204" encode "$input" out.bin 2> err.txt; expect_status 1 $? "encode $input"
+  expect_in err.txt "$message" "encode $input"
+  [ -e out.bin ] && fail "encode $input: output written"
+  whole=$(($(stat -c %s "$input") / 188))
+  head -c $((whole * 188)) "$input" | "$RS204" encode -q --any-payload - > out.bin
+  expect_status 0 $? "encode --any-payload $input"
+  [ "$(stat -c %s out.bin)" -eq $((whole * 204)) ] || fail "encode --any-payload $input: not every record"
+done
 # The partial record's bytes are read once: bytes_in is the input's length, from a pipe as from a file.
 head -c 1000 packets.bin | "$RS204" encode -f -q --json piped.json > out.bin 2> /dev/null
 expect_json piped.json bytes_in 1000
@@ -88,7 +108,7 @@ head -c $((204 * 50000)) /dev/zero > zeros.bin
 [ -s err.txt ] && { fail "closed pipe: not quiet:"; cat err.txt >&2; }
 expect_json pipe.json exit_status 141
 expect_json pipe.json error "output closed (broken pipe)"
-cat /dev/zero | "$RS204" encode -f 2> err.txt | head -c 100000 > /dev/null
+cat /dev/zero | "$RS204" encode -f --any-payload 2> err.txt | head -c 100000 > /dev/null
 expect_status 141 "${PIPESTATUS[1]}" "closed pipe on endless input"
 [ -s err.txt ] && fail "closed pipe on endless input: not quiet"
 # So does a log on stdout whose reader has gone, even on endless input.
