@@ -13,10 +13,12 @@ out with the one sent:
 Packets that occur once in the stream anchor the comparison; between two anchors, the packets out
 are matched against those sent in between, so a loss is counted where it happens.
 
-    scripts/damage_report.py --tool build/cli/rs204 [--plugin build/gstreamer-1.0] STREAM.ts [KIND ...]
+    scripts/damage_report.py --tool build/cli/rs204 [--plugin build/gstreamer-1.0] [--margins 0,1,2]
+                             STREAM.ts [KIND ...]
 
 KIND: dropouts, erasures-perfect, erasures-missed, slips, burst-60-in-4, burst-300,
-interleaved-cut (all by default).  Needs numpy, and gst-launch-1.0 for --plugin.
+interleaved-cut (all by default).  --margins decodes the erasure kinds once with each
+--erasure-margin given (else with the tool's default).  Needs numpy, and gst-launch-1.0 for --plugin.
 """
 import argparse
 import os
@@ -31,6 +33,9 @@ TEI = 0x80
 
 
 def run(cmd, env=None):
+    """Runs cmd, its output file (the last argument) removed first (the tool refuses to replace one)."""
+    if os.path.exists(cmd[-1]):
+        os.remove(cmd[-1])
     r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     if r.returncode not in (0, 2):
         sys.exit(f"{' '.join(cmd)} failed ({r.returncode}): {r.stderr.decode(errors='replace')}")
@@ -147,13 +152,14 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--plugin", help="folder of the GStreamer plugin (libgstrs204.so)")
     parser.add_argument("--seed", type=int, default=21)
+    parser.add_argument("--margins", help="comma-separated erasure margins for the erasure kinds")
     parser.add_argument("stream")
     parser.add_argument("kinds", nargs="*", default=list(KINDS))
     a = parser.parse_args()
     sent = packets_of(a.stream)
     env = dict(os.environ, GST_PLUGIN_PATH=os.path.abspath(a.plugin)) if a.plugin else None
     print(f"{len(sent)} packets sent")
-    print(f"{'damage':<18} {'decoder':<7} {'exact':>8} {'marked':>7} {'wrong':>6} {'lost':>6} {'extra':>6}")
+    print(f"{'damage':<18} {'decoder':<9} {'exact':>8} {'marked':>7} {'wrong':>6} {'lost':>6} {'extra':>6}")
     with tempfile.TemporaryDirectory() as tmp:
         path = lambda name: os.path.join(tmp, name)  # noqa: E731
         for kind in a.kinds:
@@ -173,19 +179,25 @@ def main():
                 run([a.tool, "encode", "-q", path("sent.ts"), path("sent.204")])
                 received, flags = KINDS[kind](np.fromfile(path("sent.204"), np.uint8), rng)
             received.tofile(path("received.204"))
-            map_option = []
+            map_options = [("tool", [])]
             if flags is not None:
                 flags.tofile(path("map"))
-                map_option = ["--erasures", path("map")]
-            run([a.tool, "decode", "-q", "--mark-tei", *interleave, *map_option, path("received.204"), path("out.ts")])
-            results = [("tool", compare(sent, packets_of(path("out.ts"))))]
+                margins = a.margins.split(",") if a.margins else [None]
+                map_options = [("tool" if m is None else f"tool m={m}",
+                                ["--erasures", path("map")] + ([] if m is None else ["--erasure-margin", m]))
+                               for m in margins]
+            results = []
+            for name, options in map_options:
+                run([a.tool, "decode", "-q", "--mark-tei", *interleave, *options, path("received.204"),
+                     path("out.ts")])
+                results.append((name, compare(sent, packets_of(path("out.ts")))))
             if a.plugin and flags is None:
                 props = ["interleave=12"] if interleave else []
                 run(["gst-launch-1.0", "-q", "filesrc", f"location={path('received.204')}", "!", "rs204dec",
                      "mark-tei=true", *props, "!", "filesink", f"location={path('gst.ts')}"], env)
                 results.append(("plugin", compare(sent, packets_of(path("gst.ts")))))
             for decoder, c in results:
-                print(f"{kind:<18} {decoder:<7} {c['exact']:>8} {c['marked']:>7} {c['wrong']:>6} {c['lost']:>6} "
+                print(f"{kind:<18} {decoder:<9} {c['exact']:>8} {c['marked']:>7} {c['wrong']:>6} {c['lost']:>6} "
                       f"{c['extra']:>6}", flush=True)
 
 
