@@ -53,7 +53,11 @@ int stream_run::conclude(const pipeline_result &result) {
                         " read before it were processed and written";
         return finish(true);
     }
-    if (const int read_error = source_->error_code(); read_error != 0) {
+    if (const std::optional<std::uint64_t> cut = erasures_ ? erasures_->cut_to() : std::nullopt) {
+        report_.error = "cannot read the erasure map '" + o_.erasures + "': it was cut to " + std::to_string(*cut) +
+                        " of its " + std::to_string(erasures_->size()) +
+                        " bytes while it was read; the output stops before the cut";
+    } else if (const int read_error = source_->error_code(); read_error != 0) {
         report_.error = "cannot read '" + in_.name() + "' at offset " + std::to_string(report_.bytes_in) + ": " +
                         source_->error_reason();
     } else if (!report_partial(result)) {

@@ -91,9 +91,9 @@ void stream_run::process(batch &b) {
 
 // On the delivering thread, in input order: log, write the output and the flags, count.
 int stream_run::deliver(batch &b) {
-    if (!source_->intact(b)) {
+    if (!source_->intact(b) || (erasures_ && erasures_->cut_to())) {
         input_changed_ = true;
-        return source_->error_code();
+        return ENODATA;
     }
     report_.sync_events.insert(report_.sync_events.end(), b.events.begin(), b.events.end());
     sync_delivered_.count(b.events);

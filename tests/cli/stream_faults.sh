@@ -25,6 +25,17 @@ size=$(stat -c %s cut.ts)
 [ $((size % 188)) -eq 0 ] || fail "a file cut short: $size bytes written, not whole packets"
 expect_same <(head -c "$size" big.ts) cut.ts "a file cut short: what was written"
 
+# The same for an erasure map cut short while it is read.
+"$RS204" encode -q -f big.ts big
+"$RS204" corrupt -q -f --erasure-rate 0.01 --erasures-out big.map --seed 2 big big.received
+{ "$RS204" decode -f --threads 2 --erasures big.map big.received - 2> cut.txt; echo $? > cut.status; } |
+  { head -c 65536 > cut.ts; truncate -s 1000000 big.map; cat >> cut.ts; }
+expect_status 1 "$(cat cut.status)" "an erasure map cut short while it is read"
+expect_in cut.txt "the erasure map 'big.map': it was cut to 1000000 of its $((110000 * 204)) bytes" "a map cut short"
+size=$(stat -c %s cut.ts)
+[ $((size % 188)) -eq 0 ] || fail "a map cut short: $size bytes written, not whole packets"
+expect_same <(head -c "$size" big.ts) cut.ts "a map cut short: what was written"
+
 # SIGINT while encode --interleave 12 holds the last 11 blocks in the interleaver: the flush is
 # written too, so every packet reported written comes back.
 rm -f feed && mkfifo feed
