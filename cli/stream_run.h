@@ -52,7 +52,7 @@ class stream_run {
     int conclude(const pipeline_result &result);
     int write_failed(int error);
     void write_tail();
-    bool report_partial(const pipeline_result &result);
+    bool report_partial();
     void close_outputs(const pipeline_result &result);
     void close_data_outputs();
     int finish(bool print_summary);

@@ -51,6 +51,18 @@ expect_json il_int.json bytes_out $(((30 + 11) * 204))
 "$RS204" decode -q -f --interleave 12 il_int il_int.ts; expect_status 0 $? "decode of an interrupted interleaved encode"
 expect_same <(head -c $((30 * 188)) ts) il_int.ts "SIGINT during encode --interleave 12: the packets written"
 
+# corrupt --interleave 12 stopped the same way: its flush goes through the channel, every block
+# read comes out, and the count leaves out the padding that flushed it.
+"$RS204" corrupt -f --interleave 12 --rate 0 --seed 1 feed il_corrupt 2> il_corrupt.txt & pid=$!
+exec 3<> feed
+head -c $((30 * 204)) blocks >&3
+sleep 0.5
+kill -INT $pid
+wait $pid; expect_status 130 $? "corrupt --interleave 12, SIGINT"
+exec 3>&-
+expect_in il_corrupt.txt "the 30 blocks read before it" "corrupt --interleave 12, SIGINT"
+expect_same <(head -c $((30 * 204)) blocks) il_corrupt "corrupt --interleave 12, SIGINT: the blocks written"
+
 # bytes_in counts a partial last record once, from a file and from a pipe, interleaved or not.
 head -c 1000 ts > part.ts
 head -c 10000 interleaved > part.il
