@@ -85,7 +85,7 @@ awk 'FNR == NR { flag[$1] = 1; e[int($1 / 204)]++; next }
              if (e[b] > 0 && e[b] + 2 * f[b] > 14 && e[b] + 2 * f[b] <= 16) print b > "last_checks.txt"
              if ((e[b] > 0 && e[b] + 2 * f[b] > 14) || (e[b] == 0 && f[b] > 8)) print b } }' \
   flagged.txt changed.txt > beyond_margin.txt
-"$RS204" decode -q --erasures mixed1.map --json margin.json mixed1.204 margin.bin; expect_status 2 $? "default margin"
+"$RS204" decode -f -q --erasures mixed1.map --json margin.json mixed1.204 margin.bin; expect_status 2 $? "default margin"
 cmp -l packets.bin margin.bin | awk '{ print int(($1 - 1) / 188) }' | sort -un > wrong.txt
 [ -z "$(comm -23 wrong.txt <(sort -n beyond_margin.txt))" ] || fail "default margin: blocks within reach not restored"
 [ -s last_checks.txt ] || fail "mixed: no block within the last two checks"

@@ -4,14 +4,14 @@
 # caps, a description for every property), and a bad setting is refused when the pipeline starts.
 source "$(dirname "$0")/gst_common.sh"
 
-gst-inspect-1.0 rs204 >plugin.txt 2>plugin.err || fail "gst-inspect-1.0 rs204 failed"
+gst_inspect rs204 >plugin.txt 2>plugin.err || fail "gst-inspect-1.0 rs204 failed"
 [ -s plugin.err ] && { fail "gst-inspect-1.0 rs204 wrote to stderr:"; cat plugin.err >&2; }
 expect_in plugin.txt "rs204enc: RS(204,188) encoder" "plugin lists the encoder"
 expect_in plugin.txt "rs204dec: RS(204,188) decoder" "plugin lists the decoder"
 grep -qE '^  License +MIT/X11$' plugin.txt || fail "the plugin does not give its licence as MIT/X11"
 
 for element in rs204enc rs204dec; do
-  gst-inspect-1.0 $element >$element.txt 2>$element.err || fail "gst-inspect-1.0 $element failed"
+  gst_inspect $element >$element.txt 2>$element.err || fail "gst-inspect-1.0 $element failed"
   [ -s $element.err ] && { fail "gst-inspect-1.0 $element wrote to stderr:"; cat $element.err >&2; }
   for text in "SINK template: 'sink'" "SRC template: 'src'" "video/mpegts" "application/octet-stream" \
               "layout" "interleave" "(1): conventional"; do
@@ -44,10 +44,10 @@ done
 # interleave=12 refuses.
 interleaved_caps="application/x-rs204-interleaved, depth=(int)12, packetsize=(int)204"
 "$PACKETS" 50 3 >packets.ts
-gst-launch-1.0 -v filesrc location=packets.ts ! rs204enc interleave=12 ! fakesink >il_caps.log 2>&1 ||
+gst_launch -v filesrc location=packets.ts ! rs204enc interleave=12 ! fakesink >il_caps.log 2>&1 ||
   fail "rs204enc interleave=12 failed"
 expect_in il_caps.log "rs204enc0.GstPad:src: caps = $interleaved_caps" "rs204enc interleave=12: its caps"
-gst-launch-1.0 -v filesrc location=packets.ts ! rs204enc ! fakesink >plain_caps.log 2>&1 || fail "rs204enc failed"
+gst_launch -v filesrc location=packets.ts ! rs204enc ! fakesink >plain_caps.log 2>&1 || fail "rs204enc failed"
 expect_in plain_caps.log "rs204enc0.GstPad:src: caps = video/mpegts, packetsize=(int)204, systemstream=(boolean)true" \
   "rs204enc: its caps"
 launch_messages il_plain.log filesrc location=packets.ts ! rs204enc interleave=12 ! rs204dec ! fakesink &&
