@@ -344,6 +344,11 @@ void register_all() {
                 add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(batch), name_of(w),
                     [&impl, w, batch](benchmark::State &s) { engine_benchmark(s, &impl, w, batch); });
         }
+        // Runs shorter than the widest kernels' groups of 64 blocks, and the tails of longer ones.
+        for (workload w : {workload::encode, workload::clean})
+            for (size_t batch : {size_t{16}, size_t{32}, size_t{48}})
+                add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(batch), name_of(w),
+                    [&impl, w, batch](benchmark::State &s) { engine_benchmark(s, &impl, w, batch); });
         for (workload w : {workload::clean, workload::eight_errors}) {
             auto *b = add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(big_batch_blocks), name_of(w),
                           [&impl, w](benchmark::State &s) { threaded_benchmark(s, &impl, w); });

@@ -27,7 +27,8 @@ namespace {
     "vpxorq " P ", " B ", " B "\n\t"
 #define RS204_GFNI_STEP(E, NEXT, WORK, R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, R13, R14, R15) \
     NEXT(E, R14)                                                                                               \
-    RS204_GFNI_ADD(1, R15, "%%zmm26", R14, R0)                                                                 \
+    "vgf2p8affineqb $0, " RS204_GFNI_H(1) ", " R15 ", %%zmm26\n\t"                                           \
+    "vpternlogq $0x96, %%zmm25, %%zmm26, " R14 "\n\t" "vpxorq %%zmm26, " R0 ", " R0 "\n\t"                 \
     RS204_GFNI_ADD(2, R15, "%%zmm27", R13, R1)                                                                 \
     RS204_GFNI_ADD(3, R15, "%%zmm26", R12, R2)                                                                 \
     RS204_GFNI_ADD(4, R15, "%%zmm27", R11, R3)                                                                 \
@@ -39,8 +40,9 @@ namespace {
 #define RS204_GFNI_ENTER(BUF, HALF, LH, ROW, TO)                                                               \
     "vmovdqa64 64*" #HALF "(%[" #BUF "]), %%zmm25\n\t"                                                         \
     "vpunpck" LH "qdq 512+64*" #HALF "(%[" #BUF "]), %%zmm25, %%zmm25\n\t"                                     \
-    "vgf2p8affineqb $0, 8*" #ROW "(%[in])%{1to8%}, %%zmm25, %%zmm25\n\t"                                      \
-    "vpxorq %%zmm25, " TO ", " TO "\n\t"
+    "vgf2p8affineqb $0, 8*" #ROW "(%[in])%{1to8%}, %%zmm25, %%zmm25\n\t"
+#define RS204_GFNI_ENTER_TO(BUF, HALF, LH, ROW, TO)                                                            \
+    RS204_GFNI_ENTER(BUF, HALF, LH, ROW, TO) "vpxorq %%zmm25, " TO ", " TO "\n\t"
 #define RS204_GFNI_SETUP                                                                                       \
     "vpbroadcastq 0(%[h]), %%zmm28\n\t" "vpbroadcastq 8(%[h]), %%zmm29\n\t"                                    \
     "vpbroadcastq 16(%[h]), %%zmm30\n\t" "vpbroadcastq 24(%[h]), %%zmm31\n\t"
@@ -59,13 +61,15 @@ struct affine_products : vec512 {
     template <std::size_t Stride>
     [[gnu::always_inline]] static void state_after_data(const layout_tables &t, const uint8_t *first, vec (&s)[16]) {
         RS204_ZMM_PASS_VARIABLES(first, reinterpret_cast<const uint8_t *>(t.recurrence_in_affine));
-        asm volatile(RS204_ZMM_PASS_TEXT(RS204_GFNI_STEP, RS204_GFNI_ENTER, RS204_GFNI_SETUP)
+        asm volatile(RS204_ZMM_PASS_TEXT(RS204_GFNI_STEP, RS204_GFNI_ENTER, RS204_GFNI_ENTER_TO, RS204_GFNI_SETUP)
                          RS204_ZMM_PASS_OPERANDS(8, t.recurrence_affine));
     }
 #endif
 };
 
-using gfni_policy = wide_policy<affine_products, recurrence_kernel<affine_products, 1>>;
+// Runs of 20 to 63 blocks on the kernel padded with zero blocks: a pass of the kernel costs about
+// what the four-chain path takes for 19 blocks (measured on Zen 5).
+using gfni_policy = wide_policy<affine_products, recurrence_kernel<affine_products, 1>, 20>;
 
 }  // namespace
 
