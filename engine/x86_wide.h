@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "batch.h"
+#include "x86_erasures.h"
 #include "x86_locator.h"
 #include "x86_roots.h"
 #include "x86_streaming.h"
@@ -321,7 +322,7 @@ inline void copy_packet(uint8_t *to, const uint8_t *from) {
 // followed by zero blocks (whose remainders are dropped): the kernel costs the same for any count,
 // and from there on less than the four-chain path.
 template <class P, class Kernel, std::size_t PaddedFrom = Kernel::group>
-struct wide_policy : vector_locator {
+struct wide_policy : vector_locator, vector_erasures {
     static constexpr std::size_t group = Kernel::group;
     static constexpr std::size_t padded_from = PaddedFrom;
 

@@ -2,8 +2,8 @@
 // The whole 188 steps of the recurrence (x86_wide.h) over 64 blocks in 512-bit vectors, written out
 // by hand for a native optimized build, for the products of both 512-bit implementations: the 16
 // state vectors stay in zmm0..15 from the first step to the last, so that the feedback chain never
-// goes through memory.  With RS204_EMULATE_SIMD (any CPU, for tests), without optimization or with
-// RS204_INLINE_ASM off, the intrinsics path of x86_wide.h runs instead.
+// goes through memory.  With RS204_EMULATE_SIMD (any CPU, for tests), without optimization, with
+// RS204_INLINE_ASM off or with clang (below), the intrinsics path of x86_wide.h runs instead.
 //
 // A step t with S_m in zmm((m - t) mod 16), f = S_15 + e_t already in zmm((15 - t) mod 16):
 //     p_k = f h_k (k = 1..8),
@@ -33,7 +33,10 @@
 #include "x86_vec512.h"
 #include "x86_wide.h"
 
-#if defined(RS204_INLINE_ASM) && !defined(RS204_EMULATE_SIMD) && defined(__OPTIMIZE__)
+// GCC only: clang 14 takes the pass's text (a string literal beyond 64 KB) only with a warning, and
+// its assembler encodes a broadcast operand of GF2P8AFFINEQB with its 8-bit displacement scaled by
+// 64 instead of 8 (the wrong matrix); there the intrinsics path runs.
+#if defined(RS204_INLINE_ASM) && !defined(RS204_EMULATE_SIMD) && defined(__OPTIMIZE__) && !defined(__clang__)
 #define RS204_ZMM_ASSEMBLY 1
 #endif
 
