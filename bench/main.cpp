@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ReedSolomon.h"
+#include "awgn_channel.h"
 #include "rs204/rs204.h"
 #include "rs204_implementations.hpp"
 
@@ -190,6 +191,64 @@ void memcpy_benchmark(benchmark::State &state, bool encode_shape, size_t batch) 
 }
 
 // One call of `batch` blocks per iteration, walking through the first batch_blocks blocks.
+// Soft bits of blocks of random data sent over white Gaussian noise at ebn0_db (0: noise alone,
+// uniform soft bits that are near no codeword, so that every block fails hard decoding and is
+// searched to the end), with their hard decisions.  soft_pool blocks, 13 MB of soft bits: in the
+// last-level cache, and enough for the blocks that need the search to come at their rate.
+constexpr size_t soft_pool = 8192;
+constexpr size_t soft_batch = 256;
+struct soft_inputs {
+    std::vector<int8_t> llrs;
+    std::vector<uint8_t> hard;
+};
+
+const soft_inputs &soft_inputs_for(double ebn0_db) {
+    static std::map<double, soft_inputs> all;
+    soft_inputs &in = all[ebn0_db];
+    if (!in.llrs.empty()) return in;
+    std::mt19937_64 rng(1632);
+    in.llrs.resize(soft_pool * RS204_SOFT_BITS);
+    in.hard.resize(soft_pool * block_bytes);
+    const rs204_test::awgn_channel channel(ebn0_db > 0 ? ebn0_db : 10);
+    std::vector<uint8_t> packet(packet_bytes), block(block_bytes);
+    for (size_t i = 0; i < soft_pool; i++) {
+        int8_t *llr = &in.llrs[i * RS204_SOFT_BITS];
+        for (auto &b : packet) b = static_cast<uint8_t>(rng());
+        portable().encode_many(RS204_NATIVE, block.data(), packet.data(), 1);
+        if (ebn0_db > 0)
+            channel.soft_bits(block.data(), llr, rng);
+        else
+            for (size_t k = 0; k < RS204_SOFT_BITS; k++) llr[k] = static_cast<int8_t>(static_cast<int>(rng() % 255) - 127);
+        for (size_t k = 0; k < block_bytes; k++) {
+            uint8_t byte = 0;
+            for (size_t j = 0; j < 8; j++) byte = static_cast<uint8_t>(byte << 1 | (llr[8 * k + j] < 0));
+            in.hard[i * block_bytes + k] = byte;
+        }
+    }
+    return in;
+}
+
+// Soft decoding of batches from the pool (soft), or hard decoding of the same blocks' hard
+// decisions (not soft): their ratio at a level is what the search costs there.
+void soft_benchmark(benchmark::State &state, const rs204::implementation *impl, double ebn0_db, bool soft,
+                    size_t batch) {
+    const soft_inputs &in = soft_inputs_for(ebn0_db);
+    std::vector<uint8_t> out(batch * packet_bytes);
+    std::vector<int8_t> status(batch);
+    size_t at = 0, failed = 0, blocks = 0;
+    for (auto _ : state) {
+        failed += soft ? impl->decode_many_soft(RS204_NATIVE, out.data(), &in.llrs[at * RS204_SOFT_BITS], batch,
+                                                status.data())
+                       : impl->decode_many(RS204_NATIVE, out.data(), &in.hard[at * block_bytes], batch, status.data());
+        benchmark::DoNotOptimize(out.data());
+        blocks += batch;
+        at += batch;
+        if (at + batch > soft_pool) at = 0;
+    }
+    count_blocks(state, batch);
+    state.counters["failed"] = benchmark::Counter(static_cast<double>(failed) / static_cast<double>(blocks));
+}
+
 void engine_benchmark(benchmark::State &state, const rs204::implementation *impl, workload w, size_t batch) {
     const inputs &in = inputs_for(w);
     std::vector<uint8_t> out(batch_blocks * block_bytes);
@@ -349,6 +408,19 @@ void register_all() {
             for (size_t batch : {size_t{16}, size_t{32}, size_t{48}})
                 add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(batch), name_of(w),
                     [&impl, w, batch](benchmark::State &s) { engine_benchmark(s, &impl, w, batch); });
+        // Soft decoding at 6.5 and 7 dB, and at 6.77 dB, where hard decoding fails 1e-3 of the blocks,
+        // beside hard decoding of the same blocks; and a batch of blocks that all fail (noise).
+        for (const double level : {6.5, 6.77, 7.0}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%.2fdB", level);
+            for (bool soft : {true, false})
+                add(prefix + "/" + (soft ? "decode_soft_" : "decode_hard_") + name + "/batch:" + std::to_string(soft_batch),
+                    "decode_4_errors", [&impl, level, soft](benchmark::State &s) {
+                        soft_benchmark(s, &impl, level, soft, soft_batch);
+                    });
+        }
+        add(prefix + "/decode_soft_all_fail/batch:64", "decode_uncorrectable",
+            [&impl](benchmark::State &s) { soft_benchmark(s, &impl, 0, true, 64); });
         for (workload w : {workload::clean, workload::eight_errors}) {
             auto *b = add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(big_batch_blocks), name_of(w),
                           [&impl, w](benchmark::State &s) { threaded_benchmark(s, &impl, w); });

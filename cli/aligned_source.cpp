@@ -27,6 +27,7 @@ bool aligned_source::fill(batch &b) {
     const auto take = [&](const rs204::stream::aligned_blocks &got) {
         b.records = got.blocks;
         b.runs = got.runs;
+        b.lost.insert(b.lost.end(), got.lost.begin(), got.lost.end());  // after calls that delivered nothing
         b.events.insert(b.events.end(), got.events.begin(), got.events.end());
     };
     for (;;) {

@@ -43,19 +43,23 @@ void decode_batch(const decode_options &options, std::span<const std::uint8_t> b
     if (options.keep_parity) {
         out_size = block_size;
         std::memcpy(out.data(), blocks.data(), n * block_size);
-        rs204_correct_many_erasures(options.layout, out.data(), flags, n, status.data());
+        rs204_correct_many_erasures_margin(options.layout, out.data(), flags, n, options.erasure_margin, status.data());
     } else {
-        rs204_decode_many_erasures(options.layout, out.data(), blocks.data(), flags, n, status.data());
+        rs204_decode_many_erasures_margin(options.layout, out.data(), blocks.data(), flags, n, options.erasure_margin,
+                                          status.data());
     }
-    rs204::stream::count_outcomes(status, counts, options.mark_tei, out, out_size);
+    rs204::stream::count_outcomes(status, counts, {options.mark_tei, !options.any_payload}, out.first(n * out_size),
+                                  out_size);
 }
 
-void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
+void check_batch(const decode_options &options, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
                  std::span<std::int8_t> kept, std::span<const std::uint8_t> erased) {
     const std::span<std::int8_t> status = status_buffer(n, kept);
     const std::uint8_t *flags = count_flags(erased, n, counts);
-    rs204_correct_many_erasures(layout, blocks.data(), flags, n, status.data());  // clean blocks are not written to
-    rs204::stream::count_outcomes(status, counts);
+    // Clean blocks are not written to.
+    rs204_correct_many_erasures_margin(options.layout, blocks.data(), flags, n, options.erasure_margin, status.data());
+    rs204::stream::count_outcomes(status, counts, {false, !options.any_payload}, blocks.first(n * block_size),
+                                  block_size);
 }
 
 void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> packets, std::size_t n) {

@@ -15,7 +15,9 @@ namespace rs204::cli {
 struct decode_options {
     rs204_layout layout = RS204_NATIVE;
     bool keep_parity = false;  // write corrected 204-byte blocks instead of the 188 data bytes
-    bool mark_tei = false;     // flag every uncorrectable packet (stream::mark_uncorrectable)
+    bool mark_tei = false;     // flag every lost packet (stream::mark_uncorrectable)
+    bool any_payload = false;  // false: a decoded packet must start with 0x47 (outcome_rules)
+    int erasure_margin = 0;    // checks a decoding with flags leaves unused
 };
 
 // packets (n * 188) -> blocks (n * 204)
@@ -29,8 +31,9 @@ void decode_batch(const decode_options &options, std::span<const std::uint8_t> b
                   std::size_t n, tally &counts, std::span<std::int8_t> status = {},
                   std::span<const std::uint8_t> erased = {});
 
-// Corrects in place and only counts (and keeps the statuses and takes flags, as decode_batch).
-void check_batch(rs204_layout layout, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
+// Corrects in place and only counts (and keeps the statuses and takes flags, as decode_batch;
+// keep_parity and mark_tei do not apply).
+void check_batch(const decode_options &options, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
                  std::span<std::int8_t> status = {}, std::span<const std::uint8_t> erased = {});
 
 // blocks (n * 204) -> their first 188 bytes, nothing decoded.

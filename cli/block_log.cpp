@@ -13,7 +13,10 @@ namespace rs204::cli {
 void block_log::block(std::uint64_t index, std::uint64_t offset, int status) {
     if (!enabled() || (status == 0 && !every_block_)) return;
     char line[160];
-    const char *outcome = status < 0 ? "uncorrectable" : status == 0 ? "clean" : "corrected";
+    const char *outcome = status == rs204::stream::not_a_transport_packet ? "not_a_transport_packet"
+                          : status < 0                                    ? "uncorrectable"
+                          : status == 0                                   ? "clean"
+                                                                          : "corrected";
     std::snprintf(line, sizeof line, "{\"block\":%llu,\"offset\":%llu,\"outcome\":\"%s\",\"bytes_corrected\":%d}\n",
                   static_cast<unsigned long long>(index), static_cast<unsigned long long>(offset), outcome,
                   status > 0 ? status : 0);
@@ -29,7 +32,10 @@ void block_log::event(const rs204::stream::sync_event &event) {
     case rs204::stream::sync_event::kind::ended_unsynced: j["event"] = "ended_unsynced"; break;
     }
     j["offset"] = event.offset;
-    if (event.what != rs204::stream::sync_event::kind::lost) j["bytes_skipped"] = event.skipped;
+    if (event.what != rs204::stream::sync_event::kind::lost) {
+        j["bytes_skipped"] = event.skipped;
+        j["lost_packets"] = event.lost_packets;
+    }
     pending_ += j.dump() + "\n";
 }
 
@@ -41,6 +47,8 @@ void block_log::stats(double seconds, const tally &totals, std::uint64_t bytes_s
     s["clean"] = totals.by_corrections[0];
     s["corrected"] = totals.corrected();
     s["uncorrectable"] = totals.uncorrectable;
+    s["not_transport_packets"] = totals.not_transport_packets;
+    s["lost_packets"] = totals.lost_packets;
     s["bytes_corrected"] = totals.bytes_corrected();
     const std::optional<double> rate = totals.estimated_byte_error_rate();
     s["estimated_byte_error_rate"] = rate ? nlohmann::ordered_json(*rate) : nlohmann::ordered_json(nullptr);

@@ -62,7 +62,7 @@ void unguard() {
 
 mapped_source::mapped_source(int fd, std::uint64_t size, std::size_t record_bytes,
                              const std::optional<rs204::stream::sync_options> &resync,
-                             const rs204::stream::erasure_lookup &erasures)
+                             const rs204::stream::erasure_lookup &erasures, std::size_t scouts)
     : fd_(fd), size_(size), record_bytes_(record_bytes) {
     if (resync) sync_.emplace(*resync, erasures);
     if (size == 0 || size > SIZE_MAX) return;  // (a 32-bit process reads larger files instead)
@@ -71,10 +71,12 @@ mapped_source::mapped_source(int fd, std::uint64_t size, std::size_t record_byte
     map_ = static_cast<std::uint8_t *>(map);
     ::madvise(map_, static_cast<std::size_t>(size_), MADV_SEQUENTIAL);
     guard(map_, size_);
+    if (sync_ && scouts != 0) scout_.emplace(map_, size_, scouts);
 }
 
 mapped_source::~mapped_source() {
     if (map_ == nullptr) return;
+    scout_.reset();
     unguard();
     ::munmap(map_, static_cast<std::size_t>(size_));
 }
@@ -110,9 +112,14 @@ bool mapped_source::fill(batch &b) {
     const bool end = position_ + length == size_;
     b.data = window;
     if (sync_) {
+        if (scout_ && length != 0) {
+            const std::size_t known = scout_->sync_run(position_, position_ + length);
+            if (known > 1) sync_->vouch_cadence(position_, known - 1);
+        }
         const rs204::stream::aligned_blocks got = sync_->align(std::span(window, length), end);
         b.records = got.blocks;
         b.runs = got.runs;
+        b.lost = got.lost;
         b.events = got.events;
         if (got.partial) {
             partial_ = partial_record{got.partial->offset, got.partial->length};

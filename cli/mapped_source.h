@@ -15,6 +15,7 @@
 #include <span>
 
 #include "block_sync.h"
+#include "cadence_scout.h"
 #include "input_source.h"
 
 namespace rs204::cli {
@@ -23,9 +24,10 @@ class mapped_source final : public input_source {
   public:
     // Maps fd (a regular file of `size` bytes); check usable() after.  resync: the phase is found
     // and kept (records are then 204-byte blocks), judged with the erasure flags given; otherwise
-    // whole records of record_bytes.
+    // whole records of record_bytes.  scouts: threads that read the blocks' first bytes ahead of
+    // the phase finder (cadence_scout), so that it reads only where the cadence breaks; 0 for none.
     mapped_source(int fd, std::uint64_t size, std::size_t record_bytes, const std::optional<rs204::stream::sync_options> &resync,
-                  const rs204::stream::erasure_lookup &erasures = {});
+                  const rs204::stream::erasure_lookup &erasures = {}, std::size_t scouts = 0);
     mapped_source(const mapped_source &) = delete;
     mapped_source &operator=(const mapped_source &) = delete;
     ~mapped_source();
@@ -55,6 +57,7 @@ class mapped_source final : public input_source {
     std::uint64_t size_ = 0, position_ = 0, released_ = 0;
     std::size_t record_bytes_;
     std::optional<rs204::stream::block_sync> sync_;
+    std::optional<cadence_scout> scout_;  // after the map: its threads read it
     std::optional<partial_record> partial_;
     std::span<const std::uint8_t> leftover_;
 };

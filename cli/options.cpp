@@ -21,6 +21,9 @@ std::string shown(double value) {
     return text;
 }
 
+// The help shows each option with a plain metavariable (N, P, FILE, the choices) and its range in
+// words, so the validators below carry no description of their own for CLI11 to print.
+
 // A finite decimal number from low to high; CLI11 puts the option's name before the message.
 CLI::Validator number_from(double low, double high) {
     return CLI::Validator(
@@ -33,7 +36,7 @@ CLI::Validator number_from(double low, double high) {
             if (value < low || value > high) return "'" + text + "' is outside " + shown(low) + " .. " + shown(high);
             return "";
         },
-        "NUMBER in [" + shown(low) + ", " + shown(high) + "]");
+        "");
 }
 
 // A whole number from low to high, written with digits only (no sign, so -5 never wraps).
@@ -48,7 +51,7 @@ CLI::Validator whole_from(std::uint64_t low, std::uint64_t high) {
                 return "'" + text + "' is outside " + std::to_string(low) + " .. " + std::to_string(high);
             return "";
         },
-        "INTEGER in [" + std::to_string(low) + ", " + std::to_string(high) + "]");
+        "");
 }
 
 const std::map<std::string, layout_choice> layouts_with_auto = {
@@ -58,17 +61,19 @@ const std::map<std::string, layout_choice> layouts = {{"native", layout_choice::
 
 void declare_layout(CLI::App &sub, options &o, bool automatic) {
     sub.add_option("--layout", o.layout,
-                   automatic ? "native (the reference codec's blocks), conventional, or auto (picked from the "
-                               "first blocks, and said)"
-                             : "native (the reference codec's blocks) or conventional")
-        ->transform(CLI::CheckedTransformer(automatic ? layouts_with_auto : layouts))
-        ->default_str("native");
+                   automatic ? "native (the default: the reference codec's blocks), conventional, or auto (picked "
+                               "from the first blocks, and said)"
+                             : "native (the default: the reference codec's blocks) or conventional")
+        ->transform(CLI::CheckedTransformer(automatic ? layouts_with_auto : layouts).description(""))
+        ->type_name(automatic ? "native|conventional|auto" : "native|conventional");
 }
 
 void declare_threads(CLI::App &sub, options &o) {
     o.threads = std::max(1u, std::thread::hardware_concurrency());
-    sub.add_option("--threads", o.threads, "worker threads (default: all cores; memory stays bounded whatever the number)")
-        ->check(whole_from(1, 1024));
+    sub.add_option("--threads", o.threads,
+                   "worker threads, 1 .. 1024 (default: all cores; memory stays bounded whatever the number)")
+        ->check(whole_from(1, 1024))
+        ->type_name("N");
 }
 
 void declare_force(CLI::App &sub, options &o) {
@@ -78,11 +83,14 @@ void declare_force(CLI::App &sub, options &o) {
 
 void declare_seed(CLI::App &sub, options &o) {
     sub.add_option("--seed", o.seed, "seed of the channel, 0 .. 2^64-1 (default: a fresh one, reported)")
-        ->check(whole_from(0, UINT64_MAX));
+        ->check(whole_from(0, UINT64_MAX))
+        ->type_name("S");
 }
 
 void declare_interleave(CLI::App &sub, options &o, const char *what) {
-    sub.add_option("--interleave", o.interleave, what)->check(CLI::IsMember({std::size_t{12}}));
+    sub.add_option("--interleave", o.interleave, what)
+        ->check(CLI::IsMember({std::size_t{12}}).description(""))
+        ->type_name("12");
 }
 
 }  // namespace
@@ -90,17 +98,19 @@ void declare_interleave(CLI::App &sub, options &o, const char *what) {
 void declare_stream_command(CLI::App &sub, command what, options &o) {
     const bool writes = what != command::check;
     const bool decodes = what == command::decode || what == command::check;
-    sub.add_option("IN", o.input, "input file, - or none for stdin");
-    if (writes) sub.add_option("OUT", o.output, "output file, - or none for stdout");
+    sub.add_option("IN", o.input, "input file, - or none for stdin")->type_name("FILE");
+    if (writes) sub.add_option("OUT", o.output, "output file, - or none for stdout")->type_name("FILE");
     declare_layout(sub, o, decodes);
     declare_threads(sub, o);
-    sub.add_option("--json", o.json, "write a JSON summary to FILE, or to stdout with -");
+    sub.add_option("--json", o.json, "write a JSON summary to FILE, or to stdout with -")->type_name("FILE");
     sub.add_flag("--quiet,-q", o.quiet, "no summary on stderr (errors are still reported)");
     declare_force(sub, o);
     switch (what) {
     case command::encode:
         declare_interleave(sub, o, "interleave the blocks (depth 12, 17-byte cells) after encoding; 11 blocks "
                                    "longer, to flush the interleaver");
+        sub.add_flag("--any-payload", o.any_payload,
+                     "encode whatever 188-byte records come: no check that the input is a transport stream");
         sub.footer("Examples:\n  rs204 encode clip.ts clip.204\n  ffmpeg ... -f mpegts - | rs204 encode --interleave 12 > "
                    "feed.204");
         break;
@@ -108,18 +118,31 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
     case command::check:
         declare_interleave(sub, o, "de-interleave (depth 12) before decoding: the input came from encode --interleave 12");
         sub.add_flag("--no-resync", o.no_resync, "read every 204 bytes from the start as a block: no search for the phase");
-        sub.add_option("--lost-after", o.lost_after, "blocks in a row out of phase that mean the phase is lost")
+        sub.add_option("--lost-after", o.lost_after,
+                       "blocks in a row out of phase that mean the phase is lost, 1 .. 1000 (default " +
+                           std::to_string(o.lost_after) + ")")
             ->check(whole_from(1, 1000))
-            ->capture_default_str();
-        sub.add_option("--log", o.log, "write JSON Lines to FILE: one record per corrected or uncorrectable block, "
-                                       "and every loss and regain of the phase");
+            ->type_name("N");
+        sub.add_option("--log", o.log, "write JSON Lines to FILE, or to stdout with -: one record per corrected or "
+                                       "uncorrectable block, and every loss and regain of the phase")
+            ->type_name("FILE");
         sub.add_flag("--log-all", o.log_all, "log every block, clean ones too");
         sub.add_option("--stats-interval", o.stats_interval,
-                       "also log counts and error rate every SECONDS (for a live feed)")
-            ->check(number_from(0.01, 86400));
+                       "also log counts and error rate every SECONDS, 0.01 .. 86400 (for a live feed)")
+            ->check(number_from(0.01, 86400))
+            ->type_name("SECONDS");
         sub.add_option("--erasures", o.erasures,
                        "erasure flags: a regular FILE with one byte per input byte, nonzero = erased (up to 16 "
-                       "per block corrected, e + 2f <= 16 with f other errors)");
+                       "per block corrected, e + 2f <= 16 - M with f other errors)")
+            ->type_name("MAP");
+        sub.add_option("--erasure-margin", o.erasure_margin,
+                       "checks a decoding with flags must leave unused, 0 .. 16 (default 2; 0 only for maps known to "
+                       "flag every error: with many flags, a map that misses errors gives wrong packets)")
+            ->check(whole_from(0, 16))
+            ->type_name("M");
+        sub.add_flag("--any-payload", o.any_payload,
+                     "the packets need not be transport packets: a decoded packet whose first byte is not 0x47 is "
+                     "not counted and marked as lost");
         if (what == command::decode) {
             sub.add_flag("--keep-parity", o.keep_parity, "write the corrected 204-byte blocks instead");
             sub.add_flag("--mark-tei", o.mark_tei,
@@ -138,19 +161,23 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
         }
         break;
     case command::corrupt: {
-        CLI::Option *rate = sub.add_option("--rate", o.rate, "change each byte with probability P")->check(number_from(0, 1));
-        CLI::Option *per_block = sub.add_option("--per-block", o.per_block, "change exactly N bytes of every block")
-                                     ->check(whole_from(0, RS204_BLOCK_BYTES));
-        rate->excludes(per_block);
-        sub.add_option("--burst", o.burst, "errors in runs of L consecutive bytes (with --rate, runs go on into "
-                                           "the next block)")
+        sub.add_option("--rate", o.rate, "change each byte with probability P, 0 .. 1")
+            ->check(number_from(0, 1))
+            ->type_name("P");
+        sub.add_option("--per-block", o.per_block, "change exactly N bytes of every block, 0 .. 204 (not with --rate)")
+            ->check(whole_from(0, RS204_BLOCK_BYTES))
+            ->type_name("N");
+        sub.add_option("--burst", o.burst, "errors in runs of L consecutive bytes, 1 .. 204 (default " +
+                                               std::to_string(o.burst) + "; with --rate, runs go on into the next block)")
             ->check(whole_from(1, RS204_BLOCK_BYTES))
-            ->capture_default_str();
+            ->type_name("L");
         sub.add_option("--erasure-rate", o.erasure_rate,
-                       "also erase each byte with probability R: a random value, flagged in --erasures-out")
-            ->check(number_from(0, 1));
+                       "also erase each byte with probability R, 0 .. 1: a random value, flagged in --erasures-out")
+            ->check(number_from(0, 1))
+            ->type_name("R");
         sub.add_option("--erasures-out", o.erasures_out,
-                       "write the erasure flags to FILE: one byte per output byte, 1 = erased");
+                       "write the erasure flags to FILE: one byte per output byte, 1 = erased")
+            ->type_name("FILE");
         declare_seed(sub, o);
         declare_interleave(sub, o, "apply the channel to the interleaved stream (depth 12) and de-interleave again: "
                                    "the errors an interleaved link leaves in the blocks");
@@ -163,27 +190,41 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
 }
 
 void declare_curve_command(CLI::App &sub, options &o) {
-    sub.add_option("OUT", o.output, "CSV file, - or none for stdout");
+    sub.add_option("OUT", o.output, "CSV file, - or none for stdout")->type_name("FILE");
     declare_layout(sub, o, false);
     declare_threads(sub, o);
-    sub.add_option("--json", o.json, "write the points and a summary as JSON to FILE, or to stdout with -");
-    sub.add_option("--blocks", o.blocks, "blocks per rate")->check(whole_from(1, std::uint64_t{1} << 40))->capture_default_str();
-    sub.add_option("--points", o.points, "rates measured")->check(whole_from(1, 1000))->capture_default_str();
-    sub.add_option("--from", o.from, "lowest byte error rate")->check(number_from(1e-9, 1))->capture_default_str();
-    sub.add_option("--to", o.to, "highest byte error rate")->check(number_from(1e-9, 1))->capture_default_str();
-    sub.add_option("--burst", o.burst, "errors in runs of L consecutive bytes, across blocks (the burst channel)")
+    sub.add_option("--json", o.json, "write the points and a summary as JSON to FILE, or to stdout with -")
+        ->type_name("FILE");
+    sub.add_option("--blocks", o.blocks, "blocks per rate, 1 .. 2^40 (default " + std::to_string(o.blocks) + ")")
+        ->check(whole_from(1, std::uint64_t{1} << 40))
+        ->type_name("N");
+    sub.add_option("--points", o.points, "rates measured, 1 .. 1000 (default " + std::to_string(o.points) + ")")
+        ->check(whole_from(1, 1000))
+        ->type_name("N");
+    sub.add_option("--from", o.from, "lowest byte error rate, 1e-9 .. 1 (default " + shown(o.from) + ")")
+        ->check(number_from(1e-9, 1))
+        ->type_name("P");
+    sub.add_option("--to", o.to, "highest byte error rate, 1e-9 .. 1 (default " + shown(o.to) + ")")
+        ->check(number_from(1e-9, 1))
+        ->type_name("P");
+    sub.add_option("--burst", o.burst,
+                   "errors in runs of L consecutive bytes, across blocks (the burst channel), 1 .. 204 (default " +
+                       std::to_string(o.burst) + ")")
         ->check(whole_from(1, RS204_BLOCK_BYTES))
-        ->capture_default_str();
+        ->type_name("L");
     declare_interleave(sub, o, "interleave (depth 12) between encoding and the channel, de-interleave before decoding");
     sub.add_option("--channel", o.channel,
-                   "errors (sweep the byte error rate), erasures (sweep the erasure probability, decoded with the "
-                   "flags) or mixed (erasures swept, errors at --error-rate among the other bytes)")
+                   "errors (the default: sweep the byte error rate), erasures (sweep the erasure probability, "
+                   "decoded with the flags) or mixed (erasures swept, errors at --error-rate among the other bytes)")
         ->transform(CLI::CheckedTransformer(std::map<std::string, curve_kind>{
-            {"errors", curve_kind::errors}, {"erasures", curve_kind::erasures}, {"mixed", curve_kind::mixed}}))
-        ->default_str("errors");
-    sub.add_option("--error-rate", o.error_rate, "with --channel mixed: the byte error rate of the unerased bytes")
+            {"errors", curve_kind::errors}, {"erasures", curve_kind::erasures}, {"mixed", curve_kind::mixed}})
+                        .description(""))
+        ->type_name("errors|erasures|mixed");
+    sub.add_option("--error-rate", o.error_rate,
+                   "with --channel mixed: the byte error rate of the unerased bytes, 0 .. 1 (default " +
+                       shown(o.error_rate) + ")")
         ->check(number_from(0, 1))
-        ->capture_default_str();
+        ->type_name("Q");
     declare_seed(sub, o);
     sub.add_flag("--quiet,-q", o.quiet, "no table on stderr");
     declare_force(sub, o);
@@ -195,6 +236,7 @@ void declare_curve_command(CLI::App &sub, options &o) {
 std::string cross_check(command what, const options &o) {
     if (what == command::corrupt && !o.rate && !o.per_block && !o.erasure_rate)
         return "corrupt needs --rate P, --per-block N or --erasure-rate R";
+    if (o.rate && o.per_block) return "--rate and --per-block are two channels: give one of them";
     if (o.erasure_rate && o.erasures_out.empty()) return "--erasure-rate needs --erasures-out FILE for the flags";
     if (o.erasures_out == "-") return "--erasures-out needs a file: stdout carries the blocks";
     if (!o.erasures.empty() && o.strip) return "--strip decodes nothing: it takes no --erasures";

@@ -33,6 +33,9 @@ struct options {
     bool log_all = false;
     double stats_interval = 0;
     std::string erasures;  // the erasure map: one flag per input byte
+    int erasure_margin = 2;  // checks a decoding with flags leaves unused
+    // encode, decode, check
+    bool any_payload = false;  // records need not be transport packets (0x47 first)
     // corrupt, curve
     std::optional<double> rate;
     std::optional<std::size_t> per_block;

@@ -45,6 +45,43 @@ nlohmann::ordered_json point_json(const curve_point &point, curve_kind kind) {
             {"wrong_decodings", point.wrong_decodings}};
 }
 
+// What the points measured so far add up to.
+struct curve_totals {
+    nlohmann::ordered_json points = nlohmann::ordered_json::array();
+    std::size_t inside = 0, compared = 0;  // rates with a theory inside the interval, with a theory
+    std::uint64_t wrong = 0;               // blocks within reach not decoded to their data
+};
+
+std::string channel_text(const options &o) {
+    char error_rate[32];
+    std::snprintf(error_rate, sizeof error_rate, "%g", o.error_rate);
+    return o.channel == curve_kind::erasures ? "erasures, decoded with their flags"
+           : o.channel == curve_kind::mixed  ? "erasures with errors at " + std::string(error_rate) + " elsewhere"
+                                             : "bursts of " + std::to_string(o.burst) + (o.interleave != 0 ? ", interleaved" : "");
+}
+
+nlohmann::ordered_json curve_json(const options &o, std::size_t threads, std::uint64_t seed, const curve_totals &totals,
+                                  int signal, int status) {
+    nlohmann::ordered_json j;
+    j["command"] = "curve";
+    j["layout"] = layout_name(o.layout);
+    j["implementation"] = rs204_implementation();
+    j["threads"] = threads;
+    j["seed"] = seed;
+    j["blocks_per_point"] = o.blocks;
+    j["burst"] = o.burst;
+    j["interleave"] = o.interleave;
+    j["channel"] = o.channel == curve_kind::errors ? "errors" : o.channel == curve_kind::erasures ? "erasures" : "mixed";
+    j["error_rate"] = o.channel == curve_kind::mixed ? nlohmann::ordered_json(o.error_rate) : nlohmann::ordered_json(nullptr);
+    j["points"] = totals.points;
+    j["theory_inside_interval"] = totals.compared != 0 ? nlohmann::ordered_json(totals.inside) : nlohmann::ordered_json(nullptr);
+    j["wrong_decodings"] = totals.wrong;
+    j["interrupted"] = signal != 0;
+    j["signal"] = signal != 0 ? nlohmann::ordered_json(signal_name(signal)) : nlohmann::ordered_json(nullptr);
+    j["exit_status"] = status;
+    return j;
+}
+
 }  // namespace
 
 int run_curve(const options &o) {
@@ -80,24 +117,17 @@ int run_curve(const options &o) {
     how.interleaved = o.interleave != 0;
     how.kind = o.channel;
     how.error_rate = o.error_rate;
-    char error_rate[32];
-    std::snprintf(error_rate, sizeof error_rate, "%g", o.error_rate);
-    const std::string channel_text =
-        o.channel == curve_kind::erasures ? "erasures, decoded with their flags"
-        : o.channel == curve_kind::mixed  ? "erasures with errors at " + std::string(error_rate) + " elsewhere"
-                                          : "bursts of " + std::to_string(o.burst) + (how.interleaved ? ", interleaved" : "");
     bool table_failed = false;
     if (!o.quiet) {
         table_failed |= std::fprintf(stderr, "rs204 curve (%s layout, %s, %zu thread%s, %llu blocks per point, %s, seed %llu)\n",
                      layout_name(o.layout), rs204_implementation(), threads, threads == 1 ? "" : "s",
-                     static_cast<unsigned long long>(o.blocks), channel_text.c_str(),
+                     static_cast<unsigned long long>(o.blocks), channel_text(o).c_str(),
                      static_cast<unsigned long long>(seed)) < 0;
         table_failed |= std::fprintf(stderr, "  %-10s %-12s %-12s %-25s %s\n", "rate", "theory", "failed", "95% interval",
                                      "uncorr/miscorr") < 0;
     }
-    std::size_t inside = 0, compared = 0, index = 0;
-    std::uint64_t wrong = 0;
-    nlohmann::ordered_json points = nlohmann::ordered_json::array();
+    std::size_t index = 0;
+    curve_totals totals;
     const std::vector<double> rates = log_spaced(o.from, o.to, o.points);
     const auto stopped = [] { return caught_signal() != 0; };
     for (const double rate : rates) {
@@ -107,14 +137,14 @@ int run_curve(const options &o) {
         std::ostringstream row;
         write_curve_csv_row(row, point);
         if (csv_error == 0) csv_error = write_all(csv_file.fd(), row.str());
-        points.push_back(point_json(point, o.channel));
+        totals.points.push_back(point_json(point, o.channel));
         const interval failed = wilson_interval(point.failed(), point.blocks);
         const double theory = static_cast<double>(point.theory);
         const bool known = !std::isnan(theory);
         const bool within = known && theory >= failed.low && theory <= failed.high;
-        compared += known;
-        inside += within;
-        wrong += point.wrong_decodings;
+        totals.compared += known;
+        totals.inside += within;
+        totals.wrong += point.wrong_decodings;
         if (!o.quiet)
             table_failed |= std::fprintf(stderr, "  %-10.3e %-12s %-12.4e [%.3e, %.3e]%s %llu/%llu\n", rate,
                          known ? format_rate(theory).c_str() : "n/a",
@@ -124,43 +154,26 @@ int run_curve(const options &o) {
     }
     const int signal = caught_signal();
     int status = signal != 0 ? exit_signal_base + signal : exit_ok;
-    const std::size_t measured = points.size();
+    const std::size_t measured = totals.points.size();
     if (const int closed = csv_file.close(); csv_error != 0 || closed != 0) {
         print_error("cannot write the curve to '" + csv_file.name() + "': " + std::strerror(csv_error != 0 ? csv_error : closed));
         if (status == exit_ok) status = exit_error;
     }
-    if (!o.quiet && compared != 0)
+    if (!o.quiet && totals.compared != 0)
         table_failed |= std::fprintf(stderr, "  theory inside the 95%% interval at %zu of %zu rates (* = outside)\n",
-                                     inside, compared) < 0;
+                                     totals.inside, totals.compared) < 0;
     if (signal != 0)
         print_error(std::string("interrupted by ") + signal_name(signal) + ": the " + std::to_string(measured) +
                     " points measured before it were written");
     if (table_failed && status == exit_ok) status = exit_error;
-    if (wrong != 0) {
-        print_error(std::to_string(wrong) + (o.channel == curve_kind::errors ? " blocks with at most 8 changed bytes"
+    if (totals.wrong != 0) {
+        print_error(std::to_string(totals.wrong) + (o.channel == curve_kind::errors ? " blocks with at most 8 changed bytes"
                                                                               : " blocks within e + 2f <= 16") +
                     " were not decoded to their data");
         if (status == exit_ok) status = exit_error;
     }
     if (json_file.fd() >= 0) {
-        nlohmann::ordered_json j;
-        j["command"] = "curve";
-        j["layout"] = layout_name(o.layout);
-        j["implementation"] = rs204_implementation();
-        j["threads"] = threads;
-        j["seed"] = seed;
-        j["blocks_per_point"] = o.blocks;
-        j["burst"] = o.burst;
-        j["interleave"] = o.interleave;
-        j["channel"] = o.channel == curve_kind::errors ? "errors" : o.channel == curve_kind::erasures ? "erasures" : "mixed";
-        j["error_rate"] = o.channel == curve_kind::mixed ? nlohmann::ordered_json(o.error_rate) : nlohmann::ordered_json(nullptr);
-        j["points"] = points;
-        j["theory_inside_interval"] = compared != 0 ? nlohmann::ordered_json(inside) : nlohmann::ordered_json(nullptr);
-        j["wrong_decodings"] = wrong;
-        j["interrupted"] = signal != 0;
-        j["signal"] = signal != 0 ? nlohmann::ordered_json(signal_name(signal)) : nlohmann::ordered_json(nullptr);
-        j["exit_status"] = status;
-        const int error = write_all(json_file.fd(), j.dump(2) + "\n");
+        const int error = write_all(json_file.fd(), curve_json(o, threads, seed, totals, signal, status).dump(2) + "\n");
         const int closed = json_file.close();
         if (error != 0 || closed != 0) {
             print_error("cannot write the JSON summary to '" + o.json + "': " + std::strerror(error != 0 ? error : closed));

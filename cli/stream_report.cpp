@@ -85,9 +85,10 @@ int stream_run::write_failed(int error) {
         return finish(true);
     }
     if (error == EPIPE) {
-        // A closed pipe downstream is a normal way to stop a stream tool: no message.
+        // A closed pipe downstream, of the data or of the log, is a normal way to stop a stream
+        // tool: no message.
         report_.broken_pipe = true;
-        report_.error = "output closed (broken pipe)";
+        report_.error = log_error_ == EPIPE ? "log closed (broken pipe)" : "output closed (broken pipe)";
         return finish(false);
     }
     report_.error = "cannot write '" + out_.name() + "': " + std::strerror(error);
@@ -160,7 +161,8 @@ int stream_run::finish(bool print_summary) {
         if (error != 0 || closed != 0) {
             if (error != EPIPE)
                 print_error("cannot write the JSON summary to '" + o_.json + "': " + std::strerror(error != 0 ? error : closed));
-            if (status == exit_ok || status == exit_data_lost) status = exit_error;
+            // A closed pipe is quiet and gives the status of one, as for the data.
+            if (status == exit_ok || status == exit_data_lost) status = error == EPIPE ? exit_broken_pipe : exit_error;
         }
     }
     if (const int closed = log_file_.close(!report_.error.empty()); closed != 0) {

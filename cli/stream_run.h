@@ -45,6 +45,7 @@ class stream_run {
     pipeline_result run_stages();
     void process(batch &b);
     int deliver(batch &b);
+    int write_with_lost_packets(const batch &b);
     void log_batch(const batch &b);
     void log_stats_when_due(const tally &totals);
     // reporting (stream_report.cpp)

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 
 #include "progress.h"
 #include "stream_run.h"
@@ -23,7 +25,7 @@ pipeline_result stream_run::run_stages() {
     shape.batches = std::min(2 * report_.threads + 2, batches_at_most);
 
     const rs204_layout engine = engine_layout(layout_);
-    decode_how_ = decode_options{engine, o_.keep_parity, o_.mark_tei};
+    decode_how_ = decode_options{engine, o_.keep_parity, o_.mark_tei, o_.any_payload, o_.erasure_margin};
     channel_ = report_.channel.value_or(channel_config{});
     log_ = block_log(log_file_.fd(), o_.log_all);
     start_ = last_stats_ = clock_type::now();
@@ -75,7 +77,7 @@ void stream_run::process(batch &b) {
         else
             decode_batch(decode_how_, in_bytes, out_bytes, n, b.counts, status, flags);
         break;
-    case command::check: check_batch(engine, in_bytes, n, b.counts, status, flags); break;
+    case command::check: check_batch(decode_how_, in_bytes, n, b.counts, status, flags); break;
     case command::corrupt: corrupt_batch(channel_, in_bytes, out_bytes, n, b.first_record, b.counts, flags); break;
     }
 }
@@ -89,7 +91,11 @@ int stream_run::deliver(batch &b) {
     report_.sync_events.insert(report_.sync_events.end(), b.events.begin(), b.events.end());
     sync_delivered_.count(b.events);
     if (log_.enabled()) log_batch(b);
-    if (out_record_ != 0) {
+    // A log whose reader has gone (--log - | head) ends the run as a closed output does.
+    if (log_error_ == EPIPE) return EPIPE;
+    if (out_record_ != 0 && !b.lost.empty()) {
+        if (const int error = write_with_lost_packets(b); error != 0) return error;
+    } else if (out_record_ != 0) {
         const std::span<std::uint8_t> bytes = interleave_->before_write(std::span(b.out.data(), b.records * out_record_));
         if (const int error = write_all(out_.fd(), bytes.data(), bytes.size()); error != 0) return error;
     }
@@ -106,6 +112,28 @@ int stream_run::deliver(batch &b) {
     delivered_.add(b.counts);
     log_stats_when_due(delivered_);
     return 0;
+}
+
+// The records of b with a marked stand-in in the place of each packet lost at a slip (the phase
+// finder runs only without interleaving, so the records go out as they are).
+int stream_run::write_with_lost_packets(const batch &b) {
+    std::array<std::uint8_t, 64 * block_size> stand_ins;
+    const std::size_t per_write = stand_ins.size() / out_record_;
+    rs204::stream::outcome_counts counted_by_the_pipeline;  // the pipeline counted them already
+    rs204::stream::write_lost_packets(std::span(stand_ins).first(per_write * out_record_), out_record_, per_write,
+                                      counted_by_the_pipeline);
+    std::size_t from = 0;
+    for (const rs204::stream::lost_run &run : b.lost) {
+        if (const int error = write_all(out_.fd(), b.out.data() + from * out_record_, (run.before - from) * out_record_); error != 0)
+            return error;
+        from = run.before;
+        for (std::uint64_t left = run.count; left != 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, per_write));
+            if (const int error = write_all(out_.fd(), stand_ins.data(), n * out_record_); error != 0) return error;
+            left -= n;
+        }
+    }
+    return write_all(out_.fd(), b.out.data() + from * out_record_, (b.records - from) * out_record_);
 }
 
 // Blocks and phase events in stream order.

@@ -186,11 +186,15 @@ void check_paths(const std::vector<path_use> &uses, bool force) {
 stream open_input(const std::string &path) {
     if (standard(path)) {
         if (standard_closed[STDIN_FILENO]) throw usage_error("standard input is closed: name the input file");
+        // Packets typed at a console are never what was meant: the run would wait for them.
+        if (::isatty(STDIN_FILENO) == 1)
+            throw usage_error("refusing to read binary input from a terminal; redirect it or name an input file");
         return stream(STDIN_FILENO, "standard input", false);
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw usage_error("cannot open '" + path + "': " + reason(errno));
     stream opened(fd, path, true);
+    if (opened.is_terminal()) throw usage_error("refusing to read binary input from a terminal ('" + path + "')");
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw usage_error("cannot examine '" + path + "': " + reason(errno));
     if (S_ISDIR(info.st_mode)) throw usage_error("cannot read '" + path + "': " + reason(EISDIR));

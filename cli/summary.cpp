@@ -20,12 +20,14 @@ bool decodes(const run_report &report) {
 
 std::string event_text(const rs204::stream::sync_event &e) {
     const auto n = [](std::uint64_t v) { return std::to_string(v); };
+    const std::string lost = e.lost_packets != 0 ? ", " + n(e.lost_packets) + " packets lost, written marked" : "";
     switch (e.what) {
     case rs204::stream::sync_event::kind::lost: return "block phase lost at offset " + n(e.offset);
     case rs204::stream::sync_event::kind::found:
-        return "block phase found at offset " + n(e.offset) + " (" + n(e.skipped) + " bytes skipped)";
+        if (e.skipped == 0) return "block phase found again at offset " + n(e.offset) + " (nothing skipped)";
+        return "block phase found at offset " + n(e.offset) + " (" + n(e.skipped) + " bytes skipped" + lost + ")";
     case rs204::stream::sync_event::kind::ended_unsynced:
-        return "input ended before the phase was found again (" + n(e.skipped) + " bytes skipped)";
+        return "input ended before the phase was found again (" + n(e.skipped) + " bytes skipped" + lost + ")";
     }
     return "";
 }
@@ -61,9 +63,9 @@ std::optional<double> injected_rate(const run_report &report) {
 
 int run_report::status() const {
     if (signal != 0) return exit_signal_base + signal;
-    if (broken_pipe) return exit_signal_base + SIGPIPE;
+    if (broken_pipe) return exit_broken_pipe;
     if (!error.empty() || partial) return exit_error;
-    return totals.uncorrectable != 0 || bytes_skipped != 0 ? exit_data_lost : exit_ok;
+    return totals.lost() != 0 || bytes_skipped != 0 ? exit_data_lost : exit_ok;
 }
 
 std::uint64_t run_report::sync_losses() const {
@@ -93,6 +95,8 @@ nlohmann::ordered_json summary_json(const run_report &report) {
         for (std::size_t k = 1; k <= most; ++k) by_count[std::to_string(k)] = t.by_corrections[k];
         j["corrected_by_count"] = by_count;
         j["uncorrectable"] = t.uncorrectable;
+        j["not_transport_packets"] = t.not_transport_packets;
+        j["lost_packets"] = t.lost_packets;
         j["bytes_corrected"] = t.bytes_corrected();
         const std::optional<double> rate = t.estimated_byte_error_rate();
         j["estimated_byte_error_rate"] = rate ? nlohmann::ordered_json(*rate) : nlohmann::ordered_json(nullptr);
@@ -113,7 +117,10 @@ nlohmann::ordered_json summary_json(const run_report &report) {
         for (std::size_t i = 0; i < std::min(report.sync_events.size(), events_listed); ++i) {
             const rs204::stream::sync_event &e = report.sync_events[i];
             nlohmann::ordered_json one{{"event", event_name(e.what)}, {"offset", e.offset}};
-            if (e.what != rs204::stream::sync_event::kind::lost) one["bytes_skipped"] = e.skipped;
+            if (e.what != rs204::stream::sync_event::kind::lost) {
+                one["bytes_skipped"] = e.skipped;
+                one["lost_packets"] = e.lost_packets;
+            }
             events.push_back(one);
         }
         sync["events"] = events;
@@ -175,6 +182,10 @@ std::string summary_text(const run_report &report) {
                 by_count += format(" %zu:%llu", k, static_cast<unsigned long long>(t.by_corrections[k]));
         line("corrected", t.corrected(), by_count.empty() ? "" : "   by bytes corrected" + by_count);
         line("uncorrectable", t.uncorrectable);
+        if (t.not_transport_packets != 0)
+            line("not a transport packet", t.not_transport_packets, "   (decoded, but no sync byte 0x47: lost)");
+        if (t.lost_packets != 0)
+            line("lost at slips", t.lost_packets, "   (written as marked null packets, one per block lost)");
         if (report.mark_tei) line("marked (indicator set)", t.marked);
         line("bytes corrected", t.bytes_corrected(), report.erasure_map.empty() ? "" : "   (bytes changed, flagged or not)");
         if (!report.erasure_map.empty()) {

@@ -17,7 +17,8 @@
 
 namespace rs204::cli {
 
-enum exit_status { exit_ok = 0, exit_error = 1, exit_data_lost = 2, exit_signal_base = 128 };
+// exit_broken_pipe is 128 + SIGPIPE, the status of a process that SIGPIPE killed.
+enum exit_status { exit_ok = 0, exit_error = 1, exit_data_lost = 2, exit_signal_base = 128, exit_broken_pipe = 141 };
 
 struct run_report {
     command what = command::decode;

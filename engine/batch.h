@@ -302,11 +302,18 @@ RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uin
     return uncorrectable;
 }
 
+// Soft-decision decoding on the implementation's hard decoder (soft_decoder.h).
+template <implementation_policy Policy>
+RS204_RUN std::size_t decode_soft_run(const layout_tables &t, uint8_t *packets, const int8_t *llrs, std::size_t n,
+                                      int8_t *status);
+
 // An implementation's kernel_set, as constant data.
 template <implementation_policy Policy>
 consteval kernel_set kernels_of() {
-    return {encode_run<Policy>, decode_run<Policy>};
+    return {encode_run<Policy>, decode_run<Policy>, decode_soft_run<Policy>};
 }
 
 }  // namespace
 }  // namespace rs204::detail
+
+#include "soft_decoder.h"  // decode_soft_run's definition

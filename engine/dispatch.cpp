@@ -122,6 +122,11 @@ std::size_t implementation::correct_many_erasures(rs204_layout layout, uint8_t *
              : 0;
 }
 
+std::size_t implementation::decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, std::size_t n,
+                                             int8_t *status) const {
+    return n ? kernels_->decode_many_soft(detail::tables_for(layout), packets, llrs, n, status) : 0;
+}
+
 std::span<const implementation> all_implementations() {
     static const detail::implementation_list list;
     return list.all;
@@ -239,6 +244,21 @@ size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t *blocks, 
     if (!blocks || (erased && overlap(erased, n * RS204_BLOCK_BYTES, blocks, n * RS204_BLOCK_BYTES)))
         return invalid_many(status, n);
     return chosen().kernels->decode_many(tables_for(layout), blocks, blocks, erased, margin, n, status, true);
+}
+
+int rs204_decode_soft(rs204_layout layout, uint8_t packet[188], const int8_t llr[1632]) {
+    if (!known(layout) || !packet || !llr) return RS204_INVALID_ARGUMENT;
+    int8_t status;
+    chosen().kernels->decode_many_soft(tables_for(layout), packet, llr, 1, &status);
+    return status;
+}
+
+size_t rs204_decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, size_t n, int8_t *status) {
+    if (!known(layout)) return invalid_many(status, n);
+    if (n == 0) return 0;
+    if (!packets || !llrs || !same_or_apart(packets, n * RS204_PACKET_BYTES, llrs, n * RS204_SOFT_BITS))
+        return invalid_many(status, n);
+    return chosen().kernels->decode_many_soft(tables_for(layout), packets, llrs, n, status);
 }
 
 const char *rs204_implementation(void) { return chosen().description; }

@@ -31,6 +31,10 @@ struct kernel_set {
     // blocks.
     std::size_t (*decode_many)(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
                                int margin, std::size_t n, int8_t *status, bool whole_block);
+    // n blocks of soft bits (1632 per block, soft_bits.h) decoded into n packets (stride 188), which
+    // may equal llrs; status as for decode_many.  Returns the number of uncorrectable blocks.
+    std::size_t (*decode_many_soft)(const layout_tables &t, uint8_t *packets, const int8_t *llrs, std::size_t n,
+                                    int8_t *status);
 };
 
 // portable_kernels, avx2_kernels, ...: each defined by its impl_*.cpp.

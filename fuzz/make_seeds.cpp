@@ -155,5 +155,52 @@ int main(int argc, char **argv) {
         if (r.material == 0) input.push_back(0);
         ok &= write(root / "decode_batch" / r.name, input);
     }
+
+    // Soft bits (fuzz_decode_soft.cpp): the mode byte, then raw soft bits, or a packet sent at
+    // confidence 40 and (index, value) triples.  Near a codeword, each damaged byte has one bit
+    // turned to the wrong sign at a low confidence, and weak right bits are spread among the
+    // others, so that the search has reliabilities to order: up to 8 damaged bytes decode hard, 9
+    // to about 14 need the search, 24 are beyond it.  The conventional seed damages data bytes
+    // only, whose bits are the same in both layouts.
+    std::filesystem::create_directories(root / "decode_soft");
+    ok &= write(root / "decode_soft" / "no_information", {0});
+    {
+        std::vector<uint8_t> input{0};
+        for (int k = 0; k < 8 * BLOCK; k++) input.push_back(random.byte());
+        ok &= write(root / "decode_soft" / "raw_soft_bits", input);
+    }
+    const auto soft_bit = [](std::vector<uint8_t> &input, int index, int value) {
+        input.push_back(static_cast<uint8_t>(index >> 8));
+        input.push_back(static_cast<uint8_t>(index));
+        input.push_back(static_cast<uint8_t>(value));
+    };
+    const int damaged_bytes[] = {0, 3, 8, 9, 10, 12, 14, 24};
+    for (const bool conventional : {false, true}) {
+        for (const int damaged : damaged_bytes) {
+            if (conventional && damaged != 10) continue;
+            std::vector<uint8_t> input{static_cast<uint8_t>(conventional ? 3 : 2)};
+            std::vector<uint8_t> packet(PACKET), block(BLOCK);
+            for (auto &b : packet) b = random.byte();
+            rsenc_204(block.data(), packet.data());
+            input.insert(input.end(), packet.begin(), packet.end());
+            const int bytes = conventional ? PACKET : BLOCK;
+            for (int d = 0; d < damaged; d++) {
+                const int byte = (d * 37 + 11) % bytes, bit = static_cast<int>(random.next() % 8);
+                const int sent_one = (block[static_cast<std::size_t>(byte)] >> (7 - bit)) & 1;
+                const int magnitude = 1 + static_cast<int>(random.next() % 12);
+                soft_bit(input, 8 * byte + bit, sent_one ? magnitude : -magnitude);
+            }
+            for (int w = 0; w < 30; w++) {
+                const int index = static_cast<int>(random.next() % static_cast<uint32_t>(8 * bytes));
+                const int sent_one = (block[static_cast<std::size_t>(index / 8)] >> (7 - index % 8)) & 1;
+                const int magnitude = 2 + static_cast<int>(random.next() % 14);
+                soft_bit(input, index, sent_one ? -magnitude : magnitude);
+            }
+            ok &= write(root / "decode_soft" /
+                            ((conventional ? "conventional_" : "") + std::string("near_codeword_") +
+                             std::to_string(damaged) + "_damaged"),
+                        input);
+        }
+    }
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // rs204dec: 204-byte blocks in, their 188 data bytes out, corrected where possible.  The blocks
 // are read at their 204-byte phase (found again after a slip), de-interleaved on request, and
 // what decoding found is counted, in read-only properties and `rs204-stats` element messages.
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <optional>
@@ -38,18 +39,27 @@ constexpr counter counters[] = {
     {"uncorrectable-blocks", "Uncorrectable blocks",
      "Blocks with more changed bytes than can be corrected; their data bytes go out as received",
      [](const counts &c) -> guint64 { return c.outcomes.uncorrectable; }},
+    {"not-transport-packets", "Not transport packets",
+     "Blocks that decoded to data whose first byte is not 0x47 (a dropout filled with zeros, say): lost, and "
+     "marked as uncorrectable ones are (unless any-payload)",
+     [](const counts &c) -> guint64 { return c.outcomes.not_transport_packets; }},
+    {"lost-packets", "Lost packets",
+     "Packets lost where the stream slipped, written in their place as null packets with the "
+     "transport_error_indicator set, so that the output keeps one packet per block sent",
+     [](const counts &c) -> guint64 { return c.outcomes.lost_packets; }},
     {"skipped-bytes", "Skipped bytes", "Input bytes skipped while the 204-byte phase was lost",
      [](const counts &c) -> guint64 { return c.sync.bytes_skipped; }},
     {"sync-losses", "Sync losses", "Times the 204-byte phase was lost",
      [](const counts &c) -> guint64 { return c.sync.losses; }},
 };
 
-enum { PROP_0, PROP_MARK_TEI, PROP_RESYNC, PROP_LOST_AFTER, PROP_STATS_INTERVAL, PROP_FIRST_COUNTER };
+enum { PROP_0, PROP_MARK_TEI, PROP_ANY_PAYLOAD, PROP_RESYNC, PROP_LOST_AFTER, PROP_STATS_INTERVAL, PROP_FIRST_COUNTER };
 
 // What one stream needs, owned by the streaming thread.
 struct stream_state {
     rs204_layout layout = RS204_NATIVE;
     bool mark_tei = false;
+    bool any_payload = false;
     std::optional<block_sync> sync;
     std::optional<rs204::stream::deinterleaver> deinterleaver;
     std::vector<std::uint8_t> work;   // the queued bytes, aligned in place
@@ -62,6 +72,7 @@ struct Rs204Dec {
     stream_state *stream;
     // Under the object lock:
     gboolean mark_tei;
+    gboolean any_payload;
     gboolean resync;
     guint lost_after;
     guint64 stats_interval;  // ns
@@ -74,7 +85,8 @@ struct Rs204DecClass {
 
 GstStaticPadTemplate sink_template =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-                            GST_STATIC_CAPS("video/mpegts, packetsize = (int) 204; application/octet-stream"));
+                            GST_STATIC_CAPS("video/mpegts, packetsize = (int) 204; " RS204_INTERLEAVED_CAPS
+                                            "; application/octet-stream"));
 GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
     GST_STATIC_CAPS("video/mpegts, packetsize = (int) 188, systemstream = (boolean) true"));
@@ -102,6 +114,7 @@ void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean 
     stream_state &stream = *self->stream;
     GST_OBJECT_LOCK(self);
     stream.mark_tei = self->mark_tei;
+    stream.any_payload = self->any_payload;
     // An interleaved stream is read whole, as the de-interleaver needs every byte in its place.
     const rs204::stream::sync_options options{layout, self->lost_after, self->resync != FALSE && interleave == 0};
     if (new_stream) self->total = counts{};
@@ -114,12 +127,27 @@ void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean 
 }
 
 // Enough for block_sync to decide on at least one block.
-gsize wanted(Rs204Filter *filter) { return decoder(filter)->stream->sync->max_kept_bytes() + RS204_BLOCK_BYTES; }
+gsize wanted(Rs204Filter *filter) { return decoder(filter)->stream->sync->bytes_wanted(); }
 
-void tally(Rs204Dec *self, std::span<std::uint8_t> packets, std::span<const rs204::stream::sync_event> events) {
+// Counts the decoded packets (and marks them), then writes the stand-ins of the packets lost at
+// slips in their places: out holds the n decoded packets at its start and room for the lost ones.
+void tally(Rs204Dec *self, std::span<std::uint8_t> out, std::size_t n, const std::vector<rs204::stream::lost_run> &lost,
+           std::span<const rs204::stream::sync_event> events) {
     stream_state &stream = *self->stream;
     rs204::stream::outcome_counts found;
-    rs204::stream::count_outcomes(stream.status, found, stream.mark_tei, packets, RS204_PACKET_BYTES);
+    rs204::stream::count_outcomes(stream.status, found, {stream.mark_tei, !stream.any_payload},
+                                  out.first(n * RS204_PACKET_BYTES), RS204_PACKET_BYTES);
+    // From the last run back, each piece of packets moves up past the stand-ins before it.
+    std::size_t end = n, shift = 0;
+    for (const rs204::stream::lost_run &r : lost) shift += static_cast<std::size_t>(r.count);
+    for (auto r = lost.rbegin(); r != lost.rend(); ++r) {
+        std::memmove(out.data() + (r->before + shift) * RS204_PACKET_BYTES, out.data() + r->before * RS204_PACKET_BYTES,
+                     (end - r->before) * RS204_PACKET_BYTES);
+        shift -= static_cast<std::size_t>(r->count);
+        rs204::stream::write_lost_packets(out.subspan((r->before + shift) * RS204_PACKET_BYTES), RS204_PACKET_BYTES,
+                                          static_cast<std::size_t>(r->count), found);
+        end = r->before;
+    }
     GST_OBJECT_LOCK(self);
     self->total.outcomes.add(found);
     self->total.sync.count(events);
@@ -150,12 +178,14 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     std::span<std::uint8_t> blocks(stream.work.data(), aligned.blocks * RS204_BLOCK_BYTES);
     if (stream.deinterleaver) blocks = stream.deinterleaver->process(blocks);
     const std::size_t n = blocks.size() / RS204_BLOCK_BYTES;
+    std::size_t lost = 0;
+    for (const rs204::stream::lost_run &r : aligned.lost) lost += static_cast<std::size_t>(r.count);
     stream.status.resize(n);
-    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, n * RS204_PACKET_BYTES, nullptr);
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, (n + lost) * RS204_PACKET_BYTES, nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
     const std::size_t result = rs204_decode_many(stream.layout, map.data, blocks.data(), n, stream.status.data());
-    if (result != RS204_INVALID_COUNT) tally(self, std::span<std::uint8_t>(map.data, map.size), aligned.events);
+    if (result != RS204_INVALID_COUNT) tally(self, std::span<std::uint8_t>(map.data, map.size), n, aligned.lost, aligned.events);
     gst_buffer_unmap(buffer, &map);
     output->buffer = buffer;
     if (result == RS204_INVALID_COUNT) {
@@ -165,25 +195,26 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     return GST_FLOW_OK;
 }
 
-// The final counts; and a warning when nothing decoded, which is usually a mistake of the
-// pipeline (packets not yet encoded, the other layout or interleaving) rather than a bad channel.
+// The final counts; and an error when a stream ended without a block that decodes, which is
+// usually a mistake of the pipeline (packets not yet encoded, the other layout or interleaving)
+// and in any case gave nothing of what was sent.
 void finish(Rs204Filter *filter) {
     Rs204Dec *self = decoder(filter);
     GST_OBJECT_LOCK(self);
     const counts now = self->total;
     GST_OBJECT_UNLOCK(self);
+    post_stats(self);  // first, so that the counts are there whatever follows
     const guint64 blocks = now.outcomes.blocks();
     if (blocks == 0 && now.sync.bytes_skipped > 0)
-        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("No block found in the input"),
+        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("No block found in the input"),
                             ("%" G_GUINT64_FORMAT " bytes read and skipped, none at a 204-byte phase where blocks "
                              "decode: is the input 188-byte packets rather than blocks, or another layout?",
                              now.sync.bytes_skipped));
     else if (blocks > 0 && now.outcomes.uncorrectable == blocks)
-        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("No block could be decoded"),
+        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("No block could be decoded"),
                             ("all %" G_GUINT64_FORMAT " blocks are uncorrectable: blocks of the other layout, or "
                              "interleaved (or not) unlike the property says?",
                              blocks));
-    post_stats(self);
 }
 
 void set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec) {
@@ -192,6 +223,9 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *ps
     switch (id) {
         case PROP_MARK_TEI:
             self->mark_tei = g_value_get_boolean(value);
+            break;
+        case PROP_ANY_PAYLOAD:
+            self->any_payload = g_value_get_boolean(value);
             break;
         case PROP_RESYNC:
             self->resync = g_value_get_boolean(value);
@@ -214,6 +248,9 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
     switch (id) {
         case PROP_MARK_TEI:
             g_value_set_boolean(value, self->mark_tei);
+            break;
+        case PROP_ANY_PAYLOAD:
+            g_value_set_boolean(value, self->any_payload);
             break;
         case PROP_RESYNC:
             g_value_set_boolean(value, self->resync);
@@ -243,6 +280,7 @@ void finalize(GObject *object) {
 static void rs204_dec_init(Rs204Dec *self) {
     self->stream = new stream_state;
     self->mark_tei = FALSE;
+    self->any_payload = FALSE;
     self->resync = TRUE;
     self->lost_after = 3;
     self->stats_interval = 0;
@@ -261,6 +299,12 @@ static void rs204_dec_class_init(Rs204DecClass *klass) {
         g_param_spec_boolean("mark-tei", "Mark TEI",
                              "On every packet of an uncorrectable block set the transport_error_indicator and put "
                              "back the sync byte 0x47, so that receivers drop or conceal it",
+                             FALSE, at_start));
+    g_object_class_install_property(
+        object_class, PROP_ANY_PAYLOAD,
+        g_param_spec_boolean("any-payload", "Any payload",
+                             "The packets need not be transport packets: a block that decodes to data whose first "
+                             "byte is not 0x47 is not counted and marked as lost (as the rs204 tool's --any-payload)",
                              FALSE, at_start));
     g_object_class_install_property(
         object_class, PROP_RESYNC,

@@ -29,7 +29,7 @@ GstStaticPadTemplate sink_template =
                             GST_STATIC_CAPS("video/mpegts, packetsize = (int) 188; application/octet-stream"));
 GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS("video/mpegts, packetsize = (int) 204, systemstream = (boolean) true"));
+    GST_STATIC_CAPS("video/mpegts, packetsize = (int) 204, systemstream = (boolean) true; " RS204_INTERLEAVED_CAPS));
 
 }  // namespace
 

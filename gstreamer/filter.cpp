@@ -12,7 +12,13 @@ namespace {
 
 constexpr guint interleave_depth = rs204::stream::interleave_branches;
 
-enum { PROP_0, PROP_LAYOUT, PROP_INTERLEAVE };
+enum { PROP_0, PROP_LAYOUT, PROP_INTERLEAVE, PROP_GATHER };
+
+// Records gathered before they are processed, unless a property says otherwise: enough that the
+// engine runs its widest kernels (buffers of 4096 bytes hold 20 blocks; runs under 64 blocks
+// leave the 512-bit kernels), few enough that the latency stays a few milliseconds at broadcast
+// rates.  The measurements are in docs/performance.md.
+constexpr guint gather_default = 256;
 
 struct Rs204FilterPrivate {
     GstPad *sinkpad;
@@ -20,6 +26,7 @@ struct Rs204FilterPrivate {
     GstAdapter *adapter;
     rs204_layout layout;  // the properties, under the object lock
     guint interleave;
+    guint gather;         // records to queue before processing them
     guint64 bytes_in;   // stream offsets of the next input and output byte
     guint64 bytes_out;  // (under the object lock: position queries read it)
     gboolean caps_sent;
@@ -46,13 +53,33 @@ guint64 scale(guint64 position, gsize from, gsize to) {
     return position / from * to;
 }
 
+// The output's caps: the source template's first structure, or with interleaving its second
+// when it has one (filter.h).
 gboolean send_caps(Rs204Filter *self) {
     Rs204FilterPrivate *priv = private_of(self);
     if (priv->caps_sent) return TRUE;
-    GstCaps *caps = gst_pad_get_pad_template_caps(priv->srcpad);
+    GST_OBJECT_LOCK(self);
+    const guint interleave = priv->interleave;
+    GST_OBJECT_UNLOCK(self);
+    GstCaps *all = gst_pad_get_pad_template_caps(priv->srcpad);
+    GstCaps *caps = gst_caps_copy_nth(all, interleave != 0 && gst_caps_get_size(all) > 1 ? 1 : 0);
+    gst_caps_unref(all);
     priv->caps_sent = gst_pad_set_caps(priv->srcpad, caps);
     gst_caps_unref(caps);
     return priv->caps_sent;
+}
+
+// Input whose caps say it is interleaved cannot be read without de-interleaving.
+gboolean accept_input_caps(Rs204Filter *self, GstCaps *caps) {
+    Rs204FilterPrivate *priv = private_of(self);
+    GST_OBJECT_LOCK(self);
+    const guint interleave = priv->interleave;
+    GST_OBJECT_UNLOCK(self);
+    if (interleave != 0 || gst_caps_is_empty(caps) || gst_caps_is_any(caps)) return TRUE;
+    if (!gst_structure_has_name(gst_caps_get_structure(caps, 0), RS204_INTERLEAVED_CAPS_NAME)) return TRUE;
+    GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("The input is interleaved: set interleave=12"),
+                      ("the input's caps are %s, and interleave is 0", RS204_INTERLEAVED_CAPS_NAME));
+    return FALSE;
 }
 
 // Fresh stream state from the current properties.
@@ -67,12 +94,17 @@ void restart(Rs204Filter *self, gboolean new_stream) {
     RS204_FILTER_GET_CLASS(self)->start(self, layout, interleave, new_stream);
 }
 
-// Hands the queued bytes to the subclass and pushes what it makes of them.
-GstFlowReturn drain(Rs204Filter *self, gboolean at_eos) {
+// Hands the queued bytes to the subclass and pushes what it makes of them: once `gather` records
+// are queued, or with `now` whatever is queued (as much as the subclass can decide on), or at EOS
+// everything.
+GstFlowReturn drain(Rs204Filter *self, gboolean at_eos, gboolean now = FALSE) {
     Rs204FilterClass *klass = RS204_FILTER_GET_CLASS(self);
     Rs204FilterPrivate *priv = private_of(self);
     const gsize queued = gst_adapter_available(priv->adapter);
-    if (!at_eos && (queued == 0 || queued < klass->wanted(self))) return GST_FLOW_OK;
+    GST_OBJECT_LOCK(self);
+    const gsize gathered = now ? 0 : priv->gather * klass->in_record;
+    GST_OBJECT_UNLOCK(self);
+    if (!at_eos && (queued == 0 || queued < std::max(klass->wanted(self), gathered))) return GST_FLOW_OK;
 
     guint64 distance = 0;
     const GstClockTime pts = gst_adapter_prev_pts(priv->adapter, &distance);
@@ -164,10 +196,21 @@ GstEvent *output_segment(Rs204Filter *self, GstEvent *event) {
 gboolean sink_event(GstPad *pad, GstObject *parent, GstEvent *event) {
     Rs204Filter *self = RS204_FILTER(parent);
     Rs204FilterPrivate *priv = private_of(self);
-    switch (GST_EVENT_TYPE(event)) {
-        case GST_EVENT_CAPS:  // any accepted input gives the one output format
+    // What was gathered goes out before any event that follows it in the stream (a new segment, a
+    // gap, tags); a flush drops it with the rest of the queue, and EOS drains everything.
+    const GstEventType type = GST_EVENT_TYPE(event);
+    if (GST_EVENT_IS_SERIALIZED(event) && type != GST_EVENT_EOS && type != GST_EVENT_FLUSH_STOP) {
+        const GstFlowReturn result = drain(self, FALSE, TRUE);
+        if (result != GST_FLOW_OK) GST_DEBUG_OBJECT(self, "output before %s: %s", GST_EVENT_TYPE_NAME(event), gst_flow_get_name(result));
+    }
+    switch (type) {
+        case GST_EVENT_CAPS: {  // any accepted input gives the one output format
+            GstCaps *caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            const gboolean accepted = accept_input_caps(self, caps);
             gst_event_unref(event);
-            return send_caps(self);
+            return accepted && send_caps(self);
+        }
         case GST_EVENT_SEGMENT:
             if (!send_caps(self)) {
                 gst_event_unref(event);
@@ -207,6 +250,15 @@ gboolean src_event(GstPad *pad, GstObject *parent, GstEvent *event) {
     return gst_pad_event_default(pad, parent, event);
 }
 
+// A drain query (upstream changing its buffers, for one) is answered once the gathered records are out.
+gboolean sink_query(GstPad *pad, GstObject *parent, GstQuery *query) {
+    if (GST_QUERY_TYPE(query) == GST_QUERY_DRAIN) {
+        const GstFlowReturn result = drain(RS204_FILTER(parent), FALSE, TRUE);
+        if (result != GST_FLOW_OK) GST_DEBUG_OBJECT(parent, "output for the drain query: %s", gst_flow_get_name(result));
+    }
+    return gst_pad_query_default(pad, parent, query);
+}
+
 // Byte durations and positions upstream answers, as output bytes.
 gboolean src_query(GstPad *pad, GstObject *parent, GstQuery *query) {
     Rs204Filter *self = RS204_FILTER(parent);
@@ -239,14 +291,6 @@ GstStateChangeReturn change_state(GstElement *element, GstStateChange transition
     Rs204Filter *self = RS204_FILTER(element);
     Rs204FilterPrivate *priv = private_of(self);
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
-        GST_OBJECT_LOCK(self);
-        const guint interleave = priv->interleave;
-        GST_OBJECT_UNLOCK(self);
-        if (interleave != 0 && interleave != interleave_depth) {
-            GST_ELEMENT_ERROR(self, LIBRARY, SETTINGS, ("interleave must be 0 or %u, not %u", interleave_depth, interleave),
-                              (nullptr));
-            return GST_STATE_CHANGE_FAILURE;
-        }
         priv->caps_sent = FALSE;
         priv->bytes_in = priv->bytes_out = 0;
         restart(self, TRUE);
@@ -265,7 +309,10 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *ps
             priv->layout = static_cast<rs204_layout>(g_value_get_enum(value));
             break;
         case PROP_INTERLEAVE:
-            priv->interleave = g_value_get_uint(value);
+            priv->interleave = static_cast<guint>(g_value_get_enum(value));
+            break;
+        case PROP_GATHER:
+            priv->gather = g_value_get_uint(value);
             break;
         default:
             G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -281,7 +328,10 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
             g_value_set_enum(value, priv->layout);
             break;
         case PROP_INTERLEAVE:
-            g_value_set_uint(value, priv->interleave);
+            g_value_set_enum(value, static_cast<gint>(priv->interleave));
+            break;
+        case PROP_GATHER:
+            g_value_set_uint(value, priv->gather);
             break;
         default:
             G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -298,6 +348,7 @@ void constructed(GObject *object) {
     priv->sinkpad = gst_pad_new_from_template(gst_element_class_get_pad_template(klass, "sink"), "sink");
     gst_pad_set_chain_function(priv->sinkpad, chain);
     gst_pad_set_event_function(priv->sinkpad, sink_event);
+    gst_pad_set_query_function(priv->sinkpad, sink_query);
     gst_element_add_pad(GST_ELEMENT(self), priv->sinkpad);
     priv->srcpad = gst_pad_new_from_template(gst_element_class_get_pad_template(klass, "src"), "src");
     gst_pad_set_event_function(priv->srcpad, src_event);
@@ -318,6 +369,7 @@ static void rs204_filter_init(Rs204Filter *self) {
     priv->adapter = gst_adapter_new();
     priv->layout = RS204_NATIVE;
     priv->interleave = 0;
+    priv->gather = gather_default;
 }
 
 static void rs204_filter_class_init(Rs204FilterClass *klass) {
@@ -336,11 +388,22 @@ static void rs204_filter_class_init(Rs204FilterClass *klass) {
                           RS204_NATIVE, flags));
     g_object_class_install_property(
         object_class, PROP_INTERLEAVE,
-        g_param_spec_uint("interleave", "Interleave",
+        g_param_spec_enum("interleave", "Interleave",
                           "Convolutional byte interleaving of the blocks: 0 (none) or 12 (depth 12, 17-byte cells, as "
-                          "the rs204 tool's --interleave 12; the interleaved stream is 11 blocks longer)",
-                          0, interleave_depth, 0, flags));
+                          "the rs204 tool's --interleave 12; the interleaved stream is 11 blocks longer and has caps "
+                          "of its own, " RS204_INTERLEAVED_CAPS_NAME ")",
+                          RS204_TYPE_INTERLEAVE, 0, flags));
+    g_object_class_install_property(
+        object_class, PROP_GATHER,
+        g_param_spec_uint("gather", "Gather",
+                          "Records (packets or blocks) queued across input buffers before they are processed at "
+                          "once, so that small buffers reach the codec's fastest kernels; the output waits for them "
+                          "(at most gather records of the stream's duration; EOS, a drain query and every event "
+                          "in the stream take out what is queued). 1: each buffer as it comes",
+                          1, 1 << 20, gather_default,
+                          static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING)));
     gst_type_mark_as_plugin_api(RS204_TYPE_LAYOUT, static_cast<GstPluginAPIFlags>(0));
+    gst_type_mark_as_plugin_api(RS204_TYPE_INTERLEAVE, static_cast<GstPluginAPIFlags>(0));
 }
 
 GType rs204_layout_get_type(void) {
@@ -351,6 +414,17 @@ GType rs204_layout_get_type(void) {
              "conventional"},
             {0, nullptr, nullptr}};
         return g_enum_register_static("Rs204Layout", values);
+    }();
+    return type;
+}
+
+GType rs204_interleave_get_type(void) {
+    static const GType type = [] {
+        static const GEnumValue values[] = {
+            {0, "No interleaving", "0"},
+            {static_cast<gint>(interleave_depth), "Depth 12, 17-byte cells: bursts of up to 96 bytes corrected", "12"},
+            {0, nullptr, nullptr}};
+        return g_enum_register_static("Rs204Interleave", values);
     }();
     return type;
 }

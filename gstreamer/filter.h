@@ -4,7 +4,9 @@
 // bytes into output from the front.  The frame handles caps, segments and byte seeks (scaled by
 // the record sizes), timestamps (each output buffer gets those of the input buffer holding its
 // first byte) and byte offsets, flushing, the trailing partial record at EOS (a warning on the
-// bus), and the properties `layout` and `interleave`.
+// bus), and the properties `layout` and `interleave`.  The source pad's template lists the plain
+// output's caps first and, if it differs, the interleaved output's second: the frame sends the
+// one the interleave property asks for.
 #pragma once
 
 #include <gst/base/gstadapter.h>
@@ -48,5 +50,13 @@ struct _Rs204FilterClass {
 
 #define RS204_TYPE_LAYOUT (rs204_layout_get_type())
 GType rs204_layout_get_type(void);
+// The interleave property's values: 0 (none) and 12 (depth 12), nothing else.
+#define RS204_TYPE_INTERLEAVE (rs204_interleave_get_type())
+GType rs204_interleave_get_type(void);
+
+// An interleaved stream of blocks: 0x47 every 204 bytes like a 204-byte transport stream, but its
+// bytes spread over 12 blocks, so that nothing reading transport streams may take it for one.
+#define RS204_INTERLEAVED_CAPS_NAME "application/x-rs204-interleaved"
+#define RS204_INTERLEAVED_CAPS RS204_INTERLEAVED_CAPS_NAME ", depth = (int) 12, packetsize = (int) 204"
 
 G_END_DECLS

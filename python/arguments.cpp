@@ -39,6 +39,21 @@ py::array byte_array(const py::handle &data, const char *argument) {
     return py::module_::import("numpy").attr("frombuffer")(data, py::dtype::of<std::uint8_t>());
 }
 
+py::array_t<std::int8_t> soft_array(const py::handle &data, const char *argument) {
+    py::object array = py::reinterpret_borrow<py::object>(data);
+    if (py::isinstance<py::array>(data)) {
+        const py::dtype given = py::reinterpret_borrow<py::array>(data).dtype();
+        if (given.num() != py::dtype::of<std::int8_t>().num())
+            throw py::type_error(std::string(argument) + " must have dtype int8, not " + dtype_name(given));
+    } else if (PyObject_CheckBuffer(data.ptr())) {
+        array = py::module_::import("numpy").attr("frombuffer")(data, py::dtype::of<std::int8_t>());
+    } else {
+        throw py::type_error(std::string(argument) + " must be an int8 numpy array or a bytes-like object, not " +
+                             type_name(data));
+    }
+    return py::array_t<std::int8_t, py::array::c_style>(array);  // copies only when needed
+}
+
 std::size_t record_count(const py::array &bytes, record_kind kind, const char *argument) {
     const std::string name(argument);
     const std::string record_bytes = std::to_string(kind.bytes);

@@ -24,6 +24,7 @@ struct record_kind {
 };
 inline constexpr record_kind packet_records{RS204_PACKET_BYTES, "packet"};
 inline constexpr record_kind block_records{RS204_BLOCK_BYTES, "block"};
+inline constexpr record_kind soft_records{RS204_SOFT_BITS, "soft block"};  // 8 soft bits per block byte
 
 // "native" or "conventional"; anything else raises ValueError naming it.
 rs204_layout layout_of(const py::handle &name);
@@ -32,6 +33,11 @@ rs204_layout layout_of(const py::handle &name);
 // must have dtype uint8 (TypeError otherwise); any other object must be bytes-like (its bytes are
 // viewed as uint8, writable when the buffer is).
 py::array byte_array(const py::handle &data, const char *argument);
+
+// `data` (the argument called `argument`) as a C-contiguous int8 numpy array of soft bits: a numpy
+// array must have dtype int8 (TypeError otherwise; copied only when not C-contiguous); any other
+// object must be bytes-like, its bytes viewed as int8.
+py::array_t<std::int8_t> soft_array(const py::handle &data, const char *argument);
 
 // The number of records in `bytes`: a 1-D array of a whole number of records or a 2-D array of
 // shape (n, record bytes); ValueError otherwise, naming the length, width or dimensions.

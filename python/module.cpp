@@ -81,6 +81,20 @@ py::tuple decode(const py::handle &blocks, const py::handle &layout, const py::h
     return py::make_tuple(packets, status);
 }
 
+py::tuple decode_soft(const py::handle &llrs, const py::handle &layout, const py::handle &out) {
+    const rs204_layout chosen = layout_of(layout);
+    const py::array_t<std::int8_t> source = soft_array(llrs, "llrs");
+    const std::size_t n = record_count(source, soft_records, "llrs");
+    py::array packets = results(out, n, packet_records, source);
+    py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
+    const std::int8_t *from = source.data();
+    auto *to = static_cast<std::uint8_t *>(packets.mutable_data());
+    std::int8_t *statuses = status.mutable_data();
+    check_engine(without_gil([&] { return rs204_decode_many_soft(chosen, to, from, n, statuses); }) ==
+                 RS204_INVALID_COUNT);
+    return py::make_tuple(packets, status);
+}
+
 py::array_t<std::int8_t> correct(const py::handle &blocks, const py::handle &layout, const py::handle &erasures,
                                  int margin) {
     const rs204_layout chosen = layout_of(layout);
@@ -154,6 +168,34 @@ Raises TypeError and ValueError as encode() does, for blocks of 204 bytes, for e
 another type or number of blocks, and for a margin outside 0 to 16.
 The GIL is released while the blocks are decoded.)";
 
+constexpr const char *decode_soft_doc = R"(decode_soft(llrs, layout='native', *, out=None)
+--
+
+Decode blocks given as soft bits, as an inner decoder (a demapper, Viterbi, LDPC) delivers
+them, into their 188-byte packets.
+
+llrs: an int8 numpy array of shape (n, 1632) or of n * 1632 elements, or a bytes-like object of
+    n * 1632 bytes: 8 soft bits per block byte, byte i's first-sent (most significant) bit at
+    [8 i] and its least significant at [8 i + 7].  A positive value says the bit is more likely
+    0, a negative one 1, the magnitude is the confidence (0: none), on any scale proportional to
+    the bit's log-likelihood ratio.  Arrays that are not C-contiguous are copied first.
+layout: 'native' (rs204.NATIVE) or 'conventional' (rs204.CONVENTIONAL).
+out: None, or an array of n packets ((n, 188) or n * 188 elements) to write the packets into,
+    as for encode().
+
+The hard decision of each block (a bit is 1 where its value is negative) is decoded as decode()
+would; a block that fails is searched with the soft bits, flipping its least reliable bytes at
+their least confident bit (see the library's documentation).
+Returns (packets, status): packets a new uint8 array of shape (n, 188) (or out), status a new
+int8 array of shape (n,): status[i] is the number of bytes of block i whose value differs from
+its hard decision (0 to 16, parity bytes included), or -1 when block i is uncorrectable; its
+packet then holds the hard decision's 188 data bytes.
+Raises TypeError for an array whose dtype is not int8 or an object that is not bytes-like, and
+ValueError for a length that is not a whole number of 1632 soft bits, rows that are not 1632
+wide, more than 2 dimensions, an unknown layout, or an out of another size, read-only, not
+contiguous or sharing memory with llrs; nothing is written then.
+The GIL is released while the blocks are decoded.)";
+
 constexpr const char *correct_doc = R"(correct(blocks, layout='native', *, erasures=None, margin=0)
 --
 
@@ -196,6 +238,8 @@ PYBIND11_MODULE(_rs204, module) {
                py::arg("out") = py::none(), encode_doc);
     module.def("decode", &decode, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
                py::arg("erasures") = py::none(), py::arg("out") = py::none(), py::arg("margin") = 0, decode_doc);
+    module.def("decode_soft", &decode_soft, py::arg("llrs"), py::arg("layout") = "native", py::kw_only(),
+               py::arg("out") = py::none(), decode_soft_doc);
     module.def("correct", &correct, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
                py::arg("erasures") = py::none(), py::arg("margin") = 0, correct_doc);
     module.def("implementation", [] { return rs204_implementation(); }, implementation_doc);

@@ -12,15 +12,19 @@ namespace rs204::stream {
 
 namespace {
 constexpr std::size_t transport_stream_after = 4;  // in-phase blocks in a row starting with 0x47
+constexpr std::uint64_t search_window_bytes = search_window_blocks * block_bytes;
 }  // namespace
 
 block_sync::block_sync(const sync_options &options, erasure_lookup erasures)
     : layout_(options.layout), lost_after_(std::max<std::size_t>(options.lost_after, 1)), resync_(options.resync),
-      erasures_(std::move(erasures)) {}
+      erasure_margin_(options.erasure_margin), erasures_(std::move(erasures)) {}
 
 int block_sync::decode(std::uint8_t *packet, const std::uint8_t *block, std::uint64_t offset) const {
     const std::uint8_t *flags = erasures_ ? erasures_(offset) : nullptr;
-    return flags != nullptr ? rs204_decode_erasures(layout_, packet, block, flags) : rs204_decode(layout_, packet, block);
+    if (flags == nullptr) return rs204_decode(layout_, packet, block);
+    std::int8_t status = RS204_UNCORRECTABLE;
+    rs204_decode_many_erasures_margin(layout_, packet, block, flags, 1, erasure_margin_, &status);
+    return status;
 }
 
 bool block_sync::decodes(const std::uint8_t *block, std::uint64_t offset) {
@@ -36,6 +40,14 @@ bool block_sync::sync_or_erased(const std::uint8_t *block, std::uint64_t offset)
     if (*block == sync_byte) return true;
     const std::uint8_t *flags = erasures_ ? erasures_(offset) : nullptr;
     return flags != nullptr && flags[0] != 0;
+}
+
+// The packets a gap of `bytes` (not whole blocks) held: a slip shortens or lengthens the block it
+// hits by less than a block, so a gap that starts with a block's sync byte is that block and the
+// whole blocks after it; otherwise the nearest number of blocks.
+std::uint64_t block_sync::packets_in_gap(std::uint64_t bytes, bool starts_with_sync) const {
+    if (transport_stream_ && starts_with_sync) return std::max<std::uint64_t>(1, bytes / block_bytes);
+    return (bytes + block_bytes / 2) / block_bytes;
 }
 
 bool block_sync::in_phase(const std::uint8_t *block, const std::uint8_t *next, std::uint64_t offset) {
@@ -58,6 +70,34 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
                              result.runs.back().offset + (result.blocks - result.runs.back().first) * block_bytes == offset;
         if (!follows) result.runs.push_back({result.blocks, offset});
         result.blocks += count;
+        delivered_any_ = true;
+    };
+    // Packets lost in the gap, in their place among the delivered blocks.
+    const auto report_lost = [&](std::uint64_t count) {
+        if (count == 0 || !delivered_any_) return;
+        if (!result.lost.empty() && result.lost.back().before == result.blocks)
+            result.lost.back().count += count;
+        else
+            result.lost.push_back({result.blocks, count});
+        lost_packets_ += count;
+        gap_lost_ += count;
+    };
+    // The end of a gap at `to` (the new phase, or the end of the input): at the old phase its
+    // blocks are delivered, otherwise its packets are lost.  Returns the bytes not delivered
+    // since the loss.
+    const auto close_gap = [&](std::uint64_t to) {
+        const std::uint64_t gap = to - gap_from_;
+        std::uint64_t delivered = 0;
+        if (!delivered_any_) {  // before the stream's first block: no phase to come back to
+        } else if (gap % block_bytes == 0) {
+            if (gap != 0) deliver(gap_from_, static_cast<std::size_t>(gap / block_bytes));
+            delivered = gap;
+        } else {
+            report_lost(packets_in_gap(gap, *at(gap_from_) == sync_byte));
+        }
+        const std::uint64_t not_delivered = to - lost_at_ - delivered;
+        skipped_ += not_delivered;
+        return not_delivered;
     };
 
     for (;;) {
@@ -70,6 +110,10 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
                 const std::uint64_t usable = end_of_input || end == p ? end - p : end - p - 1;
                 p += usable / block_bytes * block_bytes;
             } else {
+                if (vouched_blocks_ != 0 && p == vouched_from_ && end > p) {
+                    p += std::min<std::uint64_t>(vouched_blocks_, (end - p - 1) / block_bytes) * block_bytes;
+                    vouched_blocks_ = 0;
+                }
                 while (end - p > block_bytes && *at(p) == sync_byte && *at(p + block_bytes) == sync_byte) p += block_bytes;
             }
             if (p != position_) {
@@ -98,6 +142,8 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
                 if (held_ == lost_after_) {
                     result.events.push_back({sync_event::kind::lost, held_from_});
                     lost_at_ = held_from_;
+                    gap_from_ = held_from_;
+                    gap_lost_ = 0;
                     locked_ = false;
                     position_ = held_from_ + 1;
                     held_ = 0;
@@ -117,6 +163,11 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
                                      : end - block_bytes + 1;
                 position_ = s;
             }
+            if (s > gap_from_ + search_window_bytes) {  // the oldest blocks of a long gap given up
+                const std::uint64_t blocks = (s - gap_from_ - search_window_bytes + block_bytes - 1) / block_bytes;
+                report_lost(blocks);
+                gap_from_ += blocks * block_bytes;
+            }
             if (end - s < block_bytes) break;
             std::array<std::uint8_t, packet_bytes> packet;
             const int status = decode(packet.data(), at(s), s);
@@ -133,8 +184,8 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
                 position_ = s + 1;
                 continue;
             }
-            result.events.push_back({sync_event::kind::found, s, s - lost_at_});
-            skipped_ += s - lost_at_;
+            const std::uint64_t skipped = close_gap(s);
+            result.events.push_back({sync_event::kind::found, s, skipped, gap_lost_});
             locked_ = true;
             position_ = s;
             known_in_phase_ = s;
@@ -149,15 +200,16 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
             result.keep_from = static_cast<std::size_t>(position_ - base_);
             if (end > position_) result.partial = partial_block{position_, static_cast<std::size_t>(end - position_)};
         } else {
-            result.events.push_back({sync_event::kind::ended_unsynced, lost_at_, end - lost_at_});
-            skipped_ += end - lost_at_;
+            const std::uint64_t skipped = close_gap(end);
+            result.events.push_back({sync_event::kind::ended_unsynced, lost_at_, skipped, gap_lost_});
             result.keep_from = buffer.size();
         }
     } else {
-        const std::uint64_t keep = locked_ && held_ != 0 ? held_from_ : position_;
+        const std::uint64_t keep = !locked_ ? gap_from_ : held_ != 0 ? held_from_ : position_;
         result.keep_from = static_cast<std::size_t>(std::min(keep, end) - base_);
     }
     base_ += result.keep_from;
+    vouched_blocks_ = 0;  // (the bytes it spoke of may be moved over by now)
     return result;
 }
 

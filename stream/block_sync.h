@@ -15,9 +15,22 @@
 // The phase is then searched byte by byte from just after the first held-back block: the first
 // offset at which a block decodes is the new phase (in a transport stream only offsets holding
 // 0x47 are tried; a block that needs corrections must be followed by one in phase, or by the end,
-// to count).  The held-back blocks and every byte up to the new phase are skipped: never delivered,
-// never decoded by the caller, so a block read out of phase is never counted as corrected.
-// Reading starts at offset 0 as if in phase, so leading garbage is found the same way.
+// to count).  What lies between the loss and the new phase (the gap) is then:
+//   the old phase found again (the gap is whole blocks, up to search_window_blocks of them):
+//              every block of it is delivered, in phase (too damaged to judge, or a dropout filled
+//              with zeros): the caller decodes each, and what it cannot correct it marks;
+//   a slip     the gap is skipped, never decoded, so a block read out of phase is never counted as
+//              corrected; the packets it held are reported lost, a number per gap (lost_packets),
+//              which the caller writes as marked packets in their place, so that the output keeps
+//              one packet per block sent.  Their number: in a transport stream whose gap starts
+//              with 0x47 (a block hit by a slip), max(1, floor(gap / 204)), which is exactly the
+//              one packet hit by any slip shorter than a block; otherwise the gap / 204 rounded
+//              to the nearest, exact for slips up to half a block.
+// A search that goes on for more than search_window_blocks blocks gives up the oldest ones as lost
+// packets as it goes, so that it keeps a bounded number of bytes.  Before the first block
+// delivered there is no phase to come back to and nothing is reported lost (a capture may start
+// anywhere): what precedes it is skipped.  Reading starts at offset 0
+// as if in phase, so leading garbage is found the same way.
 //
 // Each loss and each regain is reported as an event with stream offsets.  block_sync decodes only
 // to judge (the caller decodes the delivered blocks itself); a clean transport stream needs no
@@ -25,6 +38,7 @@
 // beyond the events and runs of each result.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,21 +57,36 @@ struct sync_options {
     rs204_layout layout = RS204_NATIVE;
     std::size_t lost_after = 3;  // blocks in a row not in phase that mean the phase is lost; 0 counts as 1
     bool resync = true;          // false: every 204 bytes from offset 0 are a block, nothing is skipped
+    int erasure_margin = 0;      // with erasures: the checks a decoding with flags leaves unused (0..16)
 };
 
 // The erasure flags of the 204 bytes from a stream offset (nonzero = erased), or NULL for none.
 using erasure_lookup = std::function<const std::uint8_t *(std::uint64_t offset)>;
 
+// The blocks of the gap after a loss that a search gives up, at most, before the new phase: one
+// per 204 bytes, written as lost packets.
+inline constexpr std::size_t search_window_blocks = 32;
+
 struct sync_event {
     enum class kind {
         lost,          // offset: the first block not delivered (the first of the held-back blocks)
         found,         // offset: the first block of the new phase; skipped: bytes since the loss
+                       // not delivered as blocks (0 when the old phase was found again)
         ended_unsynced // the input ended while searching; offset: the loss; skipped: bytes since it
+                       // not delivered as blocks
     };
     kind what;
     std::uint64_t offset;
     std::uint64_t skipped = 0;
+    std::uint64_t lost_packets = 0;  // found, ended_unsynced: packets reported lost since the loss
     bool operator==(const sync_event &) const = default;
+};
+
+// Packets lost at a slip: `count` of them belong between delivered blocks before - 1 and before.
+struct lost_run {
+    std::size_t before;
+    std::uint64_t count;
+    bool operator==(const lost_run &) const = default;
 };
 
 // What the events of a stream say, summed as they are handed on: the phase losses and the bytes
@@ -90,6 +119,8 @@ struct aligned_blocks {
     std::size_t blocks = 0;      // in-phase blocks now at the start of the buffer, in stream order
     std::size_t keep_from = 0;   // buffer[keep_from ..] is undecided: give it first next time
     std::vector<block_run> runs;  // stream offsets of the delivered blocks; empty when blocks == 0
+    std::vector<lost_run> lost;   // packets lost at slips, in stream order among the blocks: write
+                                  // each as a marked packet (write_lost_packet) in its place
     std::vector<sync_event> events;
     std::optional<partial_block> partial;  // at the end: an in-phase tail shorter than a block,
                                            // left in the buffer at keep_from
@@ -114,9 +145,26 @@ class block_sync {
     // buffer is fine.
     aligned_blocks align(std::span<std::uint8_t> buffer, bool end_of_input);
 
-    std::size_t max_kept_bytes() const { return lost_after_ * block_bytes + 1; }
+    // The caller vouches that the bytes at offset, offset + 204, ..., offset + 204 * blocks are all
+    // the sync byte (a scan elsewhere read them): when the phase reaches offset in phase with
+    // nothing held back, the next align() takes those blocks as in the 0x47 cadence without
+    // reading them.  It holds for the next align() alone.
+    void vouch_cadence(std::uint64_t offset, std::size_t blocks) {
+        vouched_from_ = offset;
+        vouched_blocks_ = blocks;
+    }
+
+    std::size_t max_kept_bytes() const {
+        return std::max(lost_after_ * block_bytes + 1, (search_window_blocks + 2) * block_bytes);
+    }
+    // The bytes a call needs now, kept ones included, to decide on at least one block: fewer in
+    // phase than while a search keeps the blocks of a gap (a live source need not wait for more).
+    std::size_t bytes_wanted() const {
+        return locked_ ? (lost_after_ + 1) * block_bytes + 1 : max_kept_bytes() + block_bytes;
+    }
     std::uint64_t next_offset() const { return base_; }  // stream offset of the next buffer[0]
     std::uint64_t bytes_skipped() const { return skipped_; }
+    std::uint64_t packets_lost() const { return lost_packets_; }  // every lost_run so far
     bool in_sync() const { return locked_; }
     bool transport_stream() const { return transport_stream_; }
 
@@ -125,10 +173,12 @@ class block_sync {
     bool decodes(const std::uint8_t *block, std::uint64_t offset);
     int decode(std::uint8_t *packet, const std::uint8_t *block, std::uint64_t offset) const;
     bool sync_or_erased(const std::uint8_t *block, std::uint64_t offset) const;
+    std::uint64_t packets_in_gap(std::uint64_t bytes, bool starts_with_sync) const;
 
     rs204_layout layout_;
     std::size_t lost_after_;
     bool resync_;
+    int erasure_margin_;
     erasure_lookup erasures_;
     bool locked_ = true;
     bool finished_ = false;
@@ -137,11 +187,17 @@ class block_sync {
     std::uint64_t held_from_ = 0;   // the first held-back block
     std::size_t held_ = 0;          // blocks held back
     std::uint64_t lost_at_ = 0;     // offset of the last loss
+    std::uint64_t gap_from_ = 0;    // searching: the first byte of the gap not yet given up
+    std::uint64_t gap_lost_ = 0;    // searching: packets given up since the loss
+    bool delivered_any_ = false;    // a block was delivered: the stream has begun
     std::optional<std::uint64_t> known_in_phase_;  // a block the search already decoded
     bool previous_starts_with_sync_ = false;        // the block before position_, at this phase
     std::size_t sync_run_ = 0;                      // in-phase blocks in a row starting with 0x47
     bool transport_stream_ = false;
     std::uint64_t skipped_ = 0;
+    std::uint64_t lost_packets_ = 0;
+    std::uint64_t vouched_from_ = 0;
+    std::size_t vouched_blocks_ = 0;
 };
 
 // True when bytes look like a stream of 188-byte packets rather than 204-byte blocks: 0x47 at

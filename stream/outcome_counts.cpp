@@ -13,7 +13,9 @@ void outcome_counts::count_flags(std::span<const std::uint8_t> flags) {
     erased_blocks += set != 0;
 }
 
-std::uint64_t outcome_counts::blocks() const { return by_corrections[0] + corrected() + uncorrectable; }
+std::uint64_t outcome_counts::blocks() const {
+    return by_corrections[0] + corrected() + uncorrectable + not_transport_packets;
+}
 
 std::uint64_t outcome_counts::corrected() const {
     std::uint64_t sum = 0;
@@ -30,20 +32,34 @@ std::uint64_t outcome_counts::bytes_corrected() const {
 void outcome_counts::add(const outcome_counts &other) {
     for (std::size_t k = 0; k < by_corrections.size(); ++k) by_corrections[k] += other.by_corrections[k];
     uncorrectable += other.uncorrectable;
+    not_transport_packets += other.not_transport_packets;
+    lost_packets += other.lost_packets;
     erased_bytes += other.erased_bytes;
     erased_blocks += other.erased_blocks;
     marked += other.marked;
 }
 
-void count_outcomes(std::span<const std::int8_t> status, outcome_counts &counts, bool mark, std::span<std::uint8_t> records,
-                    std::size_t record_bytes) {
+void count_outcomes(std::span<std::int8_t> status, outcome_counts &counts, const outcome_rules &rules,
+                    std::span<std::uint8_t> records, std::size_t record_bytes) {
     for (std::size_t i = 0; i < status.size(); ++i) {
+        if (rules.transport_packets && status[i] >= 0 && records[i * record_bytes] != sync_byte)
+            status[i] = not_a_transport_packet;
         counts.count_status(status[i]);
-        if (mark && status[i] < 0) {
+        if (rules.mark && status[i] < 0) {
             mark_uncorrectable(records.subspan(i * record_bytes, record_bytes));
             ++counts.marked;
         }
     }
+}
+
+void write_lost_packets(std::span<std::uint8_t> records, std::size_t record_bytes, std::size_t count,
+                        outcome_counts &counts) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::span<std::uint8_t> record = records.subspan(i * record_bytes, record_bytes);
+        write_lost_packet(record.first<RS204_PACKET_BYTES>());
+        std::fill(record.begin() + RS204_PACKET_BYTES, record.end(), std::uint8_t{0});
+    }
+    counts.lost_packets += count;
 }
 
 }  // namespace rs204::stream

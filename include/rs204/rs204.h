@@ -53,6 +53,7 @@ enum {
     RS204_PARITY_BYTES = 16,
     RS204_MAX_CORRECTIONS = 8,   /* changed bytes corrected without erasures */
     RS204_MAX_ERASURES = 16,     /* flagged bytes a block may have and still be decoded */
+    RS204_SOFT_BITS = 1632,      /* soft bits of a block: 8 per byte */
     RS204_UNCORRECTABLE = -1,    /* the block could not be decoded */
     RS204_INVALID_ARGUMENT = -2  /* an unknown layout, a NULL buffer or an overlap not allowed */
 };
@@ -151,6 +152,42 @@ RS204_API size_t rs204_decode_many_erasures_margin(rs204_layout layout, uint8_t 
                                                    const uint8_t *erased, size_t n, int margin, int8_t *status);
 RS204_API size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t *blocks, const uint8_t *erased,
                                                     size_t n, int margin, int8_t *status);
+
+/* Soft-decision decoding, for a decoder behind an inner one (a demapper, Viterbi, SOVA, LDPC) that
+ * knows how sure it is of each bit.  llr: 8 soft bits per block byte, 1632 in all: byte i's
+ * first-sent bit (its most significant) at llr[8 i], its least significant at llr[8 i + 7]; a
+ * positive value says the bit is more likely 0, a negative one 1, the magnitude is the confidence
+ * (0: no information).  Any scale proportional to the bit's log-likelihood ratio ln(P(0) / P(1))
+ * serves, saturated at -128..127; the search depends only on the order and the sums of the
+ * magnitudes.
+ *
+ * The hard decision of the soft bits (a bit is 1 where its value is negative) is decoded first,
+ * exactly as rs204_decode decodes it.  Only a block that fails is searched: its 16 least reliable
+ * bytes (a byte's reliability: the least magnitude among its bits; ties by byte index) are
+ * flipped at their least confident bit, in sets taken in order of their total reliability (ties
+ * by the set's bit mask over the 16), each set's block decoded with all 16 checks.  The first
+ * decoding found is claimed if it changes at most 16 bytes of the hard decision and the
+ * magnitudes of the bits it changes sum to at most 6 times the 16 bytes' total reliability: a
+ * block's errors sit in its weakest bits, while a wrong codeword, 17 bytes or more from the one
+ * sent, must change confident ones (on white Gaussian noise the right decodings measured below 3.5
+ * times, the wrong ones above 22).  After 512 sets the block is uncorrectable.  Every decoding
+ * claimed is a codeword; a block's work is at most one hard decoding and 512 searched sets (about
+ * 50 us with the AVX-512 implementations, 250 us with the portable one, on a 2024 x86 core).
+ *
+ * rs204_decode_soft decodes one block into packet.  Returns the number of bytes whose value differs
+ * from the hard decision of the soft bits (0..16, parity bytes included), RS204_UNCORRECTABLE (the
+ * hard decision's data bytes are written), or RS204_INVALID_ARGUMENT (nothing written).  The
+ * buffers may overlap in any way (the soft bits are read before anything is written). */
+RS204_API int rs204_decode_soft(rs204_layout layout, uint8_t packet[188], const int8_t llr[1632]);
+
+/* Decodes n blocks of soft bits (1632 each, contiguous) into n packets (188 bytes each,
+ * contiguous), each as rs204_decode_soft does; status as for rs204_decode_many.  packets may equal
+ * llrs (in place: the packets take the first 188 n bytes); otherwise the two regions must not
+ * overlap at all.  Returns the number of uncorrectable blocks, or RS204_INVALID_COUNT with no
+ * packet written (an unknown layout, a NULL buffer with n > 0, or a partial overlap; the statuses,
+ * when stored, are then all RS204_INVALID_ARGUMENT). */
+RS204_API size_t rs204_decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, size_t n,
+                                        int8_t *status);
 
 /* The implementation in use, chosen once per process: the best this CPU runs of "gfni" (AVX-512BW
  * with GFNI), "avx512" (AVX-512BW), "avx2" (AVX2 with BMI2) and "portable", in that order, unless

@@ -27,11 +27,12 @@ inline constexpr std::size_t block_bytes = RS204_BLOCK_BYTES;
 inline constexpr std::size_t parity_bytes = RS204_PARITY_BYTES;
 inline constexpr int max_corrections = RS204_MAX_CORRECTIONS;
 inline constexpr int max_erasures = RS204_MAX_ERASURES;
+inline constexpr std::size_t soft_bits = RS204_SOFT_BITS;
 
 enum class layout { native = RS204_NATIVE, conventional = RS204_CONVENTIONAL };
 
 // What decoding one block found: clean, corrected (with the number of bytes changed: up to 8, or
-// up to 16 with erasures), uncorrectable, or
+// up to 16 with erasures or soft bits), uncorrectable, or
 // not decoded at all because an argument was invalid (a layout value outside the enumeration).
 class outcome {
   public:
@@ -176,6 +177,28 @@ inline std::size_t correct_many(layout l, std::span<std::uint8_t> blocks, std::s
 inline std::size_t correct_many(layout l, std::span<std::uint8_t> blocks, std::span<const std::uint8_t> erased,
                                 std::span<std::int8_t> status = {}) {
     return correct_many(l, blocks, erased, erasure_margin{}, status);
+}
+
+// Soft-decision decoding (rs204.h): llr holds 8 soft bits per block byte.  The outcome's count is
+// that of bytes changed from the hard decision of the soft bits (up to 16).
+inline outcome decode_soft(layout l, std::span<std::uint8_t, packet_bytes> packet,
+                           std::span<const std::int8_t, soft_bits> llr) noexcept {
+    if (!detail::known(l)) return outcome(RS204_INVALID_ARGUMENT);
+    return outcome(rs204_decode_soft(detail::c_layout(l), packet.data(), llr.data()));
+}
+
+// Soft bits of whole blocks (1632 each) into as many packets; returns the number of uncorrectable
+// blocks (their hard decision's data bytes written).  packets and llrs start at the same byte or do
+// not overlap.
+inline std::size_t decode_many_soft(layout l, std::span<std::uint8_t> packets, std::span<const std::int8_t> llrs,
+                                    std::span<std::int8_t> status = {}) {
+    const std::size_t n = detail::whole_count(llrs.size(), soft_bits, "rs204::decode_many_soft: partial block");
+    if (packets.size() != n * packet_bytes) throw std::length_error("rs204::decode_many_soft: output size");
+    if (!status.empty() && status.size() != n) throw std::length_error("rs204::decode_many_soft: status size");
+    if (!detail::known(l)) throw std::invalid_argument("rs204::decode_many_soft: unknown layout");
+    return detail::checked_count(rs204_decode_many_soft(detail::c_layout(l), packets.data(), llrs.data(), n,
+                                                        status.empty() ? nullptr : status.data()),
+                                 "rs204::decode_many_soft: unknown layout or overlapping buffers");
 }
 
 // The name of the implementation chosen for this process, as rs204_implementation().

@@ -31,11 +31,15 @@ parity at x^0..x^15 and the data above the 51 zero symbols) or 'conventional' (C
 roots alpha^0..alpha^15, the data first from x^203 down, as shortened codes are usually laid
 out).  Both layouts correct the same errors; their blocks differ in the parity bytes.
 
+decode_soft() takes the soft bits of an inner decoder instead of bytes: an int8 array of shape
+(n, 1632), 8 confidences per block byte (positive: the bit is more likely 0), and decodes
+blocks that hard decoding cannot by searching their least reliable bytes.
+
 The calls release the GIL while the engine works, so Python threads decode in parallel, and the
 engine runs the whole array in one call at the speed of the C library.  encode() and decode()
 write into a given array with out=, to spare allocating fresh memory on every call of a loop.
 """
 
-from ._rs204 import CONVENTIONAL, NATIVE, __version__, correct, decode, encode, implementation
+from ._rs204 import CONVENTIONAL, NATIVE, __version__, correct, decode, decode_soft, encode, implementation
 
-__all__ = ["encode", "decode", "correct", "implementation", "NATIVE", "CONVENTIONAL", "__version__"]
+__all__ = ["encode", "decode", "decode_soft", "correct", "implementation", "NATIVE", "CONVENTIONAL", "__version__"]

@@ -24,6 +24,12 @@ def decode(
     out: Optional[UInt8Array] = None,
     margin: int = 0,
 ) -> tuple[UInt8Array, numpy.typing.NDArray[numpy.int8]]: ...
+def decode_soft(
+    llrs: Union[numpy.typing.NDArray[numpy.int8], bytes, bytearray, memoryview],
+    layout: Layout = "native",
+    *,
+    out: Optional[UInt8Array] = None,
+) -> tuple[UInt8Array, numpy.typing.NDArray[numpy.int8]]: ...
 def correct(
     blocks: WritableBytes, layout: Layout = "native", *, erasures: Optional[Flags] = None, margin: int = 0
 ) -> numpy.typing.NDArray[numpy.int8]: ...

@@ -118,7 +118,7 @@ fi
 expect_files librs204-dev "$lib/librs204.a" "$lib/librs204.so" "$lib/pkgconfig/rs204.pc" "$lib/cmake/rs204/rs204Config.cmake" \
   usr/include/rs204/rs204.h usr/include/rs204/rs204.hpp
 expect_files rs204 usr/bin/rs204 usr/share/man/man1/rs204.1.gz
-expect_files python3-rs204 usr/lib/python3/dist-packages/rs204/__init__.py
+expect_files python3-rs204 usr/lib/python3/dist-packages/rs204/__init__.py "usr/lib/python3/dist-packages/rs204-$version.dist-info/METADATA"
 expect_files gstreamer1.0-rs204 "$lib/gstreamer-1.0/libgstrs204.so"
 dpkg-deb -f "$work/debian/librs204-1_${version}_$arch.deb" Multi-Arch | grep -qx same || { echo "librs204-1 is not Multi-Arch: same" >&2; exit 1; }
 dpkg-deb -e "$work/debian/librs204-1_${version}_$arch.deb" "$work/debian/control-librs204-1"
@@ -132,6 +132,15 @@ lintian --pedantic --fail-on error,warning "$work/debian/rs204_${version}_$arch.
 grep -v '^running with root privileges' "$work/debian/lintian.log" >&2 || echo "  lintian: nothing to report" >&2
 [ "$lintian_status" -eq 0 ] || { echo "lintian reports errors or warnings (status $lintian_status)" >&2; exit 1; }
 
+# They install together on this system (a simulation: nothing is installed here).
+step "apt-get install --simulate"
+apt-get install --simulate --no-install-recommends \
+  $(for package in "${packages[@]}"; do echo "./$work/debian/${package}_${version}_$arch.deb"; done) >"$work/debian/apt.log" 2>&1 ||
+  { cat "$work/debian/apt.log" >&2; exit 1; }
+grep -E '^[0-9]+ upgraded' "$work/debian/apt.log" | sed 's/^/  /' >&2
+grep -qE "^0 upgraded, ${#packages[@]} newly installed, 0 to remove" "$work/debian/apt.log" ||
+  { echo "the packages do not install on their own" >&2; cat "$work/debian/apt.log" >&2; exit 1; }
+
 # The packages' contents used as they come, without installing them on this machine.
 consume deb -DCMAKE_PREFIX_PATH="$PWD/$work/deb/usr"
 pkg_config deb-pkg-config "$PWD/$work/deb/$lib/pkgconfig"
@@ -142,7 +151,7 @@ grep -q 'EXIT STATUS' <<<"$page" || { echo "the packaged man page does not rende
 step "python3-rs204: the module's tests on the packaged module"
 site=$PWD/$work/deb/usr/lib/python3/dist-packages
 (cd / && PYTHONPATH="$site" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
-   'import rs204, sys; assert rs204.__file__.startswith(sys.argv[1]), rs204.__file__; print("  rs204", rs204.__version__, rs204.__file__)' \
+   'import importlib.metadata as m, rs204, sys; assert rs204.__file__.startswith(sys.argv[1]), rs204.__file__; assert m.version("rs204") == rs204.__version__; print("  rs204", m.version("rs204"), m.metadata("rs204")["License"], rs204.__file__)' \
    "$site") >&2
 RS204_IMPLEMENTATIONS=$(implementations_compiled_in "$dir") PYTHONPATH="$site" PYTHONDONTWRITEBYTECODE=1 \
   /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python >&2

@@ -6,7 +6,7 @@
 RS204=$1 INSPECT=$2 WORK=$3
 source "$(dirname "$0")/common.sh"
 
-random_bytes 188 2 > packets.bin                # 204 whole packets
+"$INSPECT" packets 204 2 > packets.bin           # 204 whole packets
 "$RS204" encode -f -q packets.bin blocks.bin       # 204 blocks
 rm -f out.bin
 
@@ -36,6 +36,26 @@ expect_json partial.json exit_status 1
 head -c 1000 packets.bin | "$RS204" encode -f -q > out.bin 2> err.txt; expect_status 1 $? "partial packet"
 expect_in err.txt "partial packet: 60 bytes at offset 940" "partial packet"
 [ "$(stat -c %s out.bin)" -eq $((5 * 204)) ] || fail "partial packet: the 5 whole packets were not written"
+# encode takes only a transport stream from its first byte: what the input looks like instead is
+# said, nothing is written; --any-payload encodes it all the same.
+{ head -c 3 packets.bin; cat packets.bin; } > shifted.bin
+for ((k = 0; k < 100; k++)); do printf '\0\0\0\0'; dd if=packets.bin bs=188 skip=$k count=1 status=none; done > m2ts.bin
+random_bytes 50 7 > noise.bin
+#        input       what it looks like
+for entry in "blocks.bin|the input looks like 204-byte blocks (0x47 every 204 bytes): did you mean decode?" \
+             "m2ts.bin|the input looks like 192-byte packets (0x47 every 192 bytes: M2TS" \
+             "noise.bin|the input is not a transport stream: no sync byte 0x47 every 188 bytes" \
+             "shifted.bin|the input's packets start at byte 3, not at its first byte"; do
+  IFS='|' read -r input message <<< "$entry"
+  rm -f out.bin
+  "$RS204" encode "$input" out.bin 2> err.txt; expect_status 1 $? "encode $input"
+  expect_in err.txt "$message" "encode $input"
+  [ -e out.bin ] && fail "encode $input: output written"
+  whole=$(($(stat -c %s "$input") / 188))
+  head -c $((whole * 188)) "$input" | "$RS204" encode -q --any-payload - > out.bin
+  expect_status 0 $? "encode --any-payload $input"
+  [ "$(stat -c %s out.bin)" -eq $((whole * 204)) ] || fail "encode --any-payload $input: not every record"
+done
 # The partial record's bytes are read once: bytes_in is the input's length, from a pipe as from a file.
 head -c 1000 packets.bin | "$RS204" encode -f -q --json piped.json > out.bin 2> /dev/null
 expect_json piped.json bytes_in 1000
@@ -63,8 +83,10 @@ expect_json auto.json layout native
 expect_same packets.bin out.bin "--layout auto"
 # Blocks of the other layout in a stream too damaged for either: each block is still tried, all
 # uncorrectable, and the tool points at --layout.
-"$RS204" corrupt -f -q --per-block 12 --seed 3 blocks.bin hopeless.bin
-"$RS204" decode -f --no-resync --layout conventional --json wrong.json hopeless.bin out.bin 2> err.txt
+random_bytes 188 2 > random.bin                   # 204 packets of random bytes
+"$RS204" encode -f -q --any-payload random.bin random.204
+"$RS204" corrupt -f -q --per-block 12 --seed 3 random.204 hopeless.bin
+"$RS204" decode -f --no-resync --any-payload --layout conventional --json wrong.json hopeless.bin out.bin 2> err.txt
 expect_status 2 $? "hopeless blocks"
 expect_in err.txt "--layout native reads the other one" "hopeless blocks"
 expect_json wrong.json uncorrectable 204
@@ -86,14 +108,32 @@ head -c $((204 * 50000)) /dev/zero > zeros.bin
 [ -s err.txt ] && { fail "closed pipe: not quiet:"; cat err.txt >&2; }
 expect_json pipe.json exit_status 141
 expect_json pipe.json error "output closed (broken pipe)"
-cat /dev/zero | "$RS204" encode -f 2> err.txt | head -c 100000 > /dev/null
+cat /dev/zero | "$RS204" encode -f --any-payload 2> err.txt | head -c 100000 > /dev/null
 expect_status 141 "${PIPESTATUS[1]}" "closed pipe on endless input"
 [ -s err.txt ] && fail "closed pipe on endless input: not quiet"
+# So does a log on stdout whose reader has gone, even on endless input.
+"$RS204" check -f --log - --log-all --json logpipe.json zeros.bin 2> err.txt | head -c 1000 > /dev/null
+expect_status 141 "${PIPESTATUS[0]}" "closed log pipe"
+[ -s err.txt ] && { fail "closed log pipe: not quiet:"; cat err.txt >&2; }
+expect_json logpipe.json exit_status 141
+expect_json logpipe.json error "log closed (broken pipe)"
+timeout 60 cat /dev/zero | timeout 60 "$RS204" check --log - --log-all 2> err.txt | head -c 1000 > /dev/null
+expect_status 141 "${PIPESTATUS[1]}" "closed log pipe on endless input"
+[ -s err.txt ] && fail "closed log pipe on endless input: not quiet"
 
-# Binary output to a terminal is refused (script gives the tool a terminal as stdout).
+# Binary output to a terminal is refused, and so is binary input from one, before anything is
+# read (script gives the tool a terminal as stdin and stdout).
 if command -v script > /dev/null; then
-  script -qec "'$RS204' encode packets.bin" /dev/null > tty.txt 2>&1; expect_status 1 $? "terminal output"
+  script -qec "'$RS204' encode packets.bin" /dev/null > tty.txt 2>&1 < /dev/null; expect_status 1 $? "terminal output"
   expect_in tty.txt "refusing to write binary output to a terminal" "terminal output"
+  rm -f tty_out.bin
+  for command in "check" "check -" "decode - tty_out.bin" "encode - tty_out.bin" "corrupt --rate 0.1 - tty_out.bin"; do
+    script -qec "'$RS204' $command" /dev/null > tty.txt 2>&1 < /dev/null; expect_status 1 $? "terminal input: $command"
+    expect_in tty.txt "refusing to read binary input from a terminal" "terminal input: $command"
+    [ -e tty_out.bin ] && fail "terminal input: $command left an output file"
+  done
+  script -qec "'$RS204' check /dev/tty" /dev/null > tty.txt 2>&1 < /dev/null; expect_status 1 $? "terminal input by name"
+  expect_in tty.txt "refusing to read binary input from a terminal ('/dev/tty')" "terminal input by name"
 else
   fail "script (util-linux) is missing: the terminal check cannot run"
 fi

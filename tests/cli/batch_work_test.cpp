@@ -53,7 +53,7 @@ TEST_P(DecodeBatchLayouts, CorrectsCountsAndMarksEveryUncorrectablePacketRestori
     for (const bool mark : {false, true}) {
         std::vector<std::uint8_t> out(n * P);
         tally counts;
-        decode_batch({layout, false, mark}, s.received, out, n, counts);
+        decode_batch({layout, false, mark, true}, s.received, out, n, counts);
         EXPECT_EQ(counts.uncorrectable, 3u);
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint8_t *got = &out[i * P];
@@ -79,19 +79,39 @@ TEST_P(DecodeBatchLayouts, KeepParityGivesBackTheSentBlocksAndCheckCountsTheSame
     const std::size_t n = s.changes.size();
     std::vector<std::uint8_t> out(n * B);
     tally kept, checked, decoded;
-    decode_batch({layout, true, false}, s.received, out, n, kept);
+    decode_batch({layout, true, false, true}, s.received, out, n, kept);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t *expected = s.changes[i] > 8 ? &s.received[i * B] : &s.sent[i * B];
         EXPECT_EQ(std::memcmp(&out[i * B], expected, B), 0) << "block " << i;
     }
     std::vector<std::uint8_t> in_place = s.received, packets(n * P);
-    check_batch(layout, in_place, n, checked);
-    decode_batch({layout, false, false}, s.received, packets, n, decoded);
+    check_batch({layout, false, false, true}, in_place, n, checked);
+    decode_batch({layout, false, false, true}, s.received, packets, n, decoded);
     EXPECT_EQ(kept.by_corrections, checked.by_corrections);
     EXPECT_EQ(kept.uncorrectable, checked.uncorrectable);
     EXPECT_EQ(decoded.by_corrections, checked.by_corrections);
     EXPECT_EQ(checked.by_corrections[0], 2u);  // blocks 0 and 3
     EXPECT_EQ(checked.corrected() + checked.by_corrections[0] + checked.uncorrectable, n);
+}
+
+// Unless any payload is allowed, a block that decodes to data without the sync byte (packet 3
+// here, sent so) is not a transport packet: counted apart, marked, and counted the same by check.
+TEST_P(DecodeBatchLayouts, ADecodedPacketWithoutTheSyncByteIsNotATransportPacket) {
+    const rs204_layout layout = GetParam();
+    const stream_of_blocks s = make_stream(layout);
+    const std::size_t n = s.changes.size();
+    std::vector<std::uint8_t> out(n * P), in_place = s.received;
+    tally decoded, checked;
+    decode_batch({layout, false, true}, s.received, out, n, decoded);
+    check_batch({layout}, in_place, n, checked);
+    for (const tally *t : {&decoded, &checked}) {
+        EXPECT_EQ(t->not_transport_packets, 1u);
+        EXPECT_EQ(t->uncorrectable, 3u);
+        EXPECT_EQ(t->blocks(), n);
+    }
+    EXPECT_EQ(decoded.marked, 4u);
+    EXPECT_EQ(out[3 * P], sync_byte);
+    EXPECT_EQ(out[3 * P + 1], 0x01 | transport_error_indicator);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DecodeBatchLayouts, testing::Values(RS204_NATIVE, RS204_CONVENTIONAL));

@@ -29,6 +29,22 @@ random_bytes() {  # random_bytes BLOCKS SEED
 }
 mkdir -p "$WORK"
 cd "$WORK" || exit 1
+# The stand-in written for a packet lost at a slip: a null packet with the indicator set.
+lost_packet() { printf '\x47\x9f\xff\x10'; head -c 184 /dev/zero | tr '\0' '\377'; }
+# The packets of FILE with stand-ins for those lost: entry I replaces packet I, I+N puts N before
+# packet I (bytes that were no block, taken for N); entries in increasing order.
+packets_with_lost() {  # packets_with_lost FILE ENTRY...
+  local file=$1 from=0 total at count; shift
+  total=$(($(stat -c %s "$file") / 188))
+  for entry in "$@"; do
+    at=${entry%+*}
+    [ "$at" -gt "$from" ] && dd if="$file" bs=188 skip="$from" count=$((at - from)) status=none
+    if [ "$entry" = "$at" ]; then count=1; from=$((at + 1)); else count=${entry#*+}; from=$at; fi
+    for ((k = 0; k < count; k++)); do lost_packet; done
+  done
+  [ "$total" -gt "$from" ] && dd if="$file" bs=188 skip="$from" count=$((total - from)) status=none
+  return 0
+}
 # The packets of FILE (188 bytes each) but those numbered in the list: what decoding a stream
 # whose blocks of those numbers were hit must give.
 packets_without() {  # packets_without FILE INDEX...

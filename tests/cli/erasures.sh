@@ -28,7 +28,7 @@ read -r most over <<< "$(flag_stats erased.map)"
 expect_json corrupt.json injected.erased "$(flags_set erased.map)"
 expect_json corrupt.json injected.erasures_out erased.map
 [ "$(cmp -l blocks.204 erased.204 | wc -l)" -le "$(flags_set erased.map)" ] || fail "bytes changed outside the flags"
-"$RS204" decode -f -q --erasures erased.map --json decode.json erased.204 decoded.bin
+"$RS204" decode -f -q --erasure-margin 0 --erasures erased.map --json decode.json erased.204 decoded.bin
 expect_status 0 $? "decode --erasures"
 expect_same packets.bin decoded.bin "decode --erasures"
 expect_json decode.json uncorrectable 0
@@ -38,9 +38,9 @@ expect_json decode.json erasures.blocks_with_flags "$(od -An -v -tu1 -w204 erase
 [ "$(json decode.json corrected_by_count.16)" -ge 1 ] || fail "no block corrected with 16 bytes"
 # bytes_corrected counts values changed: flagged bytes that kept their value by chance are not.
 expect_json decode.json bytes_corrected "$(cmp -l blocks.204 erased.204 | wc -l)"
-"$RS204" check -f -q --erasures erased.map --json check.json erased.204; expect_status 0 $? "check --erasures"
+"$RS204" check -f -q --erasure-margin 0 --erasures erased.map --json check.json erased.204; expect_status 0 $? "check --erasures"
 expect_json check.json clean "$(json decode.json clean)"
-"$RS204" decode -f -q --erasures erased.map --keep-parity erased.204 kept.204
+"$RS204" decode -f -q --erasure-margin 0 --erasures erased.map --keep-parity erased.204 kept.204
 expect_same blocks.204 kept.204 "decode --erasures --keep-parity"
 "$RS204" check -f -q --no-resync --json plain.json erased.204; expect_status 2 $? "check without the map"
 [ "$(json plain.json uncorrectable)" -ge 250 ] || fail "plain check: only $(json plain.json uncorrectable) uncorrectable"
@@ -49,7 +49,7 @@ expect_same blocks.204 kept.204 "decode --erasures --keep-parity"
 # holds through runs of such blocks (their sync bytes are intact or flagged).
 "$RS204" corrupt -f -q --erasure-rate 0.07 --erasures-out heavy.map --seed 2 blocks.204 heavy.204
 read -r most over <<< "$(flag_stats heavy.map)"
-"$RS204" check -f -q --erasures heavy.map --json heavy.json heavy.204; expect_status 2 $? "check at erasure rate 0.07"
+"$RS204" check -f -q --erasure-margin 0 --erasures heavy.map --json heavy.json heavy.204; expect_status 2 $? "check at erasure rate 0.07"
 [ "$over" -gt 0 ] || fail "erasure rate 0.07: no block over 16 flags"
 expect_json heavy.json uncorrectable "$over"
 expect_json heavy.json sync.losses 0
@@ -70,11 +70,28 @@ od -An -v -tu1 -w1 mixed1.map | awk '{ if ($1 != 0) print NR - 1 }' > flagged.tx
 awk 'FNR == NR { flag[$1] = 1; e[int($1 / 204)]++; next }
      !($1 in flag) { f[int($1 / 204)]++ }
      END { for (b = 0; b < 1020; b++) if (e[b] + 2 * f[b] > 16) print b }' flagged.txt changed.txt > beyond.txt
-"$RS204" decode -f -q --erasures mixed1.map --json mixed.json mixed1.204 mixed.bin
+"$RS204" decode -f -q --erasure-margin 0 --erasures mixed1.map --json mixed.json mixed1.204 mixed.bin
 cmp -l packets.bin mixed.bin | awk '{ print int(($1 - 1) / 188) }' | sort -un > wrong.txt
 [ -z "$(comm -23 wrong.txt <(sort -n beyond.txt))" ] || fail "mixed: blocks within e + 2f <= 16 not restored: $(comm -23 wrong.txt <(sort -n beyond.txt) | head -3)"
 [ "$(json mixed.json uncorrectable)" -le "$(wc -l < beyond.txt)" ] || fail "mixed: more uncorrectable blocks than beyond reach"
 [ "$(wc -l < beyond.txt)" -lt 1020 ] && [ "$(json mixed.json corrected)" -gt 900 ] || fail "mixed: the channel was not mixed"
+
+# By default a decoding with flags keeps 2 checks unused: blocks with flags and e + 2f <= 14 (or
+# without flags and up to 8 errors) come back; those with flags that would use the last checks
+# (14 < e + 2f <= 16) are uncorrectable, not corrected.
+awk 'FNR == NR { flag[$1] = 1; e[int($1 / 204)]++; next }
+     !($1 in flag) { f[int($1 / 204)]++ }
+     END { for (b = 0; b < 1020; b++) {
+             if (e[b] > 0 && e[b] + 2 * f[b] > 14 && e[b] + 2 * f[b] <= 16) print b > "last_checks.txt"
+             if ((e[b] > 0 && e[b] + 2 * f[b] > 14) || (e[b] == 0 && f[b] > 8)) print b } }' \
+  flagged.txt changed.txt > beyond_margin.txt
+"$RS204" decode -q --erasures mixed1.map --json margin.json mixed1.204 margin.bin; expect_status 2 $? "default margin"
+cmp -l packets.bin margin.bin | awk '{ print int(($1 - 1) / 188) }' | sort -un > wrong.txt
+[ -z "$(comm -23 wrong.txt <(sort -n beyond_margin.txt))" ] || fail "default margin: blocks within reach not restored"
+[ -s last_checks.txt ] || fail "mixed: no block within the last two checks"
+[ "$(json margin.json uncorrectable)" -ge "$(wc -l < last_checks.txt)" ] ||
+  fail "default margin: $(json margin.json uncorrectable) uncorrectable, $(wc -l < last_checks.txt) in the last checks"
+[ "$(json margin.json uncorrectable)" -gt "$(json mixed.json uncorrectable)" ] || fail "default margin: as margin 0"
 
 # The map follows the phase finder: a byte lost from the stream and from the map at the same
 # offset (in block 245) costs one phase loss, the rest of block 246 skipped; block 245, at its
@@ -82,12 +99,12 @@ cmp -l packets.bin mixed.bin | awk '{ print int(($1 - 1) / 188) }' | sort -un > 
 # it, so it may even be claimed), and every other block is.
 { head -c 50009 erased.204; tail -c +50011 erased.204; } > slipped.204
 { head -c 50009 erased.map; tail -c +50011 erased.map; } > slipped.map
-"$RS204" decode -f -q --erasures slipped.map --json slipped.json slipped.204 slipped.bin
+"$RS204" decode -f -q --erasure-margin 0 --erasures slipped.map --json slipped.json slipped.204 slipped.bin
 expect_status 2 $? "slipped stream with its map"
 expect_json slipped.json sync.losses 1
 expect_json slipped.json uncorrectable 0
 expect_json slipped.json sync.bytes_skipped 203
-packets_without packets.bin 246 > expected.bin
+packets_with_lost packets.bin 246 > expected.bin
 [ "$(stat -c %s slipped.bin)" -eq "$(stat -c %s expected.bin)" ] || fail "slipped stream: wrong length"
 cmp -l expected.bin slipped.bin | awk '{ print int(($1 - 1) / 188) }' | sort -u | grep -vx 245 &&
   fail "slipped stream with its map: packets other than the slipped one not restored"
@@ -97,12 +114,12 @@ cmp -l expected.bin slipped.bin | awk '{ print int(($1 - 1) / 188) }' | sort -u 
 # with its blocks (the same draws: seed 2 leaves at most 16 flags in a block).
 "$RS204" encode -f -q --interleave 12 packets.bin interleaved.204
 "$RS204" corrupt -f -q --erasure-rate 0.035 --erasures-out interleaved.map --seed 2 interleaved.204 hit.204
-"$RS204" decode -f -q --interleave 12 --erasures interleaved.map --json inter.json hit.204 inter.bin
+"$RS204" decode -f -q --interleave 12 --erasure-margin 0 --erasures interleaved.map --json inter.json hit.204 inter.bin
 expect_status 0 $? "decode --interleave 12 --erasures"
 expect_same packets.bin inter.bin "interleaved stream with its map"
 "$RS204" corrupt -f -q --interleave 12 --erasure-rate 0.035 --erasures-out link.map --seed 2 --json link.json blocks.204 link.204
 [ "$(stat -c %s link.map)" -eq "$(stat -c %s link.204)" ] || fail "corrupt --interleave 12: map and blocks differ in length"
-"$RS204" decode -f -q --erasures link.map link.204 link.bin; expect_status 0 $? "decode of the interleaved link's blocks"
+"$RS204" decode -f -q --erasure-margin 0 --erasures link.map link.204 link.bin; expect_status 0 $? "decode of the interleaved link's blocks"
 expect_same packets.bin link.bin "corrupt --interleave 12 with its map"
 [ "$(flags_set link.map)" -le "$(json link.json injected.erased)" ] || fail "more flags than bytes erased on the link"
 read -r most over <<< "$(flag_stats link.map)"

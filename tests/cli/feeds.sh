@@ -98,7 +98,7 @@ tail -n 1 stats.jsonl | grep -q '"blocks":2000' || fail "--stats-interval: the l
 # (interrupted) written, status 128 + the signal.
 slow_zeros() { while :; do head -c 40800 /dev/zero || break; sleep 0.05; done; }
 for sig in INT TERM; do
-  slow_zeros | "$RS204" encode -f --json sig.json - sig.out 2> sig.txt &
+  slow_zeros | "$RS204" encode -f --any-payload --json sig.json - sig.out 2> sig.txt &
   pid=$!
   sleep 0.6
   kill -$sig $pid
@@ -174,9 +174,19 @@ expect_in usage.txt "Usage: rs204 check " "usage"
 grep -q "$(dirname "$RS204")" usage.txt && fail "usage shows the build path"
 "$RS204" check -f --threads 1 blocks 2> one.txt; expect_status 0 $? "one thread"
 expect_in one.txt "1 thread)" "one thread"
+# The help shows plain choices and metavariables, none of the parser's own notation
+# (ENUM:value in {conventional->1,...}, UINT:INTEGER in [...], TEXT, Excludes:).
 for command in encode decode check corrupt curve; do
   "$RS204" $command --help > help.txt; expect_status 0 $? "$command --help"
   expect_in help.txt "Examples:" "$command --help"
+  grep -nE 'ENUM|UINT|INT:|FLOAT|NUMBER|TEXT|->|Excludes|Needs:|\{[0-9]' help.txt &&
+    fail "$command --help shows the parser's notation"
 done
+"$RS204" decode --help > help.txt
+expect_in help.txt "--layout native|conventional|auto" "decode --help"
+expect_in help.txt "--threads N " "decode --help"
+expect_in help.txt "--interleave 12 " "decode --help"
+"$RS204" curve --help > help.txt
+expect_in help.txt "--channel errors|erasures|mixed" "curve --help"
 
 finish

@@ -136,7 +136,7 @@ expect_same blocks.bin out.bin "stderr closed"
 
 # A signal during curve: the points measured before it, in the CSV and in the JSON, status 130.
 rm -f c.csv c.json
-"$RS204" curve -q --blocks 2000 --points 1000 --threads 2 --json c.json c.csv & pid=$!
+"$RS204" curve -q --blocks 5000 --points 1000 --threads 2 --json c.json c.csv & pid=$!
 sleep 1
 kill -INT $pid
 wait $pid; expect_status 130 $? "curve, SIGINT"

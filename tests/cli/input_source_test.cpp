@@ -52,6 +52,8 @@ const rs204::stream::sync_options sync{RS204_NATIVE, 3, true};
 const opened sources[] = {
     {"mapped", [](int fd, std::uint64_t size, interleaving &) { return std::make_unique<mapped_source>(fd, size, block, std::nullopt); }},
     {"mapped, phase kept", [](int fd, std::uint64_t size, interleaving &) { return std::make_unique<mapped_source>(fd, size, block, sync); }},
+    {"mapped, phase kept, scouted",
+     [](int fd, std::uint64_t size, interleaving &) { return std::make_unique<mapped_source>(fd, size, block, sync, rs204::stream::erasure_lookup{}, 2); }},
     {"aligned", [](int fd, std::uint64_t, interleaving &) { return std::make_unique<aligned_source>(sync, reads_of(fd)); }},
     {"plain", [](int fd, std::uint64_t, interleaving &i) { return std::make_unique<plain_source>(block, reads_of(fd), i); }},
 };
@@ -91,6 +93,52 @@ TEST(InputSource, EverySourceGivesTheSameBlocksPartialTailAndByteCount) {
         EXPECT_EQ(source->bytes_skipped(), 0u) << o.name;
         EXPECT_EQ(source->error_code(), 0) << o.name;
     }
+}
+
+// The scouts spare the phase finder its reading, never its decisions: over chunks, slips, a
+// broken sync byte and garbage, the same blocks at the same offsets and the same events.
+TEST(InputSource, ScoutedMappedSourceDecidesAsTheUnscoutedOne) {
+    const std::size_t blocks = 12000;
+    std::vector<std::uint8_t> packets(blocks * packet, 0x21), clean(blocks * block);
+    for (std::size_t i = 0; i < blocks; ++i) {
+        packets[i * packet] = 0x47;
+        packets[i * packet + 1] = static_cast<std::uint8_t>(i);
+        packets[i * packet + 2] = static_cast<std::uint8_t>(i >> 8);
+    }
+    rs204_encode_many(RS204_NATIVE, clean.data(), packets.data(), blocks);
+    std::vector<std::uint8_t> input(clean.begin(), clean.begin() + 5000 * block + 100);      // cut inside a block,
+    input.insert(input.end(), 1000, 0x00);                                                   // garbage,
+    input.insert(input.end(), clean.begin() + 5100 * block, clean.begin() + 9000 * block);  // then in phase again
+    input[7000 * block] = 0x46;                                                              // a sync byte broken
+    input.insert(input.end(), clean.begin() + 9000 * block + 5, clean.end());                // and a second slip
+
+    struct taken {
+        std::vector<std::uint8_t> bytes;
+        std::vector<rs204::stream::block_run> runs;
+        std::vector<rs204::stream::sync_event> events;
+    };
+    const auto take = [&](std::size_t scouts) {
+        temporary_file file(input);
+        mapped_source source(file.fd(), input.size(), block, sync, {}, scouts);
+        taken got;
+        run_pipeline(
+            {.input_record_bytes = block, .output_record_bytes = 0, .records_per_batch = 1000, .workers = 2},
+            [&](batch &b) { return source.fill(b); }, [](batch &) {},
+            [&](batch &b) {
+                for (const rs204::stream::block_run &r : b.runs)
+                    got.runs.push_back({r.first + got.bytes.size() / block, r.offset});
+                got.bytes.insert(got.bytes.end(), b.data, b.data + b.records * block);
+                got.events.insert(got.events.end(), b.events.begin(), b.events.end());
+                source.release(b);
+                return 0;
+            });
+        return got;
+    };
+    const taken plain = take(0), scouted = take(3);
+    EXPECT_EQ(plain.events.size(), 4u);  // two losses, two regains
+    EXPECT_EQ(scouted.events, plain.events);
+    EXPECT_EQ(scouted.runs, plain.runs);
+    EXPECT_TRUE(scouted.bytes == plain.bytes);
 }
 
 }  // namespace

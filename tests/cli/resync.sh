@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The block phase: streams that gained or lost bytes, carry garbage, or have a block cut short,
-# in both layouts, with random payloads and with transport packets.  Decoding must give exactly
-# the packets of the blocks that were not hit, report each loss and regain with its offset, count
-# no block read out of phase as corrected, and exit 2 (data lost).
+# in both layouts, for two streams of transport packets.  Decoding must give exactly the packets
+# of the blocks that were not hit, a marked stand-in for each block a slip hit (one packet per
+# block sent), report each loss and regain with its offset, count no block read out of phase as
+# corrected, and exit 2 (data lost).
 # Usage: resync.sh RS204 STREAM_PROBE WORK_DIR
 RS204=$1 INSPECT=$2 WORK=$3
 source "$(dirname "$0")/common.sh"
 
 B=204
-random_bytes 47 5 > random.packets                # 47 * 204 bytes = 51 packets
+"$INSPECT" packets 51 5 > random.packets          # 51 transport packets
 "$INSPECT" packets 51 9 > ts.packets
 random_bytes 3 6 > junk.bin                         # 612 bytes of junk
 insert_at() { head -c "$2" "$1"; printf '\x33'; tail -c +$(($2 + 1)) "$1"; }
@@ -17,28 +18,29 @@ delete_at() { head -c "$2" "$1"; tail -c +$(($2 + 2)) "$1"; }
 junk_at() { head -c "$2" "$1"; head -c "$3" junk.bin; tail -c +$(($2 + 1)) "$1"; }
 cut_block() { head -c $(($2 * B + 100)) "$1"; tail -c +$((($2 + 1) * B + 1)) "$1"; }
 
-#    name                 how the stream is damaged                                  blocks hit  losses
+#    name                 how the stream is damaged                          packets lost  losses  stand-ins
 cases=(
-  "inserted byte|insert_at blocks $((10 * B + 50))|10|1"
-  "deleted byte|delete_at blocks $((10 * B + 50))|10|1"
-  "inserted, then deleted|insert_at blocks $((10 * B + 50)) > once; delete_at once $((30 * B + 51))|10 30|2"
-  "garbage between blocks|junk_at blocks $((20 * B)) 500||1"
-  "block cut short|cut_block blocks 15|15|1"
-  "leading garbage|junk_at blocks 0 7||1"
+  "inserted byte|insert_at blocks $((10 * B + 50))|10|1|1"
+  "deleted byte|delete_at blocks $((10 * B + 50))|10|1|1"
+  "inserted, then deleted|insert_at blocks $((10 * B + 50)) > once; delete_at once $((30 * B + 51))|10 30|2|2"
+  "garbage between blocks|junk_at blocks $((20 * B)) 500|20+2|1|2"
+  "block cut short|cut_block blocks 15|15|1|1"
+  "leading garbage|junk_at blocks 0 7||1|0"
 )
 for layout in native conventional; do
   for payload in random ts; do
     "$RS204" encode -f -q --layout $layout $payload.packets blocks
     for entry in "${cases[@]}"; do
-      IFS='|' read -r name damage hit losses <<< "$entry"
+      IFS='|' read -r name damage hit losses stand_ins <<< "$entry"
       what="$name ($layout, $payload)"
       eval "$damage" > damaged
       # shellcheck disable=SC2086
-      packets_without $payload.packets $hit > expected
+      packets_with_lost $payload.packets $hit > expected
       "$RS204" decode -f -q --layout $layout --json decode.json damaged decoded; expect_status 2 $? "$what"
       expect_same expected decoded "$what: the packets of the blocks not hit"
       expect_json decode.json corrected 0
       expect_json decode.json uncorrectable 0
+      expect_json decode.json lost_packets "$stand_ins"
       expect_json decode.json sync.losses "$losses"
       [ "$(json decode.json sync.bytes_skipped)" -gt 0 ] || fail "$what: no bytes skipped"
       "$RS204" check -f -q --layout $layout --json check.json damaged; expect_status 2 $? "check: $what"
@@ -55,14 +57,14 @@ done
 insert_at blocks $((10 * B + 50)) > damaged
 "$RS204" decode -f --log slip.jsonl --json slip.json damaged decoded 2> summary.txt; expect_status 2 $? "one slip"
 expect_in summary.txt "block phase lost at offset $((10 * B))" "one slip: summary"
-expect_in summary.txt "block phase found at offset $((11 * B + 1)) ($((B + 1)) bytes skipped)" "one slip: summary"
+expect_in summary.txt "block phase found at offset $((11 * B + 1)) ($((B + 1)) bytes skipped, 1 packets lost, written marked)" "one slip: summary"
 expect_json slip.json sync.events.0.event sync_lost
 expect_json slip.json sync.events.0.offset $((10 * B))
 expect_json slip.json sync.events.1.event sync_found
 expect_json slip.json sync.events.1.offset $((11 * B + 1))
 expect_json slip.json sync.events.1.bytes_skipped $((B + 1))
 grep -qF '{"event":"sync_lost","offset":2040}' slip.jsonl || fail "log: no sync_lost at 2040"
-grep -qF '{"event":"sync_found","offset":2245,"bytes_skipped":205}' slip.jsonl || fail "log: no sync_found at 2245"
+grep -qF '{"event":"sync_found","offset":2245,"bytes_skipped":205,"lost_packets":1}' slip.jsonl || fail "log: no sync_found at 2245"
 
 # --no-resync keeps reading every 204 bytes from the start: garbage after the slip, no loss seen.
 "$RS204" decode -f -q --no-resync --json plain.json damaged plain; expect_status 1 $? "--no-resync (partial block at the end)"

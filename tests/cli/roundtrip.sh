@@ -7,7 +7,7 @@ RS204=$1 INSPECT=$2 WORK=$3
 source "$(dirname "$0")/common.sh"
 
 # 9400 blocks of random bytes are also 10200 whole packets.
-random_bytes 9400 1 > packets.bin || fail "making random data"
+"$INSPECT" packets 10200 1 > packets.bin || fail "making random data"
 
 for layout in native conventional; do
   "$RS204" encode -f -q --layout $layout packets.bin blocks.$layout; expect_status 0 $? "encode $layout"
@@ -57,8 +57,11 @@ for layout in native conventional; do
   "$RS204" decode -f -q --layout $layout --keep-parity eight.bin kept.bin; expect_status 0 $? "--keep-parity"
   expect_same blocks.$layout kept.bin "--keep-parity, $layout"
 done
-"$RS204" corrupt -f -q --per-block 9 --seed 4 blocks.native nine.bin
-"$RS204" check -f -q --no-resync --json nine.json nine.bin; expect_status 2 $? "9 per block"
+# Random payloads (not transport packets, which a stream this damaged is not taken for).
+random_bytes 9400 1 > random.bin
+"$RS204" encode -f -q --any-payload random.bin random.204
+"$RS204" corrupt -f -q --per-block 9 --seed 4 random.204 nine.bin
+"$RS204" check -f -q --no-resync --any-payload --json nine.json nine.bin; expect_status 2 $? "9 per block"
 [ "$(json nine.json corrected_by_count.1)" -eq 0 ] || fail "9 per block: a block corrected with 1 byte"
 [ "$(json nine.json uncorrectable)" -ge 10100 ] || fail "9 per block: $(json nine.json uncorrectable) uncorrectable"
 

@@ -20,3 +20,10 @@ void call_with_raw_layout(int value, uint8_t *buffer, int8_t *status, const uint
     r->decode_many = rs204_decode_many(layout, buffer, buffer, 4, status);
     r->correct_many = rs204_correct_many(layout, buffer, 4, NULL);
 }
+
+void call_soft_with_raw_layout(int value, uint8_t *packets, const int8_t *llrs, int8_t *status, int *single,
+                               size_t *many) {
+    const rs204_layout layout = (rs204_layout)value;
+    *single = rs204_decode_soft(layout, packets, llrs);
+    *many = rs204_decode_many_soft(layout, packets, llrs, 2, status);
+}

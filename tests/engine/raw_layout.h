@@ -19,6 +19,10 @@ struct raw_layout_results {
 void call_with_raw_layout(int value, uint8_t *buffer, int8_t *status, const uint8_t *map,
                           struct raw_layout_results *r);
 
+/* The soft calls with a raw layout value: one block into packets, then 2 blocks of llrs. */
+void call_soft_with_raw_layout(int value, uint8_t *packets, const int8_t *llrs, int8_t *status, int *single,
+                               size_t *many);
+
 #ifdef __cplusplus
 }
 #endif

@@ -28,7 +28,7 @@ compare() {
     expect_same "$name.gst.ts" "$name.tool.ts" "$name, blocksize $size: rs204dec against rs204 decode --mark-tei"
     local pair
     for pair in blocks:blocks corrected-blocks:corrected uncorrectable-blocks:uncorrectable \
-                corrected-bytes:bytes_corrected; do
+                corrected-bytes:bytes_corrected sync-losses:sync.losses skipped-bytes:sync.bytes_skipped; do
       local ours theirs
       ours=$(stats_field "$name.log" "${pair%%:*}")
       theirs=$(json "$name.json" "${pair#*:}")

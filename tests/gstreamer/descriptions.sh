@@ -28,10 +28,32 @@ for property in mark-tei resync lost-after stats-interval blocks corrected-block
   grep -qE "^  $property *:" rs204dec.txt || fail "rs204dec has no property $property"
 done
 
+# interleave takes 0 and 12 only, refused when set.
 : >empty
 for element in rs204enc rs204dec; do
-  launch_messages bad_$element.log filesrc location=empty ! $element interleave=5 ! fakesink &&
-    fail "$element interleave=5 was accepted"
-  expect_in bad_$element.log "interleave must be 0 or 12, not 5" "$element interleave=5"
+  for value in 5 13 -1; do
+    launch_messages bad_$element.log filesrc location=empty ! $element interleave=$value ! fakesink &&
+      fail "$element interleave=$value was accepted"
+    expect_in bad_$element.log "could not set property \"interleave\" in element \"$element\" to \"$value\"" \
+      "$element interleave=$value"
+  done
+  expect_in $element.txt "(12): 12" "gst-inspect-1.0 $element: interleave's values"
 done
+
+# An interleaved stream has caps of its own, not a transport stream's, which a decoder without
+# interleave=12 refuses.
+interleaved_caps="application/x-rs204-interleaved, depth=(int)12, packetsize=(int)204"
+"$PACKETS" 50 3 >packets.ts
+gst-launch-1.0 -v filesrc location=packets.ts ! rs204enc interleave=12 ! fakesink >il_caps.log 2>&1 ||
+  fail "rs204enc interleave=12 failed"
+expect_in il_caps.log "rs204enc0.GstPad:src: caps = $interleaved_caps" "rs204enc interleave=12: its caps"
+gst-launch-1.0 -v filesrc location=packets.ts ! rs204enc ! fakesink >plain_caps.log 2>&1 || fail "rs204enc failed"
+expect_in plain_caps.log "rs204enc0.GstPad:src: caps = video/mpegts, packetsize=(int)204, systemstream=(boolean)true" \
+  "rs204enc: its caps"
+launch_messages il_plain.log filesrc location=packets.ts ! rs204enc interleave=12 ! rs204dec ! fakesink &&
+  fail "an interleaved stream decoded without interleave=12"
+expect_in il_plain.log "The input is interleaved: set interleave=12" "interleaved stream into rs204dec"
+launch filesrc location=packets.ts ! rs204enc interleave=12 ! rs204dec interleave=12 ! filesink location=il_back.ts ||
+  fail "rs204enc interleave=12 ! rs204dec interleave=12 failed"
+expect_same il_back.ts packets.ts "interleaved round trip through caps"
 finish

@@ -157,7 +157,7 @@ TEST(Rs204Enc, OutputCarriesTheTimestampOfItsFirstByteAndByteOffsets) {
     std::vector<input_buffer> inputs;
     for (int i = 0; i < 3; ++i)
         inputs.push_back({bytes(in.begin() + 1000 * i, in.begin() + 1000 * (i + 1)), static_cast<GstClockTime>(i) * GST_SECOND});
-    const run_result r = run("rs204enc", inputs);
+    const run_result r = run("rs204enc gather=1", inputs);
 
     ASSERT_EQ(r.outputs.size(), 3u);
     const GstClockTime expected_pts[] = {0, 0, GST_SECOND};
@@ -174,6 +174,38 @@ TEST(Rs204Enc, OutputCarriesTheTimestampOfItsFirstByteAndByteOffsets) {
     EXPECT_EQ(r.joined(), encoded(whole));
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_NE(r.warnings[0].find("180 bytes at offset 2820"), std::string::npos) << r.warnings[0];
+}
+
+// Records gathered across buffers go out together once `gather` of them are queued, with the
+// timestamps of the buffer holding their first byte; what is left at EOS goes out then.
+TEST(Rs204Filter, GathersRecordsAcrossBuffersWithTheTimestampsOfTheFirst) {
+    const bytes sent = packets(100, 7);
+    const bytes blocks = encoded(sent);
+    // Buffers of 10 records, one second apart: 32 records are queued after the fourth; out go
+    // 40, 40 (the fifth to eighth buffers), then the last 20 at EOS.  The decoder keeps back the
+    // last block it has until the first byte of the next one shows it in phase.
+    struct element {
+        std::string description;
+        const bytes &in, &out;
+        std::size_t record, out_record;
+        std::size_t records[3];
+        GstClockTime pts[3];
+    };
+    const element elements[] = {
+        {"rs204enc gather=32", sent, blocks, RS204_PACKET_BYTES, RS204_BLOCK_BYTES, {40, 40, 20}, {0, 4 * GST_SECOND, 8 * GST_SECOND}},
+        {"rs204dec gather=32", blocks, sent, RS204_BLOCK_BYTES, RS204_PACKET_BYTES, {39, 40, 21}, {0, 3 * GST_SECOND, 7 * GST_SECOND}}};
+    for (const element &e : elements) {
+        std::vector<input_buffer> inputs = chunks(e.in, 10 * e.record);
+        for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i].pts = i * GST_SECOND;
+        const run_result r = run(e.description, inputs);
+        ASSERT_EQ(r.outputs.size(), 3u) << e.description;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(r.outputs[i].data.size(), e.records[i] * e.out_record) << e.description << " buffer " << i;
+            EXPECT_EQ(r.outputs[i].pts, e.pts[i]) << e.description << " buffer " << i;
+        }
+        EXPECT_TRUE(r.joined() == e.out) << e.description;
+        EXPECT_TRUE(r.warnings.empty()) << e.description;
+    }
 }
 
 TEST(Rs204Dec, CountsEachOutcomeInPropertiesAndTheFinalMessage) {
@@ -211,7 +243,7 @@ TEST(Rs204Dec, CountsEachOutcomeInPropertiesAndTheFinalMessage) {
 TEST(Rs204Dec, StatsIntervalPostsCountsWhileDataFlows) {
     bytes blocks = encoded(packets(80, 3));
     for (std::size_t b = 0; b < 80; b += 3) blocks[b * RS204_BLOCK_BYTES + 100] ^= 1;  // 27 corrected
-    const run_result r = run("rs204dec name=dec stats-interval=1", chunks(blocks, 4 * RS204_BLOCK_BYTES));
+    const run_result r = run("rs204dec name=dec stats-interval=1 gather=1", chunks(blocks, 4 * RS204_BLOCK_BYTES));
 
     ASSERT_GE(r.stats_messages.size(), 10u);
     for (std::size_t i = 1; i < r.stats_messages.size(); ++i) {
@@ -225,7 +257,9 @@ TEST(Rs204Dec, StatsIntervalPostsCountsWhileDataFlows) {
 }
 
 TEST(Rs204Dec, OutputOffsetsCountOutputBytesAcrossAResync) {
-    // 20 blocks, 30 stray bytes, 20 more: the stray bytes are skipped, every packet comes out.
+    // 20 blocks, 30 stray bytes, 20 more: the stray bytes are skipped, every packet comes out;
+    // the stray bytes start with a sync byte, as a block hit by a slip would, so they are taken
+    // for one lost packet: a marked null packet between the two halves.
     const bytes sent = packets(40, 4);
     const bytes blocks = encoded(sent);
     bytes stream(blocks.begin(), blocks.begin() + 20 * RS204_BLOCK_BYTES);
@@ -233,7 +267,11 @@ TEST(Rs204Dec, OutputOffsetsCountOutputBytesAcrossAResync) {
     stream.insert(stream.end(), blocks.begin() + 20 * RS204_BLOCK_BYTES, blocks.end());
     const run_result r = run("rs204dec name=dec", chunks(stream, 1000));
 
-    EXPECT_EQ(r.joined(), sent);
+    bytes expected(sent.begin(), sent.begin() + 20 * RS204_PACKET_BYTES);
+    expected.insert(expected.end(), {0x47, 0x9F, 0xFF, 0x10});
+    expected.insert(expected.end(), RS204_PACKET_BYTES - 4, 0xFF);
+    expected.insert(expected.end(), sent.begin() + 20 * RS204_PACKET_BYTES, sent.end());
+    EXPECT_EQ(r.joined(), expected);
     guint64 next = 0;
     for (const output_buffer &o : r.outputs) {
         EXPECT_EQ(o.offset, next);

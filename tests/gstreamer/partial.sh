@@ -28,9 +28,14 @@ done
 launch_messages whole.log filesrc location=packets.ts ! rs204enc ! rs204dec ! fakesink || fail "whole input failed"
 grep -q WARNING whole.log && { fail "whole input gave a warning:"; sed 's/^/    /' whole.log >&2; }
 
-launch_messages unencoded.log filesrc location=packets.ts ! rs204dec ! fakesink || fail "unencoded input failed"
-expect_in unencoded.log "No block found in the input" "packets given to the decoder"
-launch_messages layout.log filesrc location=blocks.204 ! rs204dec layout=conventional resync=false ! fakesink ||
-  fail "other layout failed"
-expect_in layout.log "No block could be decoded" "blocks of the other layout"
+# A stream that ends without a block that decodes is an error: gst-launch-1.0 fails.
+launch_messages unencoded.log filesrc location=packets.ts ! rs204dec ! fakesink &&
+  fail "packets given to the decoder: the pipeline succeeded"
+expect_in unencoded.log "ERROR: from element /GstPipeline:pipeline0/Rs204Dec:rs204dec0: No block found in the input" \
+  "packets given to the decoder"
+launch_messages layout.log filesrc location=blocks.204 ! rs204dec layout=conventional resync=false ! fakesink &&
+  fail "blocks of the other layout: the pipeline succeeded"
+expect_in layout.log "ERROR: from element /GstPipeline:pipeline0/Rs204Dec:rs204dec0: No block could be decoded" \
+  "blocks of the other layout"
+expect_in layout.log "rs204-stats" "blocks of the other layout: the counts"
 finish

@@ -28,7 +28,8 @@ for layout in native conventional; do
 done
 # The layouts are different codes: the parity differs, and blocks of one do not decode as the other.
 cmp -s tool_native.204 tool_conventional.204 && fail "the two layouts gave the same blocks"
-launch_messages wrong.log filesrc location=tool_native.204 ! rs204dec layout=conventional resync=false ! fakesink
+launch_messages wrong.log filesrc location=tool_native.204 ! rs204dec layout=conventional resync=false ! fakesink &&
+  fail "native blocks decoded as conventional: the pipeline succeeded"
 [ "$(stats_field wrong.log uncorrectable-blocks)" = 300 ] ||
   fail "native blocks decoded as conventional: $(stats_field wrong.log uncorrectable-blocks) of 300 uncorrectable"
 

@@ -169,6 +169,40 @@ def test_a_margin_keeps_checks_unused_by_decodings_with_flags(layout):
     assert np.array_equal(corrected[good], sent[good]) and np.array_equal(corrected[~good], received[~good])
 
 
+def soft_bits(blocks, confidence, flips=(), seed=5):
+    """The blocks' bits as soft bits at the given confidence, with (block, bit, value) overrides."""
+    bits = np.unpackbits(blocks, axis=1)  # most significant bit first, as the soft bits go
+    llrs = np.where(bits == 1, -confidence, confidence).astype(np.int8)
+    for block, bit, value in flips:
+        llrs[block, bit] = value
+    return llrs
+
+
+@pytest.mark.parametrize("layout", LAYOUTS)
+def test_decode_soft_uses_the_confidences_beyond_hard_decoding(layout):
+    packets = random_packets(3)
+    blocks = rs204.encode(packets, layout)
+    # Block 0: 3 bytes wrong, decoded hard; block 1: 11 bytes wrong at low confidence, beyond hard
+    # decoding but within the search; block 2: 11 bytes wrong at full confidence, beyond both.
+    wrong = [(0, 8 * b + 1, 0) for b in (5, 60, 200)]
+    wrong += [(1, 8 * b + 3, 0) for b in range(0, 11 * 17, 17)]
+    wrong += [(2, 8 * b + 3, 0) for b in range(0, 11 * 17, 17)]
+    llrs = soft_bits(blocks, 60)
+    for block, bit, _ in wrong:
+        llrs[block, bit] = (-2 if block < 2 else -60) * np.sign(llrs[block, bit])
+    hard = np.packbits(llrs < 0, axis=1)
+    decoded, status = rs204.decode_soft(llrs, layout)
+    assert status.tolist() == [3, 11, -1]
+    assert (decoded[:2] == packets[:2]).all()
+    assert (decoded[2] == hard[2, :188]).all()  # the hard decision's data when nothing is found
+    hard_decoded, hard_status = rs204.decode(hard, layout)
+    assert hard_status.tolist() == [3, -1, -1]
+    assert (decoded[0] == hard_decoded[0]).all()
+    out = np.zeros((3, 188), np.uint8)
+    assert rs204.decode_soft(llrs.tobytes(), layout, out=out)[0] is out
+    assert (out == decoded).all()
+
+
 def test_no_erasures_is_plain_decoding():
     received = rs204.encode(random_packets(40))
     damage(received, list(range(10)) * 4)
@@ -294,6 +328,12 @@ ZERO_BLOCKS = lambda: np.zeros((2, 204), np.uint8)  # noqa: E731
         (lambda: rs204.decode(ZERO_BLOCKS(), erasures=np.zeros((3, 204), bool)), ValueError, r"of 3 blocks, not 2"),
         (lambda: rs204.correct(ZERO_BLOCKS(), erasures=bytes(407)), ValueError, r"407 bytes"),
         (lambda: rs204.decode(ZERO_BLOCKS(), erasures=np.zeros((2, 188), bool)), ValueError, r"rows of 188"),
+        (lambda: rs204.decode_soft(np.zeros(1632, np.uint8)), TypeError, r"dtype int8, not uint8"),
+        (lambda: rs204.decode_soft([0] * 1632), TypeError, r"int8 numpy array or a bytes-like object, not list"),
+        (lambda: rs204.decode_soft(np.zeros(1633, np.int8)), ValueError, r"1633 bytes.*1632-byte soft blocks"),
+        (lambda: rs204.decode_soft(np.zeros((2, 204), np.int8)), ValueError, r"rows of 204 bytes.*\(n, 1632\)"),
+        (lambda: rs204.decode_soft(bytes(1632), "soft"), ValueError, r"unknown layout 'soft'"),
+        (lambda: rs204.decode_soft(bytes(1632), out=np.zeros((2, 188), np.uint8)), ValueError, r"room for 2"),
     ],
 )
 def test_bad_arguments_raise_a_clear_error(call, error, message):
@@ -353,6 +393,6 @@ def test_version_implementation_and_documentation():
     assert compiled_in, "CTest names the engine's implementations in RS204_IMPLEMENTATIONS"
     assert rs204.implementation().split()[0] in compiled_in.split(",")
     assert (rs204.NATIVE, rs204.CONVENTIONAL) == ("native", "conventional")
-    for name in ("encode", "decode", "correct", "implementation"):
+    for name in ("encode", "decode", "decode_soft", "correct", "implementation"):
         assert getattr(rs204, name).__doc__.strip()
     assert doctest.testmod(rs204).failed == 0  # the package's worked example

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The phase finder on damaged streams: slips, garbage, cut blocks, leading and trailing junk, in
-// both layouts, for random payloads and for transport streams, fed in pieces of every size.  It
-// must deliver exactly the blocks that were not hit, at their true offsets, and report each loss
-// and regain.
+// The phase finder on damaged streams: slips, garbage, cut blocks, dropouts, leading and trailing
+// junk, in both layouts, for random payloads and for transport streams, fed in pieces of every
+// size.  It must deliver exactly the blocks that were not hit, at their true offsets, the blocks
+// between a loss and the old phase found again, and a lost packet in place of each block a slip
+// hit; and report each loss and regain.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@ namespace {
 using namespace rs204::stream;
 using bytes = std::vector<std::uint8_t>;
 constexpr std::size_t blocks_sent = 40;
+constexpr std::size_t lost_index = SIZE_MAX;      // in the expected sequence: a lost packet
+constexpr std::uint64_t lost_offset = UINT64_MAX;
 
 bytes random_bytes(std::size_t n, std::mt19937 &random) {
     bytes out(n);
@@ -49,8 +52,19 @@ struct received_stream {
     std::vector<bytes> sent;
     bytes stream;
     std::vector<std::uint64_t> offset_of;  // of each block appended whole, in order
-    std::vector<std::size_t> whole;        // indices of those blocks
+    std::vector<std::size_t> whole;        // indices of those blocks (lost_index: a lost packet)
     std::mt19937 random{11};
+
+    void lost_packet() {
+        whole.push_back(lost_index);
+        offset_of.push_back(lost_offset);
+    }
+    // A block delivered damaged, in phase.
+    void in_phase(std::size_t i, const std::function<void(bytes &)> &damage) {
+        whole.push_back(i);
+        offset_of.push_back(stream.size());
+        hit(i, damage);
+    }
 
     void block(std::size_t i) {
         whole.push_back(i);
@@ -89,12 +103,23 @@ sync_run run_sync(const bytes &stream, std::size_t chunk, const sync_options &op
         end = fed == stream.size();
         const aligned_blocks got = sync.align(buffer, end);
         EXPECT_TRUE(got.blocks == 0 || (!got.runs.empty() && got.runs.front().first == 0));
+        std::size_t next_lost = 0;
+        const auto lost_before = [&](std::size_t k) {
+            for (; next_lost < got.lost.size() && got.lost[next_lost].before == k; ++next_lost)
+                for (std::uint64_t i = 0; i < got.lost[next_lost].count; ++i) {
+                    run.delivered.emplace_back();
+                    run.offsets.push_back(lost_offset);
+                }
+        };
         for (std::size_t k = 0; k < got.blocks; ++k) {
+            lost_before(k);
             run.delivered.emplace_back(buffer.begin() + static_cast<std::ptrdiff_t>(k * block_bytes),
                                        buffer.begin() + static_cast<std::ptrdiff_t>((k + 1) * block_bytes));
             const auto r = std::find_if(got.runs.rbegin(), got.runs.rend(), [&](const block_run &x) { return x.first <= k; });
             run.offsets.push_back(r->offset + (k - r->first) * block_bytes);
         }
+        lost_before(got.blocks);
+        EXPECT_EQ(next_lost, got.lost.size()) << "lost runs out of order";
         run.events.insert(run.events.end(), got.events.begin(), got.events.end());
         run.partial = got.partial;
         run.bytes_skipped = sync.bytes_skipped();
@@ -129,19 +154,28 @@ std::vector<damage_case> damage_cases() {
     };
     const auto insert_one = [](received_stream &r, std::size_t i) {
         r.hit(i, [](bytes &b) { b.insert(b.begin() + 50, 0x33); });
+        r.lost_packet();
     };
     const auto delete_one = [](received_stream &r, std::size_t i) {
         r.hit(i, [](bytes &b) { b.erase(b.begin() + 50); });
+        r.lost_packet();
     };
+    const auto cut_to = [](std::size_t length) {
+        return [length](received_stream &r, std::size_t i) {
+            r.hit(i, [&](bytes &b) { b.resize(length); });
+            r.lost_packet();
+        };
+    };
+    const auto zeros = [](received_stream &r, std::size_t i) { r.in_phase(i, [](bytes &b) { std::fill(b.begin(), b.end(), 0); }); };
     std::vector<damage_case> cases = {
         {"clean", payload::random, all_but({}, {}), {}},
         {"one byte inserted", payload::random, all_but({10}, insert_one),
-         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1}}},
+         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1, 1}}},
         {"one byte deleted", payload::random, all_but({10}, delete_one),
-         {{kind::lost, 10 * B}, {kind::found, 11 * B - 1, B - 1}}},
+         {{kind::lost, 10 * B}, {kind::found, 11 * B - 1, B - 1, 1}}},
         {"inserted then deleted", payload::random,
          all_but({10, 25}, [&](received_stream &r, std::size_t i) { i == 10 ? insert_one(r, i) : delete_one(r, i); }),
-         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1}, {kind::lost, 25 * B + 1}, {kind::found, 26 * B, B - 1}}},
+         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1, 1}, {kind::lost, 25 * B + 1}, {kind::found, 26 * B, B - 1, 1}}},
         {"byte between blocks", payload::random,
          [](received_stream &r) {
              for (std::size_t i = 0; i < blocks_sent; ++i) {
@@ -150,17 +184,20 @@ std::vector<damage_case> damage_cases() {
              }
          },
          {{kind::lost, 10 * B}, {kind::found, 10 * B + 1, 1}}},
-        {"garbage run", payload::random,
+        {"garbage run, taken for the two blocks it could hold", payload::random,
          [](received_stream &r) {
              for (std::size_t i = 0; i < blocks_sent; ++i) {
-                 if (i == 10) r.junk(500);
+                 if (i == 10) {
+                     r.junk(500);
+                     r.lost_packet();
+                     r.lost_packet();
+                 }
                  r.block(i);
              }
          },
-         {{kind::lost, 10 * B}, {kind::found, 10 * B + 500, 500}}},
-        {"block cut short", payload::random,
-         all_but({10}, [](received_stream &r, std::size_t i) { r.hit(i, [](bytes &b) { b.resize(100); }); }),
-         {{kind::lost, 10 * B}, {kind::found, 10 * B + 100, 100}}},
+         {{kind::lost, 10 * B}, {kind::found, 10 * B + 500, 500, 2}}},
+        {"block cut to 150 bytes", payload::random, all_but({10}, cut_to(150)),
+         {{kind::lost, 10 * B}, {kind::found, 10 * B + 150, 150, 1}}},
         {"leading garbage", payload::random,
          [](received_stream &r) {
              r.junk(5);
@@ -180,14 +217,44 @@ std::vector<damage_case> damage_cases() {
              }
          },
          {}},
-        {"three blocks destroyed in phase are lost", payload::random,
-         all_but({5, 6, 7}, [](received_stream &r, std::size_t) { r.junk(block_bytes); }),
-         {{kind::lost, 5 * B}, {kind::found, 8 * B, 3 * B}}},
+        {"three blocks destroyed in phase are delivered when the phase holds", payload::random,
+         all_but({5, 6, 7}, [](received_stream &r, std::size_t i) { r.in_phase(i, [&](bytes &b) { b = random_bytes(block_bytes, r.random); }); }),
+         {{kind::lost, 5 * B}, {kind::found, 8 * B, 0, 0}}},
         {"transport stream, one byte inserted", payload::transport, all_but({10}, insert_one),
-         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1}}},
+         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1, 1}}},
+        {"transport stream, block cut to 100 bytes", payload::transport, all_but({10}, cut_to(100)),
+         {{kind::lost, 10 * B}, {kind::found, 10 * B + 100, 100, 1}}},
+        {"transport stream, 150 bytes added inside a block", payload::transport,
+         all_but({10},
+                 [](received_stream &r, std::size_t i) {
+                     r.hit(i, [&](bytes &b) {
+                         const bytes more = random_bytes(150, r.random);
+                         b.insert(b.begin() + 30, more.begin(), more.end());
+                     });
+                     r.lost_packet();
+                 }),
+         {{kind::lost, 10 * B}, {kind::found, 11 * B + 150, B + 150, 1}}},
+        {"transport stream, a dropout of 6 blocks filled with zeros is delivered", payload::transport,
+         all_but({10, 11, 12, 13, 14, 15}, zeros), {{kind::lost, 10 * B}, {kind::found, 16 * B, 0, 0}}},
+        {"transport stream, a dropout of 34 blocks: the search keeps the last 32", payload::transport,
+         [&](received_stream &r) {
+             for (std::size_t i = 0; i < blocks_sent; ++i) {
+                 if (i >= 4 && i < 38) {
+                     if (i < 6) {
+                         r.hit(i, [](bytes &b) { std::fill(b.begin(), b.end(), 0); });
+                         r.lost_packet();
+                     } else {
+                         zeros(r, i);
+                     }
+                 } else {
+                     r.block(i);
+                 }
+             }
+         },
+         {{kind::lost, 4 * B}, {kind::found, 38 * B, 2 * B, 2}}},
         {"stuffing, one byte inserted and one deleted", payload::stuffing,
          all_but({10, 25}, [&](received_stream &r, std::size_t i) { i == 10 ? insert_one(r, i) : delete_one(r, i); }),
-         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1}, {kind::lost, 25 * B + 1}, {kind::found, 26 * B, B - 1}}},
+         {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1, 1}, {kind::lost, 25 * B + 1}, {kind::found, 26 * B, B - 1, 1}}},
         {"transport stream, uncorrectable blocks keep the phase", payload::transport,
          [](received_stream &r) {
              for (std::size_t i = 0; i < blocks_sent; ++i) {
@@ -217,7 +284,9 @@ TEST(BlockSync, DeliversExactlyTheBlocksNotHitAndReportsEachSlip) {
                 ASSERT_EQ(run.delivered.size(), r.whole.size());
                 for (std::size_t k = 0; k < r.whole.size(); ++k) {
                     EXPECT_EQ(run.offsets[k], r.offset_of[k]) << "block " << r.whole[k];
-                    if (c.name.find("destroyed") == std::string::npos && c.name.find("uncorrectable") == std::string::npos) {
+                    if (r.whole[k] == lost_index) continue;
+                    if (c.name.find("destroyed") == std::string::npos && c.name.find("uncorrectable") == std::string::npos &&
+                        c.name.find("dropout") == std::string::npos) {
                         EXPECT_EQ(run.delivered[k], r.sent[r.whole[k]]) << "block " << r.whole[k];
                     }
                 }
@@ -247,14 +316,15 @@ TEST(BlockSync, TheEndOfTheInput) {
     EXPECT_EQ(run.delivered.size(), blocks_sent);
     EXPECT_EQ(run.partial, (partial_block{end_of_blocks, 100}));
 
-    // Junk of three blocks and more at the end: lost, never found, every byte counted.
+    // Junk of three blocks and more at the end: lost, never found, every byte counted, and taken
+    // for the packets it could hold.
     bytes junk = whole;
     const bytes noise = random_bytes(700, random);
     junk.insert(junk.end(), noise.begin(), noise.end());
     run = run_sync(junk, 4096, {});
-    EXPECT_EQ(run.delivered.size(), blocks_sent);
+    EXPECT_EQ(run.delivered.size(), blocks_sent + 3);
     EXPECT_EQ(run.events, (std::vector<sync_event>{{kind::lost, end_of_blocks},
-                                                   {kind::ended_unsynced, end_of_blocks, 700}}));
+                                                   {kind::ended_unsynced, end_of_blocks, 700, 3}}));
     EXPECT_EQ(run.bytes_skipped, 700u);
     EXPECT_FALSE(run.partial);
 

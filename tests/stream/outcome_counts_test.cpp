@@ -3,6 +3,7 @@
 // touches exactly the packets of uncorrectable blocks.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "outcome_counts.h"
@@ -12,7 +13,7 @@ namespace {
 using rs204::stream::outcome_counts;
 
 TEST(OutcomeCounts, CountsEachStatusAndDerivesTheTotals) {
-    const std::vector<std::int8_t> status = {0, 0, 3, -1, 8, 16, 1, -1, 0};
+    std::vector<std::int8_t> status = {0, 0, 3, -1, 8, 16, 1, -1, 0};
     outcome_counts counts;
     rs204::stream::count_outcomes(status, counts);
     EXPECT_EQ(counts.by_corrections[0], 3u);
@@ -44,13 +45,13 @@ TEST(OutcomeCounts, CountsEachStatusAndDerivesTheTotals) {
 }
 
 TEST(OutcomeCounts, MarksExactlyThePacketsOfUncorrectableBlocksWhenAsked) {
-    const std::vector<std::int8_t> status = {0, -1, 5, -1, -1, 2};
+    std::vector<std::int8_t> status = {0, -1, 5, -1, -1, 2};
     for (const std::size_t record : {std::size_t{188}, std::size_t{204}}) {
         for (const bool mark : {false, true}) {
             std::vector<std::uint8_t> records(status.size() * record, 0x13);
             const std::vector<std::uint8_t> before = records;
             outcome_counts counts;
-            rs204::stream::count_outcomes(status, counts, mark, records, record);
+            rs204::stream::count_outcomes(status, counts, {mark, false}, records, record);
             EXPECT_EQ(counts.marked, mark ? 3u : 0u);
             EXPECT_EQ(counts.uncorrectable, 3u);
             for (std::size_t i = 0; i < status.size(); ++i) {
@@ -61,6 +62,55 @@ TEST(OutcomeCounts, MarksExactlyThePacketsOfUncorrectableBlocksWhenAsked) {
                 }
             }
         }
+    }
+}
+
+// Decoded data that does not start with 0x47 (a zero-filled dropout decodes clean to zeros) is
+// not a transport packet: counted apart, marked like an uncorrectable block, unless any payload
+// is allowed.
+TEST(OutcomeCounts, DecodedDataWithoutTheSyncByteIsNotATransportPacket) {
+    const std::vector<std::int8_t> decoded = {0, 0, 2, -1, 0};
+    for (const bool transport : {false, true}) {
+        for (const bool mark : {false, true}) {
+            std::vector<std::int8_t> status = decoded;
+            std::vector<std::uint8_t> records(status.size() * 188, 0);
+            records[0] = records[3 * 188] = 0x47;
+            records[2 * 188] = 0x47;
+            outcome_counts counts;
+            rs204::stream::count_outcomes(status, counts, {mark, transport}, records, 188);
+            SCOPED_TRACE(std::string(transport ? "transport packets" : "any payload") + (mark ? ", marked" : ""));
+            EXPECT_EQ(counts.not_transport_packets, transport ? 2u : 0u);
+            EXPECT_EQ(counts.uncorrectable, 1u);
+            EXPECT_EQ(counts.by_corrections[0], transport ? 1u : 3u);
+            EXPECT_EQ(counts.blocks(), 5u);
+            EXPECT_EQ(counts.lost(), transport ? 3u : 1u);
+            EXPECT_EQ(counts.marked, mark ? counts.lost() : 0u);
+            EXPECT_EQ(status[1], transport ? rs204::stream::not_a_transport_packet : 0);
+            EXPECT_EQ(records[188 + 1], mark && transport ? 0x80 : 0x00);
+            EXPECT_EQ(records[188], mark && transport ? 0x47 : 0x00);
+        }
+    }
+}
+
+TEST(OutcomeCounts, LostPacketsAreWrittenAsMarkedNullPackets) {
+    for (const std::size_t record : {std::size_t{188}, std::size_t{204}}) {
+        std::vector<std::uint8_t> records(3 * record, 0x13);
+        outcome_counts counts;
+        rs204::stream::write_lost_packets(records, record, 2, counts);
+        EXPECT_EQ(counts.lost_packets, 2u);
+        EXPECT_EQ(counts.lost(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::uint8_t *p = &records[i * record];
+            EXPECT_EQ(p[0], 0x47);
+            EXPECT_EQ(p[1], 0x9F) << "indicator set, PID 0x1FFF";
+            EXPECT_EQ(p[2], 0xFF);
+            EXPECT_EQ(p[3], 0x10);
+            EXPECT_EQ(p[187], 0xFF);
+            if (record == 204) {
+                EXPECT_EQ(p[203], 0x00);
+            }
+        }
+        EXPECT_EQ(records[2 * record], 0x13) << "nothing past the count";
     }
 }
 

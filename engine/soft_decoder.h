@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: MIT
+// Soft-decision decoding: blocks given as 8 signed bit confidences per byte (soft_bits.h).  Shared
+// by every implementation (internal linkage, each compiled with its own flags), on the
+// implementation's own hard decoder.
+//
+// A block is first decoded from its hard decision, as rs204_decode would decode those bytes; only
+// a block that fails is searched.  The search is an ordered Chase decoding:
+//
+//   reliability   of a byte: the smallest |L| of its 8 bits; flipping that weakest bit is the
+//                 byte's most likely change, at a cost of that |L| (the log-likelihood ratio of
+//                 the two values).
+//   candidates    the CANDIDATES least reliable bytes, by (reliability, byte index).
+//   patterns      sets of candidates, each flipped at its weakest bit, in increasing order of
+//                 (total cost, set as a bit mask): the order of their likelihood.  Each pattern is
+//                 decoded by the hard decoder with all 16 checks.  The syndromes are linear, so a
+//                 pattern's syndromes are the hard decision's XOR each flipped byte's column
+//                 (v alpha^((f+i) p) for a change v at position p): nothing is re-encoded.
+//   metric        of a decoding: the sum of |L| over the bits in which it differs from the hard
+//                 decision: how much less likely than the hard decision a codeword is.
+//   claim         the first decoding, in that order, that changes at most MOST_CHANGED bytes of
+//                 the hard decision at a metric of at most ACCEPT_FACTOR times the candidates'
+//                 total reliability.  A decoding is a codeword by construction (the hard
+//                 decoder's, all checks met); the bound keeps wrong codewords, which lie at least
+//                 17 bytes from the sent one and so must change confident bits, as rare as hard
+//                 decoding's: on white Gaussian noise right decodings measured below 3.5 times
+//                 the total, wrong ones above 22.
+//   bound         PATTERNS decodings at most, which bounds a block's work.
+//
+// The patterns come from a heap of (cost, mask) keys: a set whose highest candidate is i has the
+// successors "add i + 1" and "replace i by i + 1", whose keys are never below its own (costs
+// ascend with the index; at an equal cost the mask grows), and every set has one predecessor,
+// so the heap yields each set once, in key order.  Each pop pushes at most one more entry than
+// it takes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "batch.h"
+#include "soft_bits.h"
+
+namespace rs204::detail {
+namespace {
+
+constexpr int SOFT_CANDIDATES = 16;
+constexpr int SOFT_PATTERNS = 512;
+constexpr unsigned SOFT_ACCEPT_FACTOR = 6;
+constexpr int SOFT_MOST_CHANGED = 16;
+
+// |L| of a soft bit, 0..128.
+inline unsigned confidence(int8_t llr) { return static_cast<unsigned>(llr < 0 ? -int{llr} : int{llr}); }
+
+// Where each candidate byte is, how it is flipped and at what cost.
+struct soft_candidates {
+    int count;
+    uint8_t byte[SOFT_CANDIDATES];
+    uint8_t flip[SOFT_CANDIDATES];
+    uint16_t cost[SOFT_CANDIDATES];
+};
+
+// The CANDIDATES least reliable bytes of a block, by (reliability, byte index) ascending.
+inline void least_reliable_bytes(const int8_t *llr, soft_candidates &c) {
+    c.count = 0;
+    for (unsigned k = 0; k < BLOCK; k++) {
+        unsigned weakest = 255, bit = 0;
+        for (unsigned j = 0; j < 8; j++) {
+            const unsigned a = confidence(llr[8 * k + j]);
+            if (a < weakest) {
+                weakest = a;
+                bit = j;
+            }
+        }
+        if (c.count == SOFT_CANDIDATES && weakest >= c.cost[SOFT_CANDIDATES - 1]) continue;
+        int at = c.count < SOFT_CANDIDATES ? c.count++ : SOFT_CANDIDATES - 1;
+        for (; at > 0 && c.cost[at - 1] > weakest; at--) {
+            c.byte[at] = c.byte[at - 1];
+            c.flip[at] = c.flip[at - 1];
+            c.cost[at] = c.cost[at - 1];
+        }
+        c.byte[at] = static_cast<uint8_t>(k);
+        c.flip[at] = static_cast<uint8_t>(0x80u >> bit);
+        c.cost[at] = static_cast<uint16_t>(weakest);
+    }
+}
+
+// The metric of changing a block byte by the XOR value v: |L| summed over the bits v changes.
+inline unsigned change_metric(const int8_t *llr, unsigned byte, uint8_t v) {
+    unsigned sum = 0;
+    for (unsigned j = 0; j < 8; j++)
+        if (v & (0x80u >> j)) sum += confidence(llr[8 * byte + j]);
+    return sum;
+}
+
+// A pattern's flips and a decoding's corrections merged into the changes from the hard decision
+// (flips undone by a correction drop out); returns their metric.
+inline unsigned merged_changes(const int8_t *llr, const soft_candidates &c, uint32_t mask, const corrections &fixes,
+                               corrections &changes) {
+    changes.count = 0;
+    // At most 16 flips and 8 corrections; a flip and a correction of the same byte combine.
+    uint8_t byte[SOFT_CANDIDATES + MAX_ERRORS], change[SOFT_CANDIDATES + MAX_ERRORS];
+    int n = 0;
+    for (int m = 0; m < c.count; m++)
+        if (mask & (1u << m)) {
+            byte[n] = c.byte[m];
+            change[n++] = c.flip[m];
+        }
+    const int flips = n;
+    for (int f = 0; f < fixes.count; f++) {
+        int at = 0;
+        while (at < flips && byte[at] != fixes.byte[f]) at++;
+        if (at < flips) {
+            change[at] ^= fixes.value[f];
+        } else {
+            byte[n] = fixes.byte[f];
+            change[n++] = fixes.value[f];
+        }
+    }
+    unsigned metric = 0;
+    for (int i = 0; i < n; i++) {
+        if (change[i] == 0) continue;
+        metric += change_metric(llr, byte[i], change[i]);
+        if (changes.count < MAX_ERASURES) {
+            changes.byte[changes.count] = byte[i];
+            changes.value[changes.count] = change[i];
+        }
+        changes.count++;
+    }
+    return metric;
+}
+
+// The syndromes S_(f+i), i = 0..15, of a change v at block byte k.
+inline u64x2 syndrome_column(const layout_tables &t, unsigned k, uint8_t v) {
+    uint8_t s[16];
+    const unsigned p = t.position_of_byte[k], log_v = gf.log[v];
+    for (unsigned i = 0; i < 16; i++) s[i] = gf.exp[log_v + (t.first_root + i) * p % 255];
+    u64x2 column;
+    std::memcpy(&column, s, 16);
+    return column;
+}
+
+// A 4-ary min-heap of pattern keys (cost << 16 | mask): half the levels of a binary one, and the
+// least of four children picked by comparisons without branches (the entries past the end hold
+// NO_KEY).
+constexpr uint32_t NO_KEY = ~0u;
+struct pattern_heap {
+    uint32_t key[2 * SOFT_PATTERNS + 8];
+    int size = 0;
+    pattern_heap() { std::memset(key, 0xFF, sizeof key); }
+    void push(uint32_t k) {
+        int at = size++;
+        for (; at > 0 && key[(at - 1) / 4] > k; at = (at - 1) / 4) key[at] = key[(at - 1) / 4];
+        key[at] = k;
+    }
+    uint32_t pop() {
+        const uint32_t top = key[0], last = key[--size];
+        key[size] = NO_KEY;
+        int at = 0;
+        for (;;) {
+            const int first = 4 * at + 1;
+            if (first >= size) break;
+            const int low = first + (key[first + 1] < key[first]);
+            const int high = first + 2 + (key[first + 3] < key[first + 2]);
+            const int child = key[high] < key[low] ? high : low;
+            if (key[child] >= last) break;
+            key[at] = key[child];
+            at = child;
+        }
+        key[at] = last;
+        return top;
+    }
+};
+
+// The block's own scale for accepting a decoding: the total reliability of its 16 least reliable
+// bytes.
+inline unsigned weakest_total(const soft_candidates &c) {
+    unsigned sum = 0;
+    for (int m = 0; m < c.count; m++) sum += c.cost[m];
+    return sum;
+}
+
+// Locates count (1..SOFT_SIDE_BY_SIDE) patterns' syndromes side by side where the policy can.
+template <typename Policy>
+inline void locate_patterns(const uint8_t (*s)[16], block_locator *l, int count) {
+    if constexpr (requires(const uint8_t *const *x, block_locator *const *y) {
+                      Policy::template locate_side_by_side<3>(x, y);
+                  }) {
+        const uint8_t *syndromes[3] = {s[0], s[1], s[2]};
+        block_locator *located[3] = {&l[0], &l[1], &l[2]};
+        if (count == 3) return Policy::template locate_side_by_side<3>(syndromes, located);
+        if (count == 2) return Policy::template locate_side_by_side<2>(syndromes, located);
+    }
+    for (int k = 0; k < count; k++) l[k].length = Policy::locate(s[k], l[k].sigma, l[k].log_omega);
+}
+
+constexpr int SOFT_SIDE_BY_SIDE = 3;
+
+// The soft search of one block whose hard decision (block, 204 bytes) failed.  On success the
+// block becomes the codeword claimed and the number of bytes changed is returned; otherwise -1,
+// the block untouched.  Patterns are popped and located SOFT_SIDE_BY_SIDE at a time, then taken
+// in order, so that the first acceptable decoding is the one a search one at a time would claim.
+template <typename Policy>
+int soft_search(const layout_tables &t, uint8_t *block, const int8_t *llr) {
+    soft_candidates c;
+    least_reliable_bytes(llr, c);
+    const unsigned acceptable = SOFT_ACCEPT_FACTOR * weakest_total(c);
+    u64x2 rem;
+    remainders_of<1, true>(t, &block, &rem);
+    const uint64_t rem_words[2] = {rem[0], rem[1]};
+    uint8_t hard_syndromes[16];
+    syndromes_of_remainder(t, rem_words, hard_syndromes);
+    u64x2 base;
+    std::memcpy(&base, hard_syndromes, 16);
+    u64x2 column[SOFT_CANDIDATES];
+    for (int m = 0; m < c.count; m++) column[m] = syndrome_column(t, c.byte[m], c.flip[m]);
+
+    pattern_heap heap;
+    heap.push(uint32_t{c.cost[0]} << 16 | 1u);
+    for (int decoded = 0; decoded < SOFT_PATTERNS;) {
+        uint32_t mask[SOFT_SIDE_BY_SIDE];
+        uint8_t syndromes[SOFT_SIDE_BY_SIDE][16];
+        int count = 0;
+        for (; count < SOFT_SIDE_BY_SIDE && decoded + count < SOFT_PATTERNS; count++) {
+            const uint32_t key = heap.pop();
+            const unsigned cost = key >> 16;
+            mask[count] = key & 0xFFFFu;
+            const int top = 31 - __builtin_clz(mask[count]);
+            if (top + 1 < c.count) {
+                const uint32_t next = 1u << (top + 1);
+                heap.push((cost + c.cost[top + 1]) << 16 | mask[count] | next);
+                heap.push((cost - c.cost[top] + c.cost[top + 1]) << 16 | (mask[count] ^ (1u << top)) | next);
+            }
+            u64x2 s = base;
+            for (uint32_t rest = mask[count]; rest; rest &= rest - 1) s ^= column[__builtin_ctz(rest)];
+            std::memcpy(syndromes[count], &s, 16);
+        }
+        block_locator l[SOFT_SIDE_BY_SIDE];
+        locate_patterns<Policy>(syndromes, l, count);
+        for (int k = 0; k < count; k++) {
+            corrections fixes;
+            if (corrections_of_locator<Policy>(t, l[k], fixes) < 0) continue;
+            corrections changes;
+            const unsigned metric = merged_changes(llr, c, mask[k], fixes, changes);
+            if (changes.count > SOFT_MOST_CHANGED || metric > acceptable) continue;
+            for (int n = 0; n < changes.count; n++) block[changes.byte[n]] ^= changes.value[n];
+            return changes.count;
+        }
+        decoded += count;
+    }
+    return -1;
+}
+
+// n blocks of soft bits (1632 a block) decoded into n packets, a span of blocks at a time: their
+// hard decisions into a buffer, decoded there in place by the implementation's run, the failed
+// ones searched, then the data bytes out.  packets may equal llrs: a span's packets overwrite only
+// its own soft bits and those before (188 (i + 1) <= 1632 (i + 1)), which are read by then.
+template <implementation_policy Policy>
+RS204_RUN std::size_t decode_soft_run(const layout_tables &t, uint8_t *packets, const int8_t *llrs, std::size_t n,
+                                      int8_t *status) {
+    constexpr std::size_t span = span_of<Policy>;
+    alignas(CACHE_LINE) uint8_t hard[span * BLOCK];
+    int8_t results[span];
+    std::size_t uncorrectable = 0;
+    for (std::size_t first = 0; first < n; first += span) {
+        const std::size_t count = n - first < span ? n - first : span;
+        const int8_t *llr = llrs + first * SOFT_BITS;
+        hard_bytes(llr, hard, count * BLOCK);
+        if (decode_run<Policy>(t, hard, hard, nullptr, 0, count, results, true) != 0)
+            for (std::size_t b = 0; b < count; b++)
+                if (results[b] < 0)
+                    results[b] = static_cast<int8_t>(soft_search<Policy>(t, hard + b * BLOCK, llr + b * SOFT_BITS));
+        for (std::size_t b = 0; b < count; b++) {
+            move_packet<Policy>(packets + (first + b) * PACKET, hard + b * BLOCK);
+            uncorrectable += results[b] < 0;
+        }
+        if (status) std::memcpy(status + first, results, count);
+    }
+    return uncorrectable;
+}
+
+}  // namespace
+}  // namespace rs204::detail

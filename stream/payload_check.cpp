@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "payload_check.h"
+
+#include <algorithm>
+
+#include "packet_marking.h"
+
+namespace rs204::stream {
+
+namespace {
+
+constexpr std::size_t least_records = 8;
+
+// The phase in [0, period) with the most sync bytes every period bytes, and whether they are 9 in
+// 10 of its places or more.
+struct cadence {
+    std::size_t phase = 0;
+    bool holds = false;
+};
+
+cadence cadence_of(std::span<const std::uint8_t> head, std::size_t period) {
+    cadence best;
+    std::size_t best_hits = 0, best_places = 1;
+    for (std::size_t phase = 0; phase < period && phase < head.size(); ++phase) {
+        std::size_t hits = 0, places = 0;
+        for (std::size_t at = phase; at < head.size(); at += period, ++places) hits += head[at] == sync_byte;
+        if (places >= least_records && hits * best_places > best_hits * places) {
+            best = {phase, false};
+            best_hits = hits;
+            best_places = places;
+        }
+    }
+    best.holds = best_hits != 0 && 10 * best_hits >= 9 * best_places;
+    return best;
+}
+
+}  // namespace
+
+std::string not_a_transport_stream(std::span<const std::uint8_t> head) {
+    if (head.size() < least_records * 204) {
+        // Too short for every cadence: the packets alone are judged, when there are enough.
+        if (head.size() < least_records * 188) return {};
+    }
+    const cadence packets = cadence_of(head, 188);
+    if (packets.holds && packets.phase == 0) return {};
+    if (packets.holds)
+        return "the input's packets start at byte " + std::to_string(packets.phase) +
+               ", not at its first byte: cut the bytes before them (or --any-payload to encode it as it is)";
+    if (head.size() >= least_records * 204 && cadence_of(head, 204).holds)
+        return "the input looks like 204-byte blocks (0x47 every 204 bytes): did you mean decode? (--any-payload "
+               "encodes it anyway)";
+    if (head.size() >= least_records * 192 && cadence_of(head, 192).holds)
+        return "the input looks like 192-byte packets (0x47 every 192 bytes: M2TS, or a 4-byte prefix before each "
+               "packet): strip the prefixes to 188-byte packets first (or --any-payload to encode it anyway)";
+    return "the input is not a transport stream: no sync byte 0x47 every 188 bytes (--any-payload encodes any "
+           "188-byte records)";
+}
+
+}  // namespace rs204::stream

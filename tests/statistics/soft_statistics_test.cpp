@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// Soft-decision decoding measured on its channel: 10^6 seeded blocks of random data sent by
+// BPSK over white Gaussian noise at Eb/N0 = 6.5 dB (awgn_channel.h, soft bits 4 L), decoded by
+// rs204_decode_many_soft, with the hard decisions decoded by rs204_decode_many beside.
+//
+// What the counts must show, and why those bounds:
+//   * hard decoding fails (or errs) exactly when more than 8 bytes of the hard decision are
+//     wrong.  Bits are independent and equally 0 and 1, so a byte is wrong with probability
+//     1 - (1 - p)^8, p the channel's hard error probability, and the count of blocks beyond 8
+//     wrong bytes is Poisson around its binomial expectation;
+//   * the soft decoder recovers the most of those: measured over 3 x 10^6 blocks at this level,
+//     it failed on 1.8e-5 of all blocks where hard decoding failed on 6.9e-3.  The test accepts up
+//     to 6e-5 (Poisson bounds about a mean of 3 times the measured rate), a loss of most of the
+//     gain being what it guards against;
+//   * wrong data delivered: hard decoding's rate here is about 7e-3 x 3e-6 (nine changes
+//     miscorrected, decoder_statistics_test.cpp), 2e-8 a block, 0.02 in the set; the soft decoder
+//     must stay at that level (no wrong decoding was seen in 2.4 x 10^7 blocks from 6.0 dB up), so
+//     each may deliver at most 2 (a chance below 2e-6 at a mean of 0.02).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "awgn_channel.h"
+#include "rs204/rs204.h"
+#include "statistics_support.h"
+
+namespace {
+
+using namespace statistics_test;
+
+constexpr std::size_t PACKET = RS204_PACKET_BYTES;
+constexpr std::size_t BLOCK = RS204_BLOCK_BYTES;
+constexpr std::size_t SOFT = RS204_SOFT_BITS;
+constexpr std::size_t CHUNK = 2'000;
+constexpr std::size_t BLOCKS = 1'000'000;
+constexpr double EBN0_DB = 6.5;
+constexpr uint64_t SEED = 0x50F7DEC0DEULL;
+
+struct tally {
+    uint64_t blocks = 0, hard_beyond = 0, hard_wrong = 0, soft_failed = 0, soft_wrong = 0, soft_rescued = 0;
+    void add(const tally &o) {
+        blocks += o.blocks;
+        hard_beyond += o.hard_beyond;
+        hard_wrong += o.hard_wrong;
+        soft_failed += o.soft_failed;
+        soft_wrong += o.soft_wrong;
+        soft_rescued += o.soft_rescued;
+    }
+};
+
+struct chunk_buffers {
+    std::vector<uint8_t> packets = std::vector<uint8_t>(CHUNK * PACKET), blocks = std::vector<uint8_t>(CHUNK * BLOCK),
+                         hard = std::vector<uint8_t>(CHUNK * BLOCK), hard_out = std::vector<uint8_t>(CHUNK * PACKET),
+                         soft_out = std::vector<uint8_t>(CHUNK * PACKET);
+    std::vector<int8_t> llrs = std::vector<int8_t>(CHUNK * SOFT), hard_status = std::vector<int8_t>(CHUNK),
+                        soft_status = std::vector<int8_t>(CHUNK);
+};
+
+TEST(SoftStatistics, GainAndWrongDecodingsAtOneLevel) {
+    const rs204_test::awgn_channel channel(EBN0_DB);
+    const tally t = run_chunks<tally, chunk_buffers>(BLOCKS / CHUNK, [&](std::size_t c, chunk_buffers &buf, tally &chunk) {
+        splitmix64 random{SEED ^ (0xC0FFEEULL * (c + 1))};
+        const auto uniform = [&random] { return random.next(); };
+        fill_random(random, buf.packets.data(), buf.packets.size());
+        rs204_encode_many(RS204_NATIVE, buf.blocks.data(), buf.packets.data(), CHUNK);
+        for (std::size_t b = 0; b < CHUNK; b++) {
+            int8_t *llr = &buf.llrs[b * SOFT];
+            channel.soft_bits(&buf.blocks[b * BLOCK], llr, uniform);
+            for (std::size_t i = 0; i < BLOCK; i++) {
+                uint8_t byte = 0;
+                for (std::size_t j = 0; j < 8; j++) byte = static_cast<uint8_t>(byte << 1 | (llr[8 * i + j] < 0));
+                buf.hard[b * BLOCK + i] = byte;
+            }
+        }
+        rs204_decode_many(RS204_NATIVE, buf.hard_out.data(), buf.hard.data(), CHUNK, buf.hard_status.data());
+        rs204_decode_many_soft(RS204_NATIVE, buf.soft_out.data(), buf.llrs.data(), CHUNK, buf.soft_status.data());
+        for (std::size_t b = 0; b < CHUNK; b++) {
+            int wrong_bytes = 0;
+            for (std::size_t i = 0; i < BLOCK; i++) wrong_bytes += buf.hard[b * BLOCK + i] != buf.blocks[b * BLOCK + i];
+            const uint8_t *sent = &buf.packets[b * PACKET];
+            const bool hard_right = std::memcmp(&buf.hard_out[b * PACKET], sent, PACKET) == 0;
+            const bool soft_right = std::memcmp(&buf.soft_out[b * PACKET], sent, PACKET) == 0;
+            chunk.hard_beyond += wrong_bytes > 8;
+            chunk.hard_wrong += buf.hard_status[b] >= 0 && !hard_right;
+            chunk.soft_failed += buf.soft_status[b] < 0;
+            chunk.soft_wrong += buf.soft_status[b] >= 0 && !soft_right;
+            chunk.soft_rescued += buf.hard_status[b] < 0 && buf.soft_status[b] >= 0 && soft_right;
+        }
+        chunk.blocks += CHUNK;
+    });
+
+    const double p = channel.hard_error_probability(), byte_error = 1 - std::pow(1 - p, 8);
+    double within = 0;
+    for (int k = 0; k <= 8; k++)
+        within += binomial(204, k) * std::pow(byte_error, k) * std::pow(1 - byte_error, 204 - k);
+    std::printf("  %llu blocks at %.2f dB, bit error rate %.4e\n", static_cast<unsigned long long>(t.blocks), EBN0_DB,
+                p);
+    expect_poisson("hard decisions beyond 8 wrong bytes", t.hard_beyond, 1 - within, t.blocks);
+    const poisson_bounds soft_bounds = bounds_for(3 * 1.8e-5 * static_cast<double>(t.blocks));
+    std::printf("  %-44s %8llu   accepted at most %llu\n", "soft decoding failed",
+                static_cast<unsigned long long>(t.soft_failed), static_cast<unsigned long long>(soft_bounds.high));
+    std::printf("  %-44s %8llu\n", "rescued by the search", static_cast<unsigned long long>(t.soft_rescued));
+    std::printf("  %-44s %8llu / %llu\n", "wrong data, hard / soft", static_cast<unsigned long long>(t.hard_wrong),
+                static_cast<unsigned long long>(t.soft_wrong));
+    EXPECT_LE(t.soft_failed, soft_bounds.high);
+    EXPECT_GE(t.soft_rescued + t.soft_failed, t.hard_beyond - t.hard_wrong);
+    EXPECT_LE(t.hard_wrong, 2u);
+    EXPECT_LE(t.soft_wrong, 2u);
+}
+
+}  // namespace
