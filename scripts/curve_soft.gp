@@ -11,7 +11,7 @@ set logscale y
 set format y "10^{%L}"
 set yrange [1e-9:1]
 set grid xtics ytics mytics lc rgb "#dddddd"
-set key left bottom box opaque
+set key right top box opaque
 set xlabel "E_b/N_0 per information bit (dB), BPSK over white Gaussian noise"
 set ylabel "fraction of blocks"
 set title "rs204: blocks not decoded to their data, hard, GMD and soft decoding\n".blocks_label
