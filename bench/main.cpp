@@ -209,7 +209,7 @@ const soft_inputs &soft_inputs_for(double ebn0_db) {
     std::mt19937_64 rng(1632);
     in.llrs.resize(soft_pool * RS204_SOFT_BITS);
     in.hard.resize(soft_pool * block_bytes);
-    const rs204_test::awgn_channel channel(ebn0_db > 0 ? ebn0_db : 10);
+    const rs204::cli::awgn_channel channel(ebn0_db > 0 ? ebn0_db : 10);
     std::vector<uint8_t> packet(packet_bytes), block(block_bytes);
     for (size_t i = 0; i < soft_pool; i++) {
         int8_t *llr = &in.llrs[i * RS204_SOFT_BITS];
@@ -219,12 +219,8 @@ const soft_inputs &soft_inputs_for(double ebn0_db) {
             channel.soft_bits(block.data(), llr, rng);
         else
             for (size_t k = 0; k < RS204_SOFT_BITS; k++) llr[k] = static_cast<int8_t>(static_cast<int>(rng() % 255) - 127);
-        for (size_t k = 0; k < block_bytes; k++) {
-            uint8_t byte = 0;
-            for (size_t j = 0; j < 8; j++) byte = static_cast<uint8_t>(byte << 1 | (llr[8 * k + j] < 0));
-            in.hard[i * block_bytes + k] = byte;
-        }
     }
+    rs204::cli::hard_decisions(in.llrs.data(), in.hard.data(), soft_pool);
     return in;
 }
 

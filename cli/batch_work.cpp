@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "awgn_channel.h"
 #include "outcome_counts.h"
 
 namespace rs204::cli {
@@ -52,6 +53,43 @@ void decode_batch(const decode_options &options, std::span<const std::uint8_t> b
                                   out_size);
 }
 
+void decode_soft_batch(const decode_options &options, std::span<const std::uint8_t> llrs, std::span<std::uint8_t> out,
+                       std::size_t n, tally &counts, std::span<std::int8_t> kept) {
+    const std::span<std::int8_t> status = status_buffer(n, kept);
+    const auto *soft = reinterpret_cast<const std::int8_t *>(llrs.data());
+    std::size_t out_size = packet_size;
+    if (options.keep_parity) {
+        // The packets in place of the blocks' first bytes, then each block rebuilt from the top down.
+        out_size = block_size;
+        rs204_decode_many_soft(options.layout, out.data(), soft, n, status.data());
+        for (std::size_t i = n; i-- > 0;) {
+            std::uint8_t *block = out.data() + i * block_size;
+            std::memmove(block, out.data() + i * packet_size, packet_size);
+            if (status[i] >= 0) {
+                rs204_encode(options.layout, block, block);
+            } else {
+                std::uint8_t hard[block_size];
+                hard_decisions(soft + i * RS204_SOFT_BITS, hard, 1);
+                std::memcpy(block + packet_size, hard + packet_size, block_size - packet_size);
+            }
+        }
+    } else {
+        rs204_decode_many_soft(options.layout, out.data(), soft, n, status.data());
+    }
+    rs204::stream::count_outcomes(status, counts, {options.mark_tei, !options.any_payload}, out.first(n * out_size),
+                                  out_size);
+}
+
+void check_soft_batch(const decode_options &options, std::span<const std::uint8_t> llrs, std::size_t n, tally &counts,
+                      std::span<std::int8_t> kept) {
+    const std::span<std::int8_t> status = status_buffer(n, kept);
+    thread_local std::vector<std::uint8_t> packets;
+    packets.resize(n * packet_size);
+    rs204_decode_many_soft(options.layout, packets.data(), reinterpret_cast<const std::int8_t *>(llrs.data()), n,
+                           status.data());
+    rs204::stream::count_outcomes(status, counts, {false, !options.any_payload}, packets, packet_size);
+}
+
 void check_batch(const decode_options &options, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
                  std::span<std::int8_t> kept, std::span<const std::uint8_t> erased) {
     const std::span<std::int8_t> status = status_buffer(n, kept);
@@ -68,6 +106,27 @@ void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> p
 
 void corrupt_batch(const channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
                    std::size_t n, std::uint64_t first, tally &counts, std::span<std::uint8_t> flags) {
+    if (config.kind == channel_config::mode::awgn) {
+        const awgn_channel channel(config.ebn0_db);
+        for (std::size_t i = 0; i < n; ++i) {
+            random_bits noise = block_random(config.seed, first + i);
+            const auto uniform = [&noise] { return noise.next(); };
+            auto *llr = reinterpret_cast<std::int8_t *>(out.data() + i * RS204_SOFT_BITS);
+            const std::uint8_t *block = blocks.data() + i * block_size;
+            channel.soft_bits(block, llr, uniform);
+            std::uint8_t hard[block_size];
+            hard_decisions(llr, hard, 1);
+            injection wrong;
+            for (std::size_t k = 0; k < block_size; ++k) {
+                const bool changed = hard[k] != block[k];
+                wrong.runs += changed && (k == 0 || hard[k - 1] == block[k - 1]);
+                wrong.bytes += changed;
+            }
+            wrong.blocks = wrong.bytes != 0;
+            counts.injected.add(wrong);
+        }
+        return;
+    }
     std::memcpy(out.data(), blocks.data(), n * block_size);
     for (std::size_t i = 0; i < n; ++i) {
         const std::span<std::uint8_t, block_size> block(out.data() + i * block_size, block_size);

@@ -31,6 +31,15 @@ void decode_batch(const decode_options &options, std::span<const std::uint8_t> b
                   std::size_t n, tally &counts, std::span<std::int8_t> status = {},
                   std::span<const std::uint8_t> erased = {});
 
+// soft bits (n * 1632) -> out (n * 188, or n * 204 with keep_parity: a decoded block re-encoded,
+// an uncorrectable one's hard decision); counts and keeps the statuses as decode_batch.
+void decode_soft_batch(const decode_options &options, std::span<const std::uint8_t> llrs, std::span<std::uint8_t> out,
+                       std::size_t n, tally &counts, std::span<std::int8_t> status = {});
+
+// Counts the soft bits' decodings (and keeps the statuses), as check_batch.
+void check_soft_batch(const decode_options &options, std::span<const std::uint8_t> llrs, std::size_t n, tally &counts,
+                      std::span<std::int8_t> status = {});
+
 // Corrects in place and only counts (and keeps the statuses and takes flags, as decode_batch;
 // keep_parity and mark_tei do not apply).
 void check_batch(const decode_options &options, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
@@ -41,6 +50,8 @@ void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> p
 
 // Copies blocks to out and changes bytes of each as the channel says; first is the stream number of
 // the first block.  With flags (n * 204) the erasure channel acts too and flags what it erased.
+// The awgn channel writes each block's 1632 soft bits to out instead (n * 1632), and counts as
+// injected the bytes whose hard decision is wrong.
 void corrupt_batch(const channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
                    std::size_t n, std::uint64_t first, tally &counts, std::span<std::uint8_t> flags = {});
 

@@ -31,13 +31,15 @@ class random_bits {
 random_bits block_random(std::uint64_t seed, std::uint64_t block);
 
 struct channel_config {
-    enum class mode { rate, per_block } kind = mode::rate;
+    // mode::awgn: the blocks' soft bits (awgn_channel.h) at ebn0_db instead of changed bytes.
+    enum class mode { rate, per_block, awgn } kind = mode::rate;
     double rate = 0;            // mode::rate: the byte error rate, 0 .. 1
     std::size_t per_block = 0;  // mode::per_block: bytes changed in each block, 0 .. 204
     std::size_t burst = 1;      // errors come in runs of this many consecutive bytes
     std::uint64_t seed = 0;
     double erasure_rate = 0;    // each byte erased (given a random value and flagged) with this
                                 // probability, 0 .. 1, after the errors and with its own draws
+    double ebn0_db = 0;         // mode::awgn: Eb/N0 per information bit, in dB
 };
 
 struct injection {

@@ -57,13 +57,7 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
         for (std::uint64_t c; !(stopped && stopped()) && (c = next_chunk.fetch_add(1)) < chunks;) {
             const std::uint64_t first = c * chunk;
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, blocks - first));
-            for (std::size_t i = 0; i < n; ++i) {
-                random_bits data = block_random(seed ^ data_stream, first + i);
-                for (std::size_t b = 0; b < packet_size; b += 8) {
-                    const std::uint64_t word = data.next();
-                    std::memcpy(&packets[i * packet_size + b], &word, std::min<std::size_t>(8, packet_size - b));
-                }
-            }
+            curve_packets(seed, first, n, packets.data());
             rs204_encode_many(layout, sent.data(), packets.data(), n);
             const std::size_t sent_units = n + (units - chunk);
             std::memcpy(blocks_buffer.data(), sent.data(), n * block_size);
@@ -120,6 +114,16 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
     work();
     for (std::thread &t : pool) t.join();
     return total;
+}
+
+void curve_packets(std::uint64_t seed, std::uint64_t first, std::size_t n, std::uint8_t *packets) {
+    for (std::size_t i = 0; i < n; ++i) {
+        random_bits data = block_random(seed ^ data_stream, first + i);
+        for (std::size_t b = 0; b < packet_size; b += 8) {
+            const std::uint64_t word = data.next();
+            std::memcpy(&packets[i * packet_size + b], &word, std::min<std::size_t>(8, packet_size - b));
+        }
+    }
 }
 
 std::vector<double> log_spaced(double from, double to, std::size_t points) {

@@ -15,8 +15,9 @@
 namespace rs204::cli {
 
 // What the curve sweeps: the byte error rate; the erasure probability (decoded with the flags);
-// or the erasure probability with errors at a fixed rate among the other bytes.
-enum class curve_kind { errors, erasures, mixed };
+// the erasure probability with errors at a fixed rate among the other bytes; or Eb/N0 of BPSK
+// over white Gaussian noise, decoded from soft bits (soft_curve.h).
+enum class curve_kind { errors, erasures, mixed, awgn };
 
 struct curve_point {
     double rate = 0;                    // the byte error rate, or the erasure probability
@@ -48,6 +49,10 @@ struct curve_channel {
 // When `stopped` (asked between chunks of blocks) turns true, the point returns at once, unfinished.
 curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, double rate, std::uint64_t blocks,
                                 std::uint64_t seed, std::size_t threads, const std::function<bool()> &stopped = {});
+
+// The random packets first .. first + n - 1 of a curve's point (188 bytes each), from its seed, the
+// same whatever thread draws them.
+void curve_packets(std::uint64_t seed, std::uint64_t first, std::size_t n, std::uint8_t *packets);
 
 // `points` rates spaced evenly on a log scale from `from` to `to`, both included.
 std::vector<double> log_spaced(double from, double to, std::size_t points);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bus_guard.h"
 #include "interleaver.h"
 #include "streams.h"
 
@@ -33,9 +34,13 @@ erasure_map::erasure_map(const std::string &path, std::uint64_t input_bytes) : p
     if (size_ != 0) {
         void *map = size_ <= SIZE_MAX ? ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
         const int error = errno;
-        ::close(fd);
-        if (map == MAP_FAILED) throw usage_error("cannot map the erasure map '" + path + "': " + std::strerror(error));
+        if (map == MAP_FAILED) {
+            ::close(fd);
+            throw usage_error("cannot map the erasure map '" + path + "': " + std::strerror(error));
+        }
         map_ = static_cast<const std::uint8_t *>(map);
+        fd_ = fd;  // kept, to see the file cut short
+        guard_mapping(map_, static_cast<std::size_t>(size_));
         flags_set_ = static_cast<std::uint64_t>(
             std::count_if(map_, map_ + size_, [](std::uint8_t flag) { return flag != 0; }));
     } else {
@@ -43,8 +48,17 @@ erasure_map::erasure_map(const std::string &path, std::uint64_t input_bytes) : p
     }
 }
 
+std::optional<std::uint64_t> erasure_map::cut_to() const {
+    struct stat about {};
+    if (fd_ < 0 || ::fstat(fd_, &about) != 0 || static_cast<std::uint64_t>(about.st_size) >= size_) return std::nullopt;
+    return static_cast<std::uint64_t>(about.st_size);
+}
+
 erasure_map::~erasure_map() {
-    if (map_ != nullptr) ::munmap(const_cast<std::uint8_t *>(map_), static_cast<std::size_t>(size_));
+    if (map_ == nullptr) return;
+    unguard_mapping(map_);
+    ::munmap(const_cast<std::uint8_t *>(map_), static_cast<std::size_t>(size_));
+    ::close(fd_);
 }
 
 std::span<const std::uint8_t> erasure_map::at(std::uint64_t offset, std::size_t bytes) const {

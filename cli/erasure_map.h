@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -26,6 +27,9 @@ class erasure_map {
     const std::string &path() const { return path_; }
     std::uint64_t size() const { return size_; }
     std::uint64_t flags_set() const { return flags_set_; }  // nonzero bytes in the whole map
+    // The file's length now when it was cut short since it was mapped (its flags past the cut
+    // read as zeros: bus_guard.h), else nothing.
+    std::optional<std::uint64_t> cut_to() const;
 
     // The flags of `bytes` input bytes from `offset`, the caller within size(); a view into the map.
     std::span<const std::uint8_t> at(std::uint64_t offset, std::size_t bytes) const;
@@ -37,6 +41,7 @@ class erasure_map {
 
   private:
     std::string path_;
+    int fd_ = -1;
     const std::uint8_t *map_ = nullptr;
     std::uint64_t size_ = 0, flags_set_ = 0;
 };

@@ -6,56 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <string>
 
+#include "bus_guard.h"
 #include "interrupt.h"
 
 namespace rs204::cli {
 
 namespace {
 
-std::uint64_t page_size() {
+std::uint64_t page_floor(std::uint64_t offset) {
     static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    return page;
-}
-
-std::uint64_t page_floor(std::uint64_t offset) { return offset / page_size() * page_size(); }
-
-// The map a bus error may hit (one per process), and what SIGBUS did before it was taken.
-std::atomic<std::uintptr_t> guarded_begin{0}, guarded_end{0};
-struct sigaction bus_before {};
-
-extern "C" void on_bus_error(int signal, siginfo_t *info, void *context) {
-    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    if (address >= guarded_begin.load() && address < guarded_end.load()) {
-        // A page past the end of the file: zeros in its place, and the fault is over.
-        const std::uintptr_t page = address / page_size() * page_size();
-        if (::mmap(reinterpret_cast<void *>(page), page_size(), PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED)
-            return;
-    }
-    // Not the map's: as before (the default kills, when the faulting access runs again).
-    ::sigaction(SIGBUS, &bus_before, nullptr);
-    if ((bus_before.sa_flags & SA_SIGINFO) != 0 && bus_before.sa_sigaction != nullptr)
-        bus_before.sa_sigaction(signal, info, context);
-}
-
-void guard(std::uint8_t *map, std::uint64_t size) {
-    guarded_begin = reinterpret_cast<std::uintptr_t>(map);
-    guarded_end = reinterpret_cast<std::uintptr_t>(map) + size;
-    struct sigaction action {};
-    action.sa_sigaction = on_bus_error;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, &bus_before);
-}
-
-void unguard() {
-    ::sigaction(SIGBUS, &bus_before, nullptr);
-    guarded_begin = 0;
-    guarded_end = 0;
+    return offset / page * page;
 }
 
 }  // namespace
@@ -70,14 +33,14 @@ mapped_source::mapped_source(int fd, std::uint64_t size, std::size_t record_byte
     if (map == MAP_FAILED) return;
     map_ = static_cast<std::uint8_t *>(map);
     ::madvise(map_, static_cast<std::size_t>(size_), MADV_SEQUENTIAL);
-    guard(map_, size_);
+    guard_mapping(map_, static_cast<std::size_t>(size_));
     if (sync_ && scouts != 0) scout_.emplace(map_, size_, scouts);
 }
 
 mapped_source::~mapped_source() {
     if (map_ == nullptr) return;
     scout_.reset();
-    unguard();
+    unguard_mapping(map_);
     ::munmap(map_, static_cast<std::size_t>(size_));
 }
 

@@ -35,9 +35,8 @@ class mapped_source final : public input_source {
     bool usable() const { return map_ != nullptr; }
     bool fill(batch &b) override;
     void release(const batch &b) override;  // the writer is done with b's bytes
-    // A file cut short while mapped: the pages past its new end fault (SIGBUS), which the source
-    // answers with pages of zeros, so that the run goes on to report it; a batch that reaches
-    // past the file's present end is not intact, and reading stops at that end.
+    // A file cut short while mapped (its pages past the cut read as zeros: bus_guard.h): a batch
+    // that reaches past the file's present end is not intact, and reading stops at that end.
     bool intact(const batch &b) const override;
 
     std::optional<partial_record> partial() const override { return partial_; }

@@ -131,6 +131,10 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
                        "also log counts and error rate every SECONDS, 0.01 .. 86400 (for a live feed)")
             ->check(number_from(0.01, 86400))
             ->type_name("SECONDS");
+        sub.add_flag("--soft", o.soft,
+                     "the input is soft bits, 1632 signed bytes per block (8 per byte, most significant bit first, "
+                     "positive = more likely 0, magnitude the confidence), decoded by the soft decoder; read in whole "
+                     "records from the start, without resynchronising");
         sub.add_option("--erasures", o.erasures,
                        "erasure flags: a regular FILE with one byte per input byte, nonzero = erased (up to 16 "
                        "per block corrected, e + 2f <= 16 - M with f other errors)")
@@ -161,6 +165,17 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
         }
         break;
     case command::corrupt: {
+        sub.add_option("--channel", o.channel,
+                       "bytes (the default: changed bytes as --rate, --per-block and --burst say) or awgn (BPSK over "
+                       "white Gaussian noise at --ebn0: the output is each block's 1632 soft bits, int8, 4 times the "
+                       "log-likelihood ratio, for decode --soft)")
+            ->transform(CLI::CheckedTransformer(std::map<std::string, curve_kind>{{"bytes", curve_kind::errors},
+                                                                                  {"awgn", curve_kind::awgn}})
+                            .description(""))
+            ->type_name("bytes|awgn");
+        sub.add_option("--ebn0", o.ebn0, "with --channel awgn: Eb/N0 per information bit in dB, 0 .. 20")
+            ->check(number_from(0, 20))
+            ->type_name("DB");
         sub.add_option("--rate", o.rate, "change each byte with probability P, 0 .. 1")
             ->check(number_from(0, 1))
             ->type_name("P");
@@ -182,6 +197,7 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
         declare_interleave(sub, o, "apply the channel to the interleaved stream (depth 12) and de-interleave again: "
                                    "the errors an interleaved link leaves in the blocks");
         sub.footer("Examples:\n  rs204 corrupt --rate 0.02 --seed 7 clip.204 noisy.204\n"
+                   "  rs204 corrupt --channel awgn --ebn0 6.5 clip.204 received.soft\n"
                    "  rs204 corrupt --rate 0.001 --burst 96 clip.204 bursts.204\n"
                    "  rs204 corrupt --erasure-rate 0.05 --erasures-out lost.map --rate 0.005 clip.204 received.204");
         break;
@@ -201,11 +217,13 @@ void declare_curve_command(CLI::App &sub, options &o) {
     sub.add_option("--points", o.points, "rates measured, 1 .. 1000 (default " + std::to_string(o.points) + ")")
         ->check(whole_from(1, 1000))
         ->type_name("N");
-    sub.add_option("--from", o.from, "lowest byte error rate, 1e-9 .. 1 (default " + shown(o.from) + ")")
-        ->check(number_from(1e-9, 1))
+    sub.add_option("--from", o.from,
+                   "lowest byte error rate, 1e-9 .. 1 (default 1e-3), or with --channel awgn the lowest Eb/N0 in dB, "
+                   "0 .. 20 (default 5.5)")
         ->type_name("P");
-    sub.add_option("--to", o.to, "highest byte error rate, 1e-9 .. 1 (default " + shown(o.to) + ")")
-        ->check(number_from(1e-9, 1))
+    sub.add_option("--to", o.to,
+                   "highest byte error rate, 1e-9 .. 1 (default 6e-2), or with --channel awgn the highest Eb/N0 in dB, "
+                   "0 .. 20 (default 7.5; points evenly spaced in dB)")
         ->type_name("P");
     sub.add_option("--burst", o.burst,
                    "errors in runs of L consecutive bytes, across blocks (the burst channel), 1 .. 204 (default " +
@@ -215,11 +233,15 @@ void declare_curve_command(CLI::App &sub, options &o) {
     declare_interleave(sub, o, "interleave (depth 12) between encoding and the channel, de-interleave before decoding");
     sub.add_option("--channel", o.channel,
                    "errors (the default: sweep the byte error rate), erasures (sweep the erasure probability, "
-                   "decoded with the flags) or mixed (erasures swept, errors at --error-rate among the other bytes)")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, curve_kind>{
-            {"errors", curve_kind::errors}, {"erasures", curve_kind::erasures}, {"mixed", curve_kind::mixed}})
+                   "decoded with the flags), mixed (erasures swept, errors at --error-rate among the other bytes) or "
+                   "awgn (sweep Eb/N0 of BPSK over white Gaussian noise: hard decoding, erasure-only GMD and the soft "
+                   "decoder on the same soft bits)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, curve_kind>{{"errors", curve_kind::errors},
+                                                                              {"erasures", curve_kind::erasures},
+                                                                              {"mixed", curve_kind::mixed},
+                                                                              {"awgn", curve_kind::awgn}})
                         .description(""))
-        ->type_name("errors|erasures|mixed");
+        ->type_name("errors|erasures|mixed|awgn");
     sub.add_option("--error-rate", o.error_rate,
                    "with --channel mixed: the byte error rate of the unerased bytes, 0 .. 1 (default " +
                        shown(o.error_rate) + ")")
@@ -230,10 +252,18 @@ void declare_curve_command(CLI::App &sub, options &o) {
     declare_force(sub, o);
     sub.footer("Examples:\n  rs204 curve --blocks 2000000 --points 16 docs/curve.csv\n"
                "  rs204 curve --burst 96 --interleave 12 --from 1e-4 --to 1e-2 --json bursts.json\n"
-               "  rs204 curve --channel erasures --from 1e-2 --to 0.2 docs/curve_erasures.csv");
+               "  rs204 curve --channel erasures --from 1e-2 --to 0.2 docs/curve_erasures.csv\n"
+               "  rs204 curve --channel awgn --from 5.5 --to 7.5 --points 17 docs/curve_soft.csv");
 }
 
 std::string cross_check(command what, const options &o) {
+    if (what == command::corrupt && o.channel == curve_kind::awgn) {
+        if (!o.ebn0) return "--channel awgn needs --ebn0 DB";
+        if (o.rate || o.per_block || o.erasure_rate || o.burst > 1 || o.interleave != 0)
+            return "--channel awgn writes soft bits: no --rate, --per-block, --burst, --erasure-rate or --interleave";
+        return "";
+    }
+    if (o.ebn0) return "--ebn0 needs --channel awgn";
     if (what == command::corrupt && !o.rate && !o.per_block && !o.erasure_rate)
         return "corrupt needs --rate P, --per-block N or --erasure-rate R";
     if (o.rate && o.per_block) return "--rate and --per-block are two channels: give one of them";
@@ -241,6 +271,8 @@ std::string cross_check(command what, const options &o) {
     if (o.erasures_out == "-") return "--erasures-out needs a file: stdout carries the blocks";
     if (!o.erasures.empty() && o.strip) return "--strip decodes nothing: it takes no --erasures";
     if (o.strip && (o.keep_parity || o.mark_tei)) return "--strip drops the trailers without decoding: it takes no --keep-parity or --mark-tei";
+    if (o.soft && (o.strip || !o.erasures.empty() || o.interleave != 0 || o.no_resync))
+        return "--soft reads whole records of soft bits: no --strip, --erasures, --interleave or --no-resync";
     if (o.log_all && o.log.empty()) return "--log-all needs --log FILE";
     if (o.stats_interval > 0 && o.log.empty()) return "--stats-interval needs --log FILE";
     if (o.json == "-" && o.log == "-") return "--json - and --log - cannot both use stdout";
@@ -248,9 +280,14 @@ std::string cross_check(command what, const options &o) {
 }
 
 std::string cross_check_curve(const options &o) {
-    if (o.from > o.to) return "--from " + shown(o.from) + " is above --to " + shown(o.to);
+    const bool decibels = o.channel == curve_kind::awgn;
+    for (const auto &[name, value] : {std::pair{"--from", o.from}, std::pair{"--to", o.to}})
+        if (value && (decibels ? !(*value >= 0 && *value <= 20) : !(*value >= 1e-9 && *value <= 1)))
+            return std::string(name) + " " + shown(*value) +
+                   (decibels ? " is outside 0 .. 20 dB" : " is outside 1e-9 .. 1 (Eb/N0 in dB needs --channel awgn)");
+    if (curve_from(o) > curve_to(o)) return "--from " + shown(curve_from(o)) + " is above --to " + shown(curve_to(o));
     if (o.channel != curve_kind::errors && (o.burst > 1 || o.interleave != 0))
-        return "--channel erasures and mixed take independent bytes: no --burst or --interleave";
+        return "--channel erasures, mixed and awgn take independent bytes: no --burst or --interleave";
     return "";
 }
 

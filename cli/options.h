@@ -28,6 +28,7 @@ struct options {
     std::size_t interleave = 0;  // 0 or 12
     // decode, check
     bool keep_parity = false, mark_tei = false, strip = false, keep_partial = false, no_resync = false;
+    bool soft = false;  // the input is soft bits, 1632 per block (corrupt --channel awgn writes them)
     std::size_t lost_after = 3;
     std::string log;
     bool log_all = false;
@@ -42,14 +43,19 @@ struct options {
     std::size_t burst = 1;
     std::optional<std::uint64_t> seed;
     std::optional<double> erasure_rate;  // corrupt: the erasure channel
+    std::optional<double> ebn0;          // corrupt --channel awgn: Eb/N0 in dB
     std::string erasures_out;            // corrupt: where its flags go
     // curve
     std::uint64_t blocks = 200000;
     std::size_t points = 14;
-    double from = 1e-3, to = 6e-2;
+    std::optional<double> from, to;  // default 1e-3 .. 6e-2, or 5.5 .. 7.5 dB with --channel awgn
     curve_kind channel = curve_kind::errors;
     double error_rate = 1e-2;  // mixed: the byte error rate beside the erasures
 };
+
+// The curve's range: --from and --to, or their defaults for the channel.
+inline double curve_from(const options &o) { return o.from.value_or(o.channel == curve_kind::awgn ? 5.5 : 1e-3); }
+inline double curve_to(const options &o) { return o.to.value_or(o.channel == curve_kind::awgn ? 7.5 : 6e-2); }
 
 // Declares the options of one command on its subcommand.
 void declare_stream_command(CLI::App &sub, command what, options &o);

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "curve.h"
 #include "interrupt.h"
+#include "soft_curve.h"
 #include "streams.h"
 #include "summary.h"
 
@@ -71,7 +72,10 @@ nlohmann::ordered_json curve_json(const options &o, std::size_t threads, std::ui
     j["blocks_per_point"] = o.blocks;
     j["burst"] = o.burst;
     j["interleave"] = o.interleave;
-    j["channel"] = o.channel == curve_kind::errors ? "errors" : o.channel == curve_kind::erasures ? "erasures" : "mixed";
+    j["channel"] = o.channel == curve_kind::errors     ? "errors"
+                   : o.channel == curve_kind::erasures ? "erasures"
+                   : o.channel == curve_kind::mixed    ? "mixed"
+                                                       : "awgn";
     j["error_rate"] = o.channel == curve_kind::mixed ? nlohmann::ordered_json(o.error_rate) : nlohmann::ordered_json(nullptr);
     j["points"] = totals.points;
     j["theory_inside_interval"] = totals.compared != 0 ? nlohmann::ordered_json(totals.inside) : nlohmann::ordered_json(nullptr);
@@ -80,6 +84,69 @@ nlohmann::ordered_json curve_json(const options &o, std::size_t threads, std::ui
     j["signal"] = signal != 0 ? nlohmann::ordered_json(signal_name(signal)) : nlohmann::ordered_json(nullptr);
     j["exit_status"] = status;
     return j;
+}
+
+nlohmann::ordered_json soft_point_json(const soft_curve_point &point) {
+    nlohmann::ordered_json j{{"ebn0_db", point.ebn0_db}, {"blocks", point.blocks}, {"hard_theory", static_cast<double>(point.theory)}};
+    for (const auto &[name, o] : {std::pair{"hard", &point.hard}, std::pair{"gmd", &point.gmd}, std::pair{"soft", &point.soft}}) {
+        const interval failed = wilson_interval(o->failed(), point.blocks);
+        j[name] = {{"failed_fraction", static_cast<double>(o->failed()) / static_cast<double>(point.blocks)},
+                   {"failed_low95", failed.low},
+                   {"failed_high95", failed.high},
+                   {"uncorrectable", o->uncorrectable},
+                   {"miscorrected", o->miscorrected}};
+    }
+    return j;
+}
+
+// --channel awgn: the points in dB, three decoders each; CSV rows as they are measured, a table on
+// stderr, the JSON at the end.  Returns the exit status; the files are closed by the caller.
+int run_soft_curve(const options &o, rs204_layout layout, std::size_t threads, std::uint64_t seed, stream &csv_file,
+                   int &csv_error, nlohmann::ordered_json &points, bool &table_failed) {
+    const double from = curve_from(o), to = curve_to(o);
+    if (!o.quiet) {
+        table_failed |= std::fprintf(stderr, "rs204 curve (%s layout, %s, %zu thread%s, %llu blocks per point, BPSK over "
+                                             "white Gaussian noise, soft bits 4 L, seed %llu)\n",
+                                     layout_name(o.layout), rs204_implementation(), threads, threads == 1 ? "" : "s",
+                                     static_cast<unsigned long long>(o.blocks), static_cast<unsigned long long>(seed)) < 0;
+        table_failed |= std::fprintf(stderr, "  %-8s %-12s %-12s %-12s %-12s %s\n", "Eb/N0 dB", "hard theory", "hard",
+                                     "GMD", "soft", "wrong data hard/GMD/soft") < 0;
+    }
+    const auto stopped = [] { return caught_signal() != 0; };
+    for (std::size_t index = 0; index < o.points; ++index) {
+        const double level = o.points == 1 ? from
+                                           : from + (to - from) * static_cast<double>(index) / static_cast<double>(o.points - 1);
+        const soft_curve_point point = measure_soft_curve_point(layout, level, o.blocks, seed + 0x1000003ULL * index, threads, stopped);
+        if (stopped()) break;
+        std::ostringstream row;
+        write_soft_curve_csv_row(row, point);
+        if (csv_error == 0) csv_error = write_all(csv_file.fd(), row.str());
+        points.push_back(soft_point_json(point));
+        const double n = static_cast<double>(point.blocks);
+        if (!o.quiet)
+            table_failed |= std::fprintf(stderr, "  %-8.3f %-12.4e %-12.4e %-12.4e %-12.4e %llu/%llu/%llu\n", level,
+                                         static_cast<double>(point.theory), static_cast<double>(point.hard.failed()) / n,
+                                         static_cast<double>(point.gmd.failed()) / n,
+                                         static_cast<double>(point.soft.failed()) / n,
+                                         static_cast<unsigned long long>(point.hard.miscorrected),
+                                         static_cast<unsigned long long>(point.gmd.miscorrected),
+                                         static_cast<unsigned long long>(point.soft.miscorrected)) < 0;
+    }
+    const int signal = caught_signal();
+    return signal != 0 ? exit_signal_base + signal : exit_ok;
+}
+
+// The JSON summary to its file, when one was asked for; returns the status, an error if it
+// could not be written.
+int write_curve_json(const options &o, stream &json_file, const nlohmann::ordered_json &j, int status) {
+    if (json_file.fd() < 0) return status;
+    const int error = write_all(json_file.fd(), j.dump(2) + "\n");
+    const int closed = json_file.close();
+    if (error != 0 || closed != 0) {
+        print_error("cannot write the JSON summary to '" + o.json + "': " + std::strerror(error != 0 ? error : closed));
+        if (status == exit_ok) status = exit_error;
+    }
+    return status;
 }
 
 }  // namespace
@@ -109,8 +176,26 @@ int run_curve(const options &o) {
     // short is not written.
     catch_interrupts(-1);
     std::ostringstream header;
-    write_curve_csv_header(header, o.channel);
+    if (o.channel == curve_kind::awgn)
+        write_soft_curve_csv_header(header);
+    else
+        write_curve_csv_header(header, o.channel);
     int csv_error = write_all(csv_file.fd(), header.str());
+    if (o.channel == curve_kind::awgn) {
+        curve_totals totals;
+        bool table_failed = false;
+        int status = run_soft_curve(o, layout, threads, seed, csv_file, csv_error, totals.points, table_failed);
+        const int signal = caught_signal();
+        if (const int closed = csv_file.close(); csv_error != 0 || closed != 0) {
+            print_error("cannot write the curve to '" + csv_file.name() + "': " + std::strerror(csv_error != 0 ? csv_error : closed));
+            if (status == exit_ok) status = exit_error;
+        }
+        if (signal != 0)
+            print_error(std::string("interrupted by ") + signal_name(signal) + ": the " + std::to_string(totals.points.size()) +
+                        " points measured before it were written");
+        if (table_failed && status == exit_ok) status = exit_error;
+        return write_curve_json(o, json_file, curve_json(o, threads, seed, totals, signal, status), status);
+    }
 
     curve_channel how;
     how.channel.burst = o.burst;
@@ -128,7 +213,7 @@ int run_curve(const options &o) {
     }
     std::size_t index = 0;
     curve_totals totals;
-    const std::vector<double> rates = log_spaced(o.from, o.to, o.points);
+    const std::vector<double> rates = log_spaced(curve_from(o), curve_to(o), o.points);
     const auto stopped = [] { return caught_signal() != 0; };
     for (const double rate : rates) {
         const curve_point point =
@@ -172,15 +257,7 @@ int run_curve(const options &o) {
                     " were not decoded to their data");
         if (status == exit_ok) status = exit_error;
     }
-    if (json_file.fd() >= 0) {
-        const int error = write_all(json_file.fd(), curve_json(o, threads, seed, totals, signal, status).dump(2) + "\n");
-        const int closed = json_file.close();
-        if (error != 0 || closed != 0) {
-            print_error("cannot write the JSON summary to '" + o.json + "': " + std::strerror(error != 0 ? error : closed));
-            if (status == exit_ok) status = exit_error;
-        }
-    }
-    return status;
+    return write_curve_json(o, json_file, curve_json(o, threads, seed, totals, signal, status), status);
 }
 
 }  // namespace rs204::cli

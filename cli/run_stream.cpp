@@ -16,12 +16,13 @@
 #include "aligned_source.h"
 #include "block_sync.h"
 #include "stream_run.h"
+#include "awgn_channel.h"
 
 namespace rs204::cli {
 
 namespace {
 
-constexpr std::size_t packet_size = RS204_PACKET_BYTES, block_size = RS204_BLOCK_BYTES;
+constexpr std::size_t packet_size = RS204_PACKET_BYTES, block_size = RS204_BLOCK_BYTES, soft_size = RS204_SOFT_BITS;
 
 std::uint64_t fresh_seed() {
     std::random_device device;
@@ -30,6 +31,7 @@ std::uint64_t fresh_seed() {
 
 std::size_t output_record(command what, const options &o) {
     if (what == command::check) return 0;
+    if (what == command::corrupt && o.channel == curve_kind::awgn) return soft_size;
     return what == command::encode || what == command::corrupt || o.keep_parity ? block_size : packet_size;
 }
 
@@ -43,7 +45,8 @@ int run_stream_command(command what, const options &o) { return stream_run(what,
 
 stream_run::stream_run(command what, const options &o)
     : what_(what), o_(o), decoding_((what == command::decode || what == command::check) && !o.strip),
-      in_record_(what == command::encode ? packet_size : block_size), out_record_(output_record(what, o)),
+      in_record_(what == command::encode ? packet_size : o.soft ? soft_size : block_size),
+      out_record_(output_record(what, o)),
       layout_(o.layout == layout_choice::automatic ? layout_choice::native : o.layout) {}
 
 int stream_run::run() {
@@ -68,12 +71,16 @@ void stream_run::describe() {
     report_.mark_tei = what_ == command::decode && o_.mark_tei;
     report_.strip = o_.strip;
     report_.interleave = o_.interleave;
-    report_.resync = decoding_ && !o_.no_resync && o_.interleave == 0;
+    report_.resync = decoding_ && !o_.no_resync && o_.interleave == 0 && !o_.soft;
+    report_.soft = o_.soft;
     report_.layout = layout_name(layout_);
     report_.threads = std::min(o_.threads, batches_at_most - 2);
     if (what_ == command::corrupt) {
         channel_config channel;
-        channel.kind = o_.per_block ? channel_config::mode::per_block : channel_config::mode::rate;
+        channel.kind = o_.channel == curve_kind::awgn ? channel_config::mode::awgn
+                       : o_.per_block                 ? channel_config::mode::per_block
+                                                      : channel_config::mode::rate;
+        channel.ebn0_db = o_.ebn0.value_or(0);
         channel.rate = o_.rate.value_or(0);
         channel.per_block = o_.per_block.value_or(0);
         channel.burst = o_.burst;
@@ -121,8 +128,10 @@ bool stream_run::open_files() {
 // anything.
 bool stream_run::probe_head() {
     if (what_ == command::encode && o_.any_payload) return true;
+    // Soft bits are judged by their hard decisions, as many blocks of them as of bytes otherwise.
+    const std::size_t soft_factor = o_.soft ? 8 : 1;
     const int error = head_->read_head(what_ == command::encode ? rs204::stream::payload_head_bytes
-                                                               : head_bytes(o_.interleave != 0));
+                                                               : soft_factor * head_bytes(o_.interleave != 0));
     if (error != 0 && error != ECANCELED) {
         report_.error = "cannot read '" + in_.name() + "' at offset " + std::to_string(head_->head().size()) + ": " +
                         std::strerror(error);
@@ -141,8 +150,14 @@ bool stream_run::probe_head() {
     }
     const std::span<const std::uint8_t> head_flags =
         erasures_ ? erasures_->at(0, head_->head().size()) : std::span<const std::uint8_t>();
-    const layout_verdict verdict =
-        examine_head(head_->head(), o_.layout, o_.interleave != 0, o_.strip, what_ == command::decode, head_flags);
+    std::vector<std::uint8_t> hard;
+    if (o_.soft) {
+        hard.resize(head_->head().size() / RS204_SOFT_BITS * block_size);
+        hard_decisions(reinterpret_cast<const std::int8_t *>(head_->head().data()), hard.data(), hard.size() / block_size);
+    }
+    const layout_verdict verdict = examine_head(o_.soft ? std::span<const std::uint8_t>(hard) : head_->head(), o_.layout,
+                                                o_.interleave != 0, o_.strip, what_ == command::decode && !o_.soft,
+                                                head_flags);
     layout_ = verdict.layout;
     report_.layout = layout_name(layout_);
     report_.layout_note = verdict.note;

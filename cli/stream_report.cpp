@@ -49,14 +49,18 @@ int stream_run::conclude(const pipeline_result &result) {
         truncate_regular(out_, report_.bytes_out);
         truncate_regular(flags_out_, report_.bytes_out);
         report_.error = std::string("interrupted by ") + signal_name(report_.signal) + ": the " +
-                        std::to_string(result.totals.records) + " " + record_name(what_) +
+                        std::to_string(report_.totals.records) + " " + record_name(what_) +
                         " read before it were processed and written";
         return finish(true);
     }
-    if (const int read_error = source_->error_code(); read_error != 0) {
+    if (const std::optional<std::uint64_t> cut = erasures_ ? erasures_->cut_to() : std::nullopt) {
+        report_.error = "cannot read the erasure map '" + o_.erasures + "': it was cut to " + std::to_string(*cut) +
+                        " of its " + std::to_string(erasures_->size()) +
+                        " bytes while it was read; the output stops before the cut";
+    } else if (const int read_error = source_->error_code(); read_error != 0) {
         report_.error = "cannot read '" + in_.name() + "' at offset " + std::to_string(report_.bytes_in) + ": " +
                         source_->error_reason();
-    } else if (!report_partial(result)) {
+    } else if (!report_partial()) {
         return finish(true);
     }
     write_tail();
@@ -97,7 +101,7 @@ int stream_run::write_failed(int error) {
 
 // An input that ends inside a record: an error naming it, its bytes copied through first when
 // decode --keep-partial asks.  False when that copy failed (report_.error says so).
-bool stream_run::report_partial(const pipeline_result &result) {
+bool stream_run::report_partial() {
     const std::optional<partial_record> partial = source_->partial();
     if (!partial) return true;
     report_.partial = partial;
@@ -115,7 +119,7 @@ bool stream_run::report_partial(const pipeline_result &result) {
     }
     report_.error = "input ends with a partial " + std::string(what_ == command::encode ? "packet" : "block") + ": " +
                     std::to_string(partial->length) + " bytes at offset " + std::to_string(partial->offset) + " (the " +
-                    std::to_string(result.totals.records) + " whole " + record_name(what_) + " before it were processed" +
+                    std::to_string(report_.totals.records) + " whole " + record_name(what_) + " before it were processed" +
                     kept + ")";
     return true;
 }

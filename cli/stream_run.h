@@ -52,7 +52,7 @@ class stream_run {
     int conclude(const pipeline_result &result);
     int write_failed(int error);
     void write_tail();
-    bool report_partial(const pipeline_result &result);
+    bool report_partial();
     void close_outputs(const pipeline_result &result);
     void close_data_outputs();
     int finish(bool print_summary);
@@ -82,7 +82,7 @@ class stream_run {
     rs204::stream::sync_counts sync_delivered_;  // the phase events of the batches delivered so far
     std::uint64_t read_delivered_ = 0;     // input bytes read up to the last batch delivered
     int log_error_ = 0, flags_error_ = 0;
-    bool input_changed_ = false;  // delivery stopped at a batch whose input changed under it
+    bool input_changed_ = false;  // delivery stopped at a batch whose input or map changed under it
 };
 
 }  // namespace rs204::cli

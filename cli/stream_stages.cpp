@@ -72,21 +72,28 @@ void stream_run::process(batch &b) {
     switch (what_) {
     case command::encode: encode_batch(engine, in_bytes, out_bytes, n); break;
     case command::decode:
-        if (o_.strip)
+        if (o_.soft)
+            decode_soft_batch(decode_how_, in_bytes, out_bytes, n, b.counts, status);
+        else if (o_.strip)
             strip_batch(in_bytes, out_bytes, n);
         else
             decode_batch(decode_how_, in_bytes, out_bytes, n, b.counts, status, flags);
         break;
-    case command::check: check_batch(decode_how_, in_bytes, n, b.counts, status, flags); break;
+    case command::check:
+        if (o_.soft)
+            check_soft_batch(decode_how_, in_bytes, n, b.counts, status);
+        else
+            check_batch(decode_how_, in_bytes, n, b.counts, status, flags);
+        break;
     case command::corrupt: corrupt_batch(channel_, in_bytes, out_bytes, n, b.first_record, b.counts, flags); break;
     }
 }
 
 // On the delivering thread, in input order: log, write the output and the flags, count.
 int stream_run::deliver(batch &b) {
-    if (!source_->intact(b)) {
+    if (!source_->intact(b) || (erasures_ && erasures_->cut_to())) {
         input_changed_ = true;
-        return source_->error_code();
+        return ENODATA;
     }
     report_.sync_events.insert(report_.sync_events.end(), b.events.begin(), b.events.end());
     sync_delivered_.count(b.events);

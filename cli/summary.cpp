@@ -87,18 +87,20 @@ nlohmann::ordered_json summary_json(const run_report &report) {
     j["output"] = report.output.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.output);
     j[record_name(report.what)] = t.records;
     if (report.strip) j["stripped"] = t.records;
+    if (report.soft) j["soft"] = true;
     if (decodes(report)) {
         j["clean"] = t.by_corrections[0];
         j["corrected"] = t.corrected();
         nlohmann::ordered_json by_count;
-        const std::size_t most = report.erasure_map.empty() ? RS204_MAX_CORRECTIONS : RS204_MAX_ERASURES;
+        const std::size_t most = report.erasure_map.empty() && !report.soft ? RS204_MAX_CORRECTIONS : RS204_MAX_ERASURES;
         for (std::size_t k = 1; k <= most; ++k) by_count[std::to_string(k)] = t.by_corrections[k];
         j["corrected_by_count"] = by_count;
         j["uncorrectable"] = t.uncorrectable;
         j["not_transport_packets"] = t.not_transport_packets;
         j["lost_packets"] = t.lost_packets;
         j["bytes_corrected"] = t.bytes_corrected();
-        const std::optional<double> rate = t.estimated_byte_error_rate();
+        // Soft decodings change up to 16 bytes: the estimate's model (8 at most) does not hold.
+        const std::optional<double> rate = report.soft ? std::nullopt : t.estimated_byte_error_rate();
         j["estimated_byte_error_rate"] = rate ? nlohmann::ordered_json(*rate) : nlohmann::ordered_json(nullptr);
         if (report.mark_tei) j["marked"] = t.marked;
         if (report.erasure_map.empty()) {
@@ -130,10 +132,15 @@ nlohmann::ordered_json summary_json(const run_report &report) {
         const channel_config &c = *report.channel;
         nlohmann::ordered_json injected;
         injected["seed"] = c.seed;
-        if (c.kind == channel_config::mode::rate)
+        if (c.kind == channel_config::mode::awgn) {
+            injected["channel"] = "awgn";
+            injected["ebn0_db"] = c.ebn0_db;
+            injected["llr_scale"] = 4;
+        } else if (c.kind == channel_config::mode::rate) {
             injected["rate"] = c.rate;
-        else
+        } else {
             injected["per_block"] = c.per_block;
+        }
         injected["burst"] = c.burst;
         injected["bytes"] = t.injected.bytes;
         injected["runs"] = t.injected.runs;
@@ -174,6 +181,7 @@ std::string summary_text(const run_report &report) {
     };
     line(record_name(report.what), t.records);
     if (report.strip) text += "  trailers dropped, nothing decoded\n";
+    if (report.soft) text += "  soft bits in: corrections counted from their hard decisions\n";
     if (decodes(report)) {
         line("clean", t.by_corrections[0]);
         std::string by_count;
@@ -193,10 +201,11 @@ std::string summary_text(const run_report &report) {
                  format("   in the map; %llu in %llu decoded blocks", static_cast<unsigned long long>(t.erased_bytes),
                         static_cast<unsigned long long>(t.erased_blocks)));
         }
-        const std::optional<double> rate = t.estimated_byte_error_rate();
+        const std::optional<double> rate = report.soft ? std::nullopt : t.estimated_byte_error_rate();
         text += "  estimated byte error rate " +
                 (rate ? format("%10.3e", *rate)
                       : std::string(t.records == 0            ? "     (none)"
+                                    : report.soft             ? "  not estimated: soft decodings change up to 16 bytes"
                                     : t.erased_blocks != 0    ? "  not estimated: blocks carried erasure flags"
                                                               : "  unknown: every block uncorrectable")) +
                 "\n";
@@ -208,9 +217,12 @@ std::string summary_text(const run_report &report) {
     }
     if (report.channel) {
         const channel_config &c = *report.channel;
-        const std::string how = c.kind == channel_config::mode::rate
-                                    ? format("at byte error rate %g", c.rate)
-                                    : format("%zu per block", c.per_block);
+        const std::string how = c.kind == channel_config::mode::awgn
+                                    ? format("as wrong hard decisions of soft bits (BPSK over white Gaussian noise at "
+                                             "Eb/N0 %g dB; soft bits round(4 L), L = 2y/sigma^2, saturated at +-127)",
+                                             c.ebn0_db)
+                                    : c.kind == channel_config::mode::rate ? format("at byte error rate %g", c.rate)
+                                                                           : format("%zu per block", c.per_block);
         text += format("  injected %llu bytes in %llu runs into %llu blocks, ",
                        static_cast<unsigned long long>(t.injected.bytes),
                        static_cast<unsigned long long>(t.injected.runs),

@@ -28,6 +28,7 @@ struct run_report {
     std::string input, output;  // "-" for stdin/stdout, empty output when nothing is written
     bool mark_tei = false;
     bool strip = false;           // decode --strip: trailers dropped, nothing decoded
+    bool soft = false;            // decode, check --soft: soft bits in, counts from their hard decisions
     std::size_t interleave = 0;   // 0 or 12
     std::string layout_note;      // how --layout auto chose, else empty
     std::optional<channel_config> channel;  // corrupt only

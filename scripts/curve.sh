@@ -6,7 +6,8 @@
 # Usage: scripts/curve.sh [path/to/rs204]   (default build/cli/rs204)
 # Environment: BLOCKS per rate (default 2000000), POINTS (16), SEED (2024), THREADS (all cores),
 # BURST_BLOCKS per rate of the burst channel (500000), ERASURE_BLOCKS per rate of the erasure
-# curves (1000000), ERROR_RATE beside the erasures of the mixed curve (0.005).
+# curves (1000000), ERROR_RATE beside the erasures of the mixed curve (0.005), SOFT_BLOCKS per level
+# of the soft-decision curve (4000000) and SOFT_POINTS (17).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rs204=${1:-build/cli/rs204}
@@ -40,5 +41,12 @@ erasure_blocks=${ERASURE_BLOCKS:-1000000} error_rate=${ERROR_RATE:-0.005}
 gnuplot -e "erasures_csv='docs/curve_erasures.csv'; mixed_csv='docs/curve_mixed.csv'; png='docs/curve_erasures.png'" \
         -e "blocks_label='$erasure_blocks random blocks per rate, seed $seed'; error_rate='$error_rate'" \
         scripts/curve_erasures.gp
+# Soft bits: BPSK over white Gaussian noise, hard decoding, GMD and the soft decoder on the same
+# blocks, SOFT_POINTS levels from 5.5 to 7.5 dB.
+soft_blocks=${SOFT_BLOCKS:-4000000} soft_points=${SOFT_POINTS:-17}
+"$rs204" curve -f --channel awgn --blocks "$soft_blocks" --points "$soft_points" --from 5.5 --to 7.5 --seed "$seed" \
+  ${THREADS:+--threads "$THREADS"} docs/curve_soft.csv
+gnuplot -e "csv='docs/curve_soft.csv'; png='docs/curve_soft.png'" \
+        -e "blocks_label='$soft_blocks random blocks per level, seed $seed'" scripts/curve_soft.gp
 echo "curve: wrote docs/curve.csv, docs/curve.png, docs/curve_bursts_{plain,interleaved}.csv," \
-     "docs/curve_erasures.{csv,png} and docs/curve_mixed.csv" >&2
+     "docs/curve_erasures.{csv,png}, docs/curve_mixed.csv and docs/curve_soft.{csv,png}" >&2

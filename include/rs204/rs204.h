@@ -172,7 +172,8 @@ RS204_API size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t
  * sent, must change confident ones (on white Gaussian noise the right decodings measured below 3.5
  * times, the wrong ones above 22).  After 512 sets the block is uncorrectable.  Every decoding
  * claimed is a codeword; a block's work is at most one hard decoding and 512 searched sets (about
- * 50 us with the AVX-512 implementations, 250 us with the portable one, on a 2024 x86 core).
+ * 50 us with the AVX-512 implementations, 70 us with AVX2 and 250 us with the portable one on a
+ * Zen 5 core); only blocks whose hard decision fails are searched.
  *
  * rs204_decode_soft decodes one block into packet.  Returns the number of bytes whose value differs
  * from the hard decision of the soft bits (0..16, parity bytes included), RS204_UNCORRECTABLE (the

@@ -27,6 +27,8 @@ finish() {
 random_bytes() {  # random_bytes BLOCKS SEED
   head -c $((204 * $1)) /dev/zero | "$RS204" corrupt -q --rate 1 --seed "$2"
 }
+# Each run starts from an empty folder, so that no output of an earlier run is there to replace.
+[ -n "$WORK" ] && rm -rf "$WORK"
 mkdir -p "$WORK"
 cd "$WORK" || exit 1
 # The stand-in written for a packet lost at a slip: a null packet with the indicator set.

@@ -98,6 +98,7 @@ tail -n 1 stats.jsonl | grep -q '"blocks":2000' || fail "--stats-interval: the l
 # (interrupted) written, status 128 + the signal.
 slow_zeros() { while :; do head -c 40800 /dev/zero || break; sleep 0.05; done; }
 for sig in INT TERM; do
+  started=$(date +%s.%N)
   slow_zeros | "$RS204" encode -f --any-payload --json sig.json - sig.out 2> sig.txt &
   pid=$!
   sleep 0.6
@@ -111,7 +112,10 @@ for sig in INT TERM; do
   size=$(stat -c %s sig.out)
   [ "$size" -gt 0 ] && [ $((size % 204)) -eq 0 ] || fail "SIG$sig: output of $size bytes is not whole blocks"
   expect_json sig.json bytes_out "$size"
-  awk -v s="$(json sig.json seconds)" 'BEGIN { exit !(s > 0.3) }' || fail "SIG$sig: the summary's time is wrong"
+  # The tool's own clock starts after it has started, which on a loaded machine (or under a
+  # sanitizer) can take most of the wait: its time is positive and no longer than the run.
+  awk -v s="$(json sig.json seconds)" -v from="$started" -v to="$(date +%s.%N)" \
+    'BEGIN { exit !(s > 0 && s <= to - from) }' || fail "SIG$sig: the summary's time is wrong"
   expect_in sig.txt "interrupted by SIG$sig" "SIG$sig"
 done
 

@@ -25,6 +25,17 @@ size=$(stat -c %s cut.ts)
 [ $((size % 188)) -eq 0 ] || fail "a file cut short: $size bytes written, not whole packets"
 expect_same <(head -c "$size" big.ts) cut.ts "a file cut short: what was written"
 
+# The same for an erasure map cut short while it is read.
+"$RS204" encode -q -f big.ts big
+"$RS204" corrupt -q -f --erasure-rate 0.01 --erasures-out big.map --seed 2 big big.received
+{ "$RS204" decode -f --threads 2 --erasures big.map big.received - 2> cut.txt; echo $? > cut.status; } |
+  { head -c 65536 > cut.ts; truncate -s 1000000 big.map; cat >> cut.ts; }
+expect_status 1 "$(cat cut.status)" "an erasure map cut short while it is read"
+expect_in cut.txt "the erasure map 'big.map': it was cut to 1000000 of its $((110000 * 204)) bytes" "a map cut short"
+size=$(stat -c %s cut.ts)
+[ $((size % 188)) -eq 0 ] || fail "a map cut short: $size bytes written, not whole packets"
+expect_same <(head -c "$size" big.ts) cut.ts "a map cut short: what was written"
+
 # SIGINT while encode --interleave 12 holds the last 11 blocks in the interleaver: the flush is
 # written too, so every packet reported written comes back.
 rm -f feed && mkfifo feed
@@ -39,6 +50,18 @@ expect_json il_int.json packets 30
 expect_json il_int.json bytes_out $(((30 + 11) * 204))
 "$RS204" decode -q -f --interleave 12 il_int il_int.ts; expect_status 0 $? "decode of an interrupted interleaved encode"
 expect_same <(head -c $((30 * 188)) ts) il_int.ts "SIGINT during encode --interleave 12: the packets written"
+
+# corrupt --interleave 12 stopped the same way: its flush goes through the channel, every block
+# read comes out, and the count leaves out the padding that flushed it.
+"$RS204" corrupt -f --interleave 12 --rate 0 --seed 1 feed il_corrupt 2> il_corrupt.txt & pid=$!
+exec 3<> feed
+head -c $((30 * 204)) blocks >&3
+sleep 0.5
+kill -INT $pid
+wait $pid; expect_status 130 $? "corrupt --interleave 12, SIGINT"
+exec 3>&-
+expect_in il_corrupt.txt "the 30 blocks read before it" "corrupt --interleave 12, SIGINT"
+expect_same <(head -c $((30 * 204)) blocks) il_corrupt "corrupt --interleave 12, SIGINT: the blocks written"
 
 # bytes_in counts a partial last record once, from a file and from a pipe, interleaved or not.
 head -c 1000 ts > part.ts

@@ -35,7 +35,7 @@ soft_blocks sent_over_awgn(rs204_layout layout, const std::vector<double> &level
     std::mt19937_64 noise(seed);
     soft_blocks out;
     for (const double level : levels_db) {
-        const rs204_test::awgn_channel channel(level);
+        const rs204::cli::awgn_channel channel(level);
         for (size_t i = 0; i < count; i++) {
             const Packet packet = random_packet(rng);
             Block block;

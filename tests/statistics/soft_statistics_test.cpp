@@ -59,21 +59,14 @@ struct chunk_buffers {
 };
 
 TEST(SoftStatistics, GainAndWrongDecodingsAtOneLevel) {
-    const rs204_test::awgn_channel channel(EBN0_DB);
+    const rs204::cli::awgn_channel channel(EBN0_DB);
     const tally t = run_chunks<tally, chunk_buffers>(BLOCKS / CHUNK, [&](std::size_t c, chunk_buffers &buf, tally &chunk) {
         splitmix64 random{SEED ^ (0xC0FFEEULL * (c + 1))};
         const auto uniform = [&random] { return random.next(); };
         fill_random(random, buf.packets.data(), buf.packets.size());
         rs204_encode_many(RS204_NATIVE, buf.blocks.data(), buf.packets.data(), CHUNK);
-        for (std::size_t b = 0; b < CHUNK; b++) {
-            int8_t *llr = &buf.llrs[b * SOFT];
-            channel.soft_bits(&buf.blocks[b * BLOCK], llr, uniform);
-            for (std::size_t i = 0; i < BLOCK; i++) {
-                uint8_t byte = 0;
-                for (std::size_t j = 0; j < 8; j++) byte = static_cast<uint8_t>(byte << 1 | (llr[8 * i + j] < 0));
-                buf.hard[b * BLOCK + i] = byte;
-            }
-        }
+        for (std::size_t b = 0; b < CHUNK; b++) channel.soft_bits(&buf.blocks[b * BLOCK], &buf.llrs[b * SOFT], uniform);
+        rs204::cli::hard_decisions(buf.llrs.data(), buf.hard.data(), CHUNK);
         rs204_decode_many(RS204_NATIVE, buf.hard_out.data(), buf.hard.data(), CHUNK, buf.hard_status.data());
         rs204_decode_many_soft(RS204_NATIVE, buf.soft_out.data(), buf.llrs.data(), CHUNK, buf.soft_status.data());
         for (std::size_t b = 0; b < CHUNK; b++) {

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "soft_curve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "awgn_channel.h"
+#include "channel.h"
+#include "curve.h"
+#include "error_statistics.h"
+
+namespace rs204::cli {
+
+namespace {
+
+constexpr std::size_t packet_size = RS204_PACKET_BYTES, block_size = RS204_BLOCK_BYTES, soft_size = RS204_SOFT_BITS;
+constexpr std::size_t chunk = 256;
+
+// GMD after a failed hard decoding: the 2, 4, ..., 16 least reliable bytes (least |L| of their
+// bits, ties by index) erased in turn; the first decoding is claimed.
+int gmd_decode(rs204_layout layout, const std::uint8_t *hard, const std::int8_t *llr, std::uint8_t *packet) {
+    std::uint16_t order[block_size];
+    unsigned reliability[block_size];
+    for (std::size_t k = 0; k < block_size; ++k) {
+        unsigned least = 255;
+        for (std::size_t j = 0; j < 8; ++j) least = std::min<unsigned>(least, static_cast<unsigned>(std::abs(llr[8 * k + j])));
+        reliability[k] = least;
+        order[k] = static_cast<std::uint16_t>(k);
+    }
+    std::stable_sort(order, order + block_size, [&](std::uint16_t a, std::uint16_t b) { return reliability[a] < reliability[b]; });
+    std::uint8_t flags[block_size] = {};
+    for (std::size_t erased = 2; erased <= RS204_MAX_ERASURES; erased += 2) {
+        flags[order[erased - 2]] = flags[order[erased - 1]] = 1;
+        const int status = rs204_decode_erasures(layout, packet, hard, flags);
+        if (status >= 0) return status;
+    }
+    return RS204_UNCORRECTABLE;
+}
+
+}  // namespace
+
+soft_curve_point measure_soft_curve_point(rs204_layout layout, double ebn0_db, std::uint64_t blocks, std::uint64_t seed,
+                                          std::size_t threads, const std::function<bool()> &stopped) {
+    soft_curve_point total;
+    total.ebn0_db = ebn0_db;
+    total.blocks = blocks;
+    const awgn_channel channel(ebn0_db);
+    total.theory = block_failure_probability(1 - std::pow(1 - static_cast<long double>(channel.hard_error_probability()), 8));
+    const std::uint64_t chunks = (blocks + chunk - 1) / chunk;
+    std::atomic<std::uint64_t> next_chunk{0};
+    std::mutex merge;
+
+    const auto work = [&] {
+        std::vector<std::uint8_t> packets(chunk * packet_size), sent(chunk * block_size), hard(chunk * block_size),
+            hard_out(chunk * packet_size), soft_out(chunk * packet_size), gmd_out(packet_size);
+        std::vector<std::int8_t> llrs(chunk * soft_size), hard_status(chunk), soft_status(chunk);
+        decoder_outcomes hard_mine, gmd_mine, soft_mine;
+        for (std::uint64_t c; !(stopped && stopped()) && (c = next_chunk.fetch_add(1)) < chunks;) {
+            const std::uint64_t first = c * chunk;
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, blocks - first));
+            curve_packets(seed, first, n, packets.data());
+            rs204_encode_many(layout, sent.data(), packets.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                random_bits noise = block_random(seed, first + i);
+                const auto uniform = [&noise] { return noise.next(); };
+                channel.soft_bits(&sent[i * block_size], &llrs[i * soft_size], uniform);
+                hard_decisions(&llrs[i * soft_size], &hard[i * block_size], 1);
+            }
+            rs204_decode_many(layout, hard_out.data(), hard.data(), n, hard_status.data());
+            rs204_decode_many_soft(layout, soft_out.data(), llrs.data(), n, soft_status.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t *packet = &packets[i * packet_size];
+                const auto tally = [packet](decoder_outcomes &o, int status, const std::uint8_t *decoded) {
+                    if (status < 0)
+                        ++o.uncorrectable;
+                    else if (std::memcmp(decoded, packet, packet_size) != 0)
+                        ++o.miscorrected;
+                };
+                tally(hard_mine, hard_status[i], &hard_out[i * packet_size]);
+                tally(soft_mine, soft_status[i], &soft_out[i * packet_size]);
+                if (hard_status[i] >= 0)
+                    tally(gmd_mine, hard_status[i], &hard_out[i * packet_size]);
+                else
+                    tally(gmd_mine, gmd_decode(layout, &hard[i * block_size], &llrs[i * soft_size], gmd_out.data()),
+                          gmd_out.data());
+            }
+        }
+        std::lock_guard lock(merge);
+        total.hard.add(hard_mine);
+        total.gmd.add(gmd_mine);
+        total.soft.add(soft_mine);
+    };
+
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < std::max<std::size_t>(threads, 1); ++t) pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool) t.join();
+    return total;
+}
+
+void write_soft_curve_csv_header(std::ostream &out) {
+    out << "ebn0_db,blocks,hard_theory";
+    for (const char *decoder : {"hard", "gmd", "soft"})
+        out << ',' << decoder << "_failed_fraction," << decoder << "_failed_low95," << decoder << "_failed_high95,"
+            << decoder << "_uncorrectable," << decoder << "_miscorrected";
+    out << '\n';
+}
+
+void write_soft_curve_csv_row(std::ostream &out, const soft_curve_point &point) {
+    out << std::setprecision(6) << point.ebn0_db << ',' << point.blocks << ',' << std::setprecision(8)
+        << static_cast<double>(point.theory);
+    for (const decoder_outcomes *o : {&point.hard, &point.gmd, &point.soft}) {
+        const interval failed = wilson_interval(o->failed(), point.blocks);
+        out << ',' << static_cast<double>(o->failed()) / static_cast<double>(point.blocks) << ',' << failed.low << ','
+            << failed.high << ',' << o->uncorrectable << ',' << o->miscorrected;
+    }
+    out << '\n';
+}
+
+}  // namespace rs204::cli

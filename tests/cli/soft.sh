@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Soft bits through the tool: corrupt --channel awgn writes 1632 per block, decode --soft and
+# check --soft take them (layout judged from their hard decisions, --keep-parity, --mark-tei,
+# --json, --log), the soft decoder gets back blocks hard decoding of the same bits loses, and the
+# options that do not go with soft bits are refused before anything is written.
+# Usage: soft.sh RS204 STREAM_INSPECT WORK_DIR
+RS204=$1 INSPECT=$2 WORK=$3
+source "$(dirname "$0")/common.sh"
+
+# The hard decisions of soft bits (a bit is 1 where its int8 is negative).
+hard_decisions() {  # hard_decisions SOFT BLOCKS
+  od -An -v -tu1 -w8 "$1" |
+    awk '{ v = 0; for (i = 1; i <= 8; i++) v = v * 2 + ($i >= 128); printf "%c", v }' LC_ALL=C > "$2"
+}
+
+"$INSPECT" packets 600 1 > packets.bin || fail "making packets"
+"$RS204" encode -f -q packets.bin blocks.204 || fail "encode"
+"$RS204" encode -f -q --layout conventional packets.bin conventional.204 || fail "encode conventional"
+
+# At 7.5 dB every block comes back; the soft bits are 8 per byte, their signs the blocks' bits.
+"$RS204" corrupt -f -q --channel awgn --ebn0 7.5 --seed 5 --json corrupt.json blocks.204 clean.soft
+expect_status 0 $? "corrupt --channel awgn"
+[ "$(stat -c %s clean.soft)" -eq $((8 * $(stat -c %s blocks.204))) ] || fail "not 1632 soft bits per block"
+expect_json corrupt.json injected.channel awgn
+expect_json corrupt.json injected.llr_scale 4
+hard_decisions clean.soft clean.204
+[ "$(cmp -l blocks.204 clean.204 | wc -l)" -eq "$(json corrupt.json injected.bytes)" ] ||
+  fail "injected.bytes is not the number of wrong hard decisions"
+"$RS204" decode -f -q --soft --json clean.json clean.soft decoded.bin
+expect_status 0 $? "decode --soft at 7.5 dB"
+expect_same packets.bin decoded.bin "decode --soft at 7.5 dB"
+expect_json clean.json soft true
+expect_json clean.json uncorrectable 0
+expect_json clean.json bytes_corrected "$(json corrupt.json injected.bytes)"
+"$RS204" decode -f -q --soft --keep-parity clean.soft decoded.204
+expect_same blocks.204 decoded.204 "decode --soft --keep-parity"
+"$RS204" corrupt -f -q --channel awgn --ebn0 7.5 --seed 5 blocks.204 again.soft
+expect_same clean.soft again.soft "corrupt --channel awgn with one seed"
+
+# The conventional layout is found from the hard decisions.
+"$RS204" corrupt -f -q --channel awgn --ebn0 7.5 --seed 5 conventional.204 conventional.soft
+"$RS204" decode -f -q --soft --layout auto --json auto.json conventional.soft auto.bin
+expect_same packets.bin auto.bin "decode --soft --layout auto of the conventional layout"
+expect_json auto.json layout conventional
+
+# At 6.0 dB hard decoding of the same bits loses blocks the soft decoder gets back; what it cannot
+# is logged and marked.
+"$RS204" corrupt -f -q --channel awgn --ebn0 6.0 --seed 9 blocks.204 noisy.soft
+"$RS204" check -f -q --soft --json soft.json --log soft.jsonl noisy.soft
+soft_lost=$(json soft.json uncorrectable)
+hard_decisions noisy.soft noisy.204
+"$RS204" check -f -q --no-resync --json hard.json noisy.204
+hard_lost=$(json hard.json uncorrectable)
+[ "$hard_lost" -ge 20 ] && [ "$soft_lost" -lt $((hard_lost / 4)) ] ||
+  fail "6.0 dB: hard decoding lost $hard_lost blocks, soft decoding $soft_lost"
+[ "$(grep -c '"uncorrectable"' soft.jsonl)" -eq "$soft_lost" ] || fail "the log lists another number of failures"
+[ "$(json soft.json corrected_by_count.9)" -ge 1 ] || fail "no block corrected beyond 8 bytes"
+"$RS204" decode -f -q --soft --mark-tei --json marked.json noisy.soft marked.ts
+expect_json marked.json marked "$soft_lost"
+
+# Refused before anything is written.
+while IFS='|' read -r want what; do
+  echo keep > out.bin
+  # shellcheck disable=SC2086
+  "$RS204" $what -f -q 2> err.txt; expect_status 1 $? "$what"
+  expect_in err.txt "$want" "$what"
+  [ "$(cat out.bin)" = keep ] || fail "$what: the output was written"
+done <<'TABLE'
+--channel awgn needs --ebn0 DB|corrupt --channel awgn blocks.204 out.bin
+no --rate, --per-block|corrupt --channel awgn --ebn0 6 --rate 0.1 blocks.204 out.bin
+--ebn0 needs --channel awgn|corrupt --ebn0 6 --rate 0.1 blocks.204 out.bin
+--soft reads whole records|decode --soft --erasures blocks.204 clean.soft out.bin
+--soft reads whole records|decode --soft --interleave 12 clean.soft out.bin
+TABLE
+finish
