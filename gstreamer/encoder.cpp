@@ -1,38 +1,23 @@
 // SPDX-License-Identifier: MIT
-// rs204enc: 188-byte packets in, 204-byte blocks out, interleaved on request.  The first packets
-// are looked at as `rs204 encode` does: an input that is no transport stream is an element error,
-// unless any-payload is set.
-#include <algorithm>
+// rs204enc: 188-byte packets in, 204-byte blocks out, interleaved on request.
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "elements.h"
 #include "interleaver.h"
-#include "payload_check.h"
 
 namespace {
 
 using rs204::stream::convolutional_interleaver;
 
-// The bytes judged before the stream is taken for a transport stream (or the end, if sooner):
-// enough for each cadence, 204 bytes included, to show 16 times.
-constexpr std::size_t judged_bytes = 16 * RS204_BLOCK_BYTES;
-
 // What one stream needs, owned by the streaming thread.
 struct stream_state {
     rs204_layout layout = RS204_NATIVE;
     std::optional<convolutional_interleaver> interleaver;
-    bool judged = false;              // the input was found to be a transport stream (or any goes)
-    std::vector<std::uint8_t> head;   // the whole packets taken so far, until judged
 };
-
-enum { PROP_0, PROP_ANY_PAYLOAD };
 
 struct Rs204Enc {
     Rs204Filter parent;
     stream_state *stream;
-    gboolean any_payload;  // under the object lock
 };
 
 struct Rs204EncClass {
@@ -56,10 +41,6 @@ Rs204Enc *encoder(Rs204Filter *filter) { return reinterpret_cast<Rs204Enc *>(fil
 
 void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean) {
     stream_state &stream = *encoder(filter)->stream;
-    GST_OBJECT_LOCK(filter);
-    stream.judged = encoder(filter)->any_payload != FALSE;
-    GST_OBJECT_UNLOCK(filter);
-    stream.head.clear();
     stream.layout = layout;
     stream.interleaver.reset();
     if (interleave != 0) stream.interleaver.emplace(convolutional_interleaver::direction::interleave);
@@ -72,20 +53,6 @@ gsize wanted(Rs204Filter *) { return RS204_PACKET_BYTES; }
 GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued, gboolean at_eos, Rs204Output *output) {
     stream_state &stream = *encoder(filter)->stream;
     const std::size_t packets = queued.size() / RS204_PACKET_BYTES;
-    if (!stream.judged) {
-        const std::size_t take = std::min(packets * RS204_PACKET_BYTES, judged_bytes - std::min(judged_bytes, stream.head.size()));
-        stream.head.insert(stream.head.end(), queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(take));
-        if (stream.head.size() >= judged_bytes || at_eos) {
-            const std::string why = rs204::stream::not_a_transport_stream(stream.head);
-            stream.judged = true;
-            stream.head = {};
-            if (!why.empty()) {
-                GST_ELEMENT_ERROR(filter, STREAM, WRONG_TYPE,
-                                  ("The input is not a transport stream (any-payload=true encodes it anyway)"), ("%s", why.c_str()));
-                return GST_FLOW_ERROR;
-            }
-        }
-    }
     const bool flush = at_eos && stream.interleaver;
     const std::size_t block_bytes = packets * RS204_BLOCK_BYTES;
     if (block_bytes == 0 && !flush) return GST_FLOW_OK;
@@ -120,47 +87,12 @@ void finalize(GObject *object) {
     G_OBJECT_CLASS(rs204_enc_parent_class)->finalize(object);
 }
 
-void set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec) {
-    Rs204Enc *self = reinterpret_cast<Rs204Enc *>(object);
-    GST_OBJECT_LOCK(self);
-    if (id == PROP_ANY_PAYLOAD)
-        self->any_payload = g_value_get_boolean(value);
-    else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-    GST_OBJECT_UNLOCK(self);
-}
-
-void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
-    Rs204Enc *self = reinterpret_cast<Rs204Enc *>(object);
-    GST_OBJECT_LOCK(self);
-    if (id == PROP_ANY_PAYLOAD)
-        g_value_set_boolean(value, self->any_payload);
-    else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-    GST_OBJECT_UNLOCK(self);
-}
-
 }  // namespace
 
-static void rs204_enc_init(Rs204Enc *self) {
-    self->stream = new stream_state;
-    self->any_payload = FALSE;
-}
+static void rs204_enc_init(Rs204Enc *self) { self->stream = new stream_state; }
 
 static void rs204_enc_class_init(Rs204EncClass *klass) {
-    GObjectClass *object_class = G_OBJECT_CLASS(klass);
-    object_class->finalize = finalize;
-    object_class->set_property = set_property;
-    object_class->get_property = get_property;
-    g_object_class_install_property(
-        object_class, PROP_ANY_PAYLOAD,
-        g_param_spec_boolean("any-payload", "Any payload",
-                             "Encode whatever 188-byte records come: without it, an input that is no transport "
-                             "stream from its first byte (204-byte blocks, 192-byte packets, no 0x47 every 188 "
-                             "bytes) is an error, as for the rs204 tool without --any-payload",
-                             FALSE,
-                             static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
-                                                      GST_PARAM_MUTABLE_READY)));
+    G_OBJECT_CLASS(klass)->finalize = finalize;
     GstElementClass *element_class = GST_ELEMENT_CLASS(klass);
     gst_element_class_add_static_pad_template(element_class, &sink_template);
     gst_element_class_add_static_pad_template(element_class, &src_template);

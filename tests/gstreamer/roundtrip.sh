@@ -47,15 +47,6 @@ expect_same empty_il.204 tool_empty_il.204 "empty input, interleaved: rs204enc a
 launch filesrc location=empty_il.204 ! rs204dec interleave=12 ! filesink location=empty_il.ts || fail "empty input failed"
 [ -s empty_il.ts ] && fail "the flush of an empty interleaved stream gave output"
 
-# rs204enc looks at its input as the tool does: 204-byte blocks are refused, any-payload=true
-# encodes them.
-launch_messages refused.log filesrc location=tool_native.204 ! rs204enc ! fakesink &&
-  fail "rs204enc took 204-byte blocks"
-grep -q "did you mean decode" refused.log || fail "rs204enc of blocks: no 'did you mean decode'"
-launch filesrc location=tool_native.204 ! rs204enc any-payload=true ! filesink location=any.204 ||
-  fail "rs204enc any-payload=true failed"
-[ "$(stat -c %s any.204)" -eq $(($(stat -c %s tool_native.204) / 188 * 204)) ] || fail "any-payload: not every record"
-
 # A dropout filled with zeros decodes clean, to packets of zeros: not transport packets, marked
 # (as uncorrectable ones are), one packet per block; any-payload=true takes them as they are.
 { cat tool_native.204; head -c $((5 * 204)) /dev/zero; cat tool_native.204; } > dropout.204
