@@ -8,10 +8,17 @@
 // operands (which cost no shuffle pipe).
 #include "x86_zmm_pass.h"
 
+// clang 14's integrated assembler encodes a broadcast memory operand of GF2P8AFFINEQB with its
+// displacement scaled by 8 once too often (32(%rax){1to8} becomes 0x100(%rax)), so the text below
+// would read the wrong matrices: clang builds take the intrinsics.
+#if defined(RS204_ZMM_ASSEMBLY) && !defined(__clang__)
+#define RS204_GFNI_ASSEMBLY 1
+#endif
+
 namespace rs204::detail {
 namespace {
 
-#if defined(RS204_ZMM_ASSEMBLY)
+#if defined(RS204_GFNI_ASSEMBLY)
 #define RS204_GFNI_H(K) RS204_GFNI_H_##K
 #define RS204_GFNI_H_1 "%%zmm28"
 #define RS204_GFNI_H_2 "%%zmm29"
@@ -54,7 +61,7 @@ struct affine_products : vec512 {
     static operand powers(const layout_tables &t, int j, unsigned first) { return load(&t.chien_power[j][first]); }
     static vec product(coefficient c, operand v) { return _mm512_gf2p8affine_epi64_epi8(v, c, 0); }
 
-#if defined(RS204_ZMM_ASSEMBLY)
+#if defined(RS204_GFNI_ASSEMBLY)
     // The state after the 188 data bytes of the 64 blocks at first, first + Stride, ... (x86_wide.h).
     template <std::size_t Stride>
     [[gnu::always_inline]] static void state_after_data(const layout_tables &t, const uint8_t *first, vec (&s)[16]) {

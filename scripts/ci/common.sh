@@ -41,7 +41,7 @@ build() {
 # test command and the statistics stage) are left out of the instrumented and emulated stages,
 # where they cost minutes each: slow_stage_excludes gives the ctest -E pattern to add.
 slow_stage_excludes() {
-  if [ "$JOBS" -lt 8 ]; then echo "^Decoder(Erasure)?Statistics[.]"; else echo "^$"; fi
+  if [ "$JOBS" -lt 8 ]; then echo "^(Decoder(Erasure)?|Soft)Statistics[.]"; else echo "^$"; fi
 }
 
 # implementations_compiled_in BUILD_DIR: the engine's implementations that BUILD_DIR compiled, as

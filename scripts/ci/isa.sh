@@ -6,7 +6,9 @@
 #   build runs too);
 # - Release with RS204_INLINE_ASM=OFF: the kernels' intrinsics paths, which Debug builds and
 #   other compilers take, under the engine's suites and the fuzz corpora, run natively; skipped
-#   where this CPU lacks what the avx2 implementation needs.
+#   where this CPU lacks what the avx2 implementation needs;
+# - Release built by clang, whose integrated assembler reads the inline assembly's text itself
+#   (and once encoded a GFNI broadcast operand wrongly): the same suites, natively.
 source "$(dirname "$0")/common.sh"
 
 dir=build-dbg-isa
@@ -36,3 +38,13 @@ step "ctest: engine suites and fuzz corpora, natively, without inline assembly"
 ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" \
   -R '^(Engine|engine|Implementation|CInterface|RS204_IMPL|fuzz)'
 step "intrinsics paths natively: $((SECONDS - start)) s"
+
+dir=build-rel-clang
+start=$SECONDS
+CC=clang CXX=clang++ configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_BUILD_BENCH=OFF \
+  -DRS204_PYTHON=OFF -DRS204_GSTREAMER=OFF
+build "$dir" reference engine tests/support tests/engine fuzz
+step "ctest: engine suites and fuzz corpora, natively, built by clang"
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" \
+  -R '^(Engine|engine|Implementation|CInterface|RS204_IMPL|fuzz)'
+step "clang build natively: $((SECONDS - start)) s"

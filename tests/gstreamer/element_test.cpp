@@ -49,7 +49,8 @@ stats stats_of(const GstStructure *s) {
 struct run_result {
     std::vector<output_buffer> outputs;
     std::vector<stats> stats_messages;  // in the order posted
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings;  // and errors
+    std::size_t stats_before_error = 0;  // rs204-stats messages posted before the first error
     stats properties{};                 // of the element named "dec", read at EOS
     bytes joined() const {
         bytes all;
@@ -58,8 +59,9 @@ struct run_result {
     }
 };
 
-// Runs "appsrc name=in ! <elements> ! appsink name=out" over the inputs to EOS.
-run_result run(const std::string &elements, const std::vector<input_buffer> &inputs) {
+// Runs "appsrc name=in ! <elements> ! appsink name=out" over the inputs to EOS (or an error,
+// which fails the test unless it is expected).
+run_result run(const std::string &elements, const std::vector<input_buffer> &inputs, bool error_expected = false) {
     gst_init(nullptr, nullptr);
     GError *error = nullptr;
     const std::string description = "appsrc name=in format=bytes ! " + elements + " ! appsink name=out sync=false";
@@ -106,7 +108,10 @@ run_result run(const std::string &elements, const std::vector<input_buffer> &inp
             if (type == GST_MESSAGE_WARNING) gst_message_parse_warning(message, &e, &debug);
             else gst_message_parse_error(message, &e, &debug);
             result.warnings.push_back(std::string(e->message) + ": " + (debug ? debug : ""));
-            if (type == GST_MESSAGE_ERROR) ADD_FAILURE() << result.warnings.back();
+            if (type == GST_MESSAGE_ERROR) {
+                result.stats_before_error = result.stats_messages.size();
+                if (!error_expected) ADD_FAILURE() << result.warnings.back();
+            }
             g_error_free(e);
             g_free(debug);
         }
@@ -205,6 +210,18 @@ TEST(Rs204Filter, GathersRecordsAcrossBuffersWithTheTimestampsOfTheFirst) {
         }
         EXPECT_TRUE(r.joined() == e.out) << e.description;
         EXPECT_TRUE(r.warnings.empty()) << e.description;
+    }
+}
+
+// A stream of which no block decodes fails the pipeline, after the counts that say so.
+TEST(Rs204Dec, StreamWithoutABlockThatDecodesIsAnErrorAfterTheFinalCounts) {
+    const bytes blocks = encoded(packets(50, 8));
+    for (const char *gather : {"gather=1", "gather=256"}) {
+        const run_result r = run(std::string("rs204dec layout=conventional resync=false ") + gather, chunks(blocks, 4096), true);
+        ASSERT_EQ(r.warnings.size(), 1u) << gather;
+        EXPECT_NE(r.warnings[0].find("No block could be decoded"), std::string::npos) << r.warnings[0];
+        ASSERT_EQ(r.stats_before_error, 1u) << gather;
+        EXPECT_EQ(r.stats_messages[0], (stats{50, 0, 0, 50})) << gather;
     }
 }
 

@@ -37,5 +37,6 @@ launch_messages layout.log filesrc location=blocks.204 ! rs204dec layout=convent
   fail "blocks of the other layout: the pipeline succeeded"
 expect_in layout.log "ERROR: from element /GstPipeline:pipeline0/Rs204Dec:rs204dec0: No block could be decoded" \
   "blocks of the other layout"
-expect_in layout.log "rs204-stats" "blocks of the other layout: the counts"
+# (The counts posted before the error are checked in process, in element_test.cpp: gst-launch-1.0
+# does not print every element message that comes while it sets the pipeline playing.)
 finish
