@@ -399,6 +399,11 @@ void register_all() {
                 add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(batch), name_of(w),
                     [&impl, w, batch](benchmark::State &s) { engine_benchmark(s, &impl, w, batch); });
         }
+        // Runs shorter than the widest kernels' groups of 64 blocks, and the tails of longer ones.
+        for (workload w : {workload::encode, workload::clean})
+            for (size_t batch : {size_t{16}, size_t{32}, size_t{48}})
+                add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(batch), name_of(w),
+                    [&impl, w, batch](benchmark::State &s) { engine_benchmark(s, &impl, w, batch); });
         // Soft decoding at 6.5 and 7 dB, and at 6.77 dB, where hard decoding fails 1e-3 of the blocks,
         // beside hard decoding of the same blocks; and a batch of blocks that all fail (noise).
         for (const double level : {6.5, 6.77, 7.0}) {

@@ -86,15 +86,28 @@ inline int decode_erased(const layout_tables &t, const uint64_t rem[2], const ui
     uint8_t s[16];
     syndromes_of_remainder(t, rem, s);
 
+    // Where the policy has them, the polynomial products in vectors (x86_erasures.h).
+    constexpr bool vectors = requires(uint8_t *g, const uint8_t *c, corrections &o) {
+        Policy::erasure_locator(erased, g);
+        Policy::times_syndromes(c, c, g);
+        Policy::erasure_values(t, c, c, e, erased, o);
+    };
     uint8_t gamma[MAX_ERASURES + 1] = {1};
-    for (int j = 0; j < e; j++) {
-        const uint8_t *by_x = p.row[gf.exp[erased.position[j]]];
-        for (int i = MAX_ERASURES; i > 0; i--) gamma[i] ^= by_x[gamma[i - 1]];
-    }
     uint8_t modified[16] = {};
-    for (int j = 0; j <= e; j++) {
-        const uint8_t *by_gamma = p.row[gamma[j]];
-        for (int i = e; i < 16; i++) modified[i - e] ^= by_gamma[s[i - j]];
+    if constexpr (vectors) {
+        Policy::erasure_locator(erased, gamma);
+        uint8_t full[32] = {};  // S Gamma mod x^16, then zeros: modified = its terms from x^e on
+        Policy::times_syndromes(s, gamma, full);
+        std::memcpy(modified, full + e, sizeof modified);
+    } else {
+        for (int j = 0; j < e; j++) {
+            const uint8_t *by_x = p.row[gf.exp[erased.position[j]]];
+            for (int i = MAX_ERASURES; i > 0; i--) gamma[i] ^= by_x[gamma[i - 1]];
+        }
+        for (int j = 0; j <= e; j++) {
+            const uint8_t *by_gamma = p.row[gamma[j]];
+            for (int i = e; i < 16; i++) modified[i - e] ^= by_gamma[s[i - j]];
+        }
     }
     uint8_t sigma[17];
     const int length = berlekamp_massey(modified, 16 - e, sigma);
@@ -120,16 +133,22 @@ inline int decode_erased(const layout_tables &t, const uint64_t rem[2], const ui
         for (int b = 0; b <= e; b++) psi[a + b] ^= by_sigma[gamma[b]];
     }
     uint8_t omega[16] = {};
+    if constexpr (vectors) {
+        Policy::times_syndromes(s, psi, omega);
+        if (!Policy::erasure_values(t, psi, omega, degree, found, out)) return -1;
+        return out.count;
+    } else {
 #pragma GCC unroll 16
-    for (int j = 0; j < 16; j++) {
-        const uint8_t *by_psi = p.row[psi[j]];
+        for (int j = 0; j < 16; j++) {
+            const uint8_t *by_psi = p.row[psi[j]];
 #pragma GCC unroll 16
-        for (int i = 0; i + j < 16; i++) omega[i + j] ^= by_psi[s[i]];
+            for (int i = 0; i + j < 16; i++) omega[i + j] ^= by_psi[s[i]];
+        }
+        unsigned log_omega[16];
+        for (int i = 0; i < degree; i++) log_omega[i] = gf.log[omega[i]];
+        if (!error_values(t, psi, log_omega, degree, found, out)) return -1;
+        return out.count;
     }
-    unsigned log_omega[16];
-    for (int i = 0; i < degree; i++) log_omega[i] = gf.log[omega[i]];
-    if (!error_values(t, psi, log_omega, degree, found, out)) return -1;
-    return out.count;
 }
 
 // One block, with flags (null: none) and the checks an erasure decoding must leave over: the

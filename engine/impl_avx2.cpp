@@ -8,7 +8,9 @@
 namespace rs204::detail {
 namespace {
 
-using avx2_policy = wide_policy<avx2_products, recurrence_kernel<avx2_products, 1>>;
+// Runs of 20 to 31 blocks on the kernel padded with zero blocks: a pass of the kernel costs about
+// what the four-chain path takes for 25 blocks (measured on Zen 5; 20 to 25 at about the same cost).
+using avx2_policy = wide_policy<avx2_products, recurrence_kernel<avx2_products, 1>, 20>;
 
 }  // namespace
 

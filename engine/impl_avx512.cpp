@@ -57,13 +57,15 @@ struct avx512_products : shuffle_products<vec512> {
         alignas(64) coefficient h[8];
         for (unsigned m = 0; m < 8; m++) h[m] = constant(t.recurrence[m]);
         RS204_ZMM_PASS_VARIABLES(first, &t.recurrence_in_nibbles[0][0][0]);
-        asm volatile(RS204_ZMM_PASS_TEXT(RS204_SHUFFLE_STEP, RS204_SHUFFLE_ENTER, "")
+        asm volatile(RS204_ZMM_PASS_TEXT(RS204_SHUFFLE_STEP, RS204_SHUFFLE_ENTER, RS204_SHUFFLE_ENTER, "")
                          RS204_ZMM_PASS_OPERANDS(32, h, , [nibble] "m"(low_nibbles)));
     }
 #endif
 };
 
-using avx512_policy = wide_policy<avx512_products, recurrence_kernel<avx512_products, 1>>;
+// Runs of 30 to 63 blocks on the kernel padded with zero blocks: a pass of the kernel costs about
+// what the four-chain path takes for 29 blocks (measured on Zen 5).
+using avx512_policy = wide_policy<avx512_products, recurrence_kernel<avx512_products, 1>, 30>;
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "batch.h"
+#include "x86_erasures.h"
 #include "x86_locator.h"
 #include "x86_roots.h"
 #include "x86_streaming.h"
@@ -103,10 +104,9 @@ inline void store_remainders(typename W::vec reg[16], const uint8_t *const *set,
         for (unsigned l = 0; l < W::LANES; l++) {
             __m128i v = load16(lanes + 16 * l);
             if constexpr (Received) v = _mm_xor_si128(v, load16(set[b + 16 * l] + PACKET));
-            // Through memory and little-endian words, as the register is defined on values.
-            alignas(16) uint8_t bytes[16];
-            _mm_store_si128(reinterpret_cast<__m128i *>(bytes), v);
-            out[b + 16 * l] = make_u64x2(load_le64(bytes), load_le64(bytes + 8));
+            // The register's little-endian words are its bytes in memory order (x86, and SIMDe
+            // only on little-endian machines).
+            _mm_store_si128(reinterpret_cast<__m128i *>(&out[b + 16 * l]), v);
         }
     }
 }
@@ -318,9 +318,13 @@ inline void copy_packet(uint8_t *to, const uint8_t *from) {
 // The policy of a wide implementation: groups of the kernel's size go side by side, shorter runs
 // take the four-chain path; the locator on 16-byte vectors; the root search and the error values
 // over all transmitted positions in wide vectors (x86_roots.h).
-template <class P, class Kernel>
-struct wide_policy : vector_locator {
+// Runs shorter than a group from padded_from blocks on run the kernel too, on a copy of them
+// followed by zero blocks (whose remainders are dropped): the kernel costs the same for any count,
+// and from there on less than the four-chain path.
+template <class P, class Kernel, std::size_t PaddedFrom = Kernel::group>
+struct wide_policy : vector_locator, vector_erasures {
     static constexpr std::size_t group = Kernel::group;
+    static constexpr std::size_t padded_from = PaddedFrom;
 
     static void copy_packet(uint8_t *block, const uint8_t *packet) { rs204::detail::copy_packet<P>(block, packet); }
     static void stream_copy(uint8_t *to, const uint8_t *from, std::size_t bytes) {
@@ -330,10 +334,22 @@ struct wide_policy : vector_locator {
 
     template <bool Received>
     static void remainders(const layout_tables &t, const uint8_t *const *sources, u64x2 *r, std::size_t count) {
-        if (count == group)
+        if (count == group) {
             Kernel::template remainders<Received>(t, sources, r);
-        else
+        } else if (count >= padded_from) {
+            // The callers' blocks are at a fixed stride from sources[0].
+            constexpr std::size_t stride = Received ? BLOCK : PACKET;
+            alignas(64) uint8_t padded[group * stride];
+            std::memcpy(padded, sources[0], count * stride);
+            std::memset(padded + count * stride, 0, (group - count) * stride);
+            const uint8_t *padded_sources[group];
+            for (std::size_t b = 0; b < group; b++) padded_sources[b] = padded + b * stride;
+            u64x2 all[group];
+            Kernel::template remainders<Received>(t, padded_sources, all);
+            std::memcpy(r, all, count * sizeof *r);
+        } else {
             grouped_remainders<Received>(t, sources, r, count);
+        }
     }
 
     static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {

@@ -2,8 +2,8 @@
 // The whole 188 steps of the recurrence (x86_wide.h) over 64 blocks in 512-bit vectors, written out
 // by hand for a native optimized build, for the products of both 512-bit implementations: the 16
 // state vectors stay in zmm0..15 from the first step to the last, so that the feedback chain never
-// goes through memory.  With RS204_EMULATE_SIMD (any CPU, for tests), without optimization or with
-// RS204_INLINE_ASM off, the intrinsics path of x86_wide.h runs instead.
+// goes through memory.  With RS204_EMULATE_SIMD (any CPU, for tests), without optimization, with
+// RS204_INLINE_ASM off or with clang (below), the intrinsics path of x86_wide.h runs instead.
 //
 // A step t with S_m in zmm((m - t) mod 16), f = S_15 + e_t already in zmm((15 - t) mod 16):
 //     p_k = f h_k (k = 1..8),
@@ -21,9 +21,10 @@
 // the other 176 as 11 whole chunks of 16, so that the state ends with S_m in zmm m.
 //
 // The products' own text comes in as STEP(ENTER, NEXT, WORK, R_0..R_15), a step given its state
-// registers and NEXT(ENTER, R_14) for the next byte's product, and ENTER(BUF, HALF, LH, ROW, TO),
+// registers and NEXT(ENTER, R_14) for the next byte's product, and ENTER_TO(BUF, HALF, LH, ROW, TO),
 // byte ROW of a transposed chunk (the low or high quadwords of half HALF of both octets) times its
-// constant, added to TO.  Registers zmm25..31 are the products' own.
+// constant, added to TO; ENTER, the same with the product in zmm25 where the step adds it itself
+// (NEXT gives zero there for the last step).  Registers zmm25..31 are the products' own.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +33,10 @@
 #include "x86_vec512.h"
 #include "x86_wide.h"
 
-#if defined(RS204_INLINE_ASM) && !defined(RS204_EMULATE_SIMD) && defined(__OPTIMIZE__)
+// GCC only: clang 14 takes the pass's text (a string literal beyond 64 KB) only with a warning, and
+// its assembler encodes a broadcast operand of GF2P8AFFINEQB with its 8-bit displacement scaled by
+// 64 instead of 8 (the wrong matrix); there the intrinsics path runs.
+#if defined(RS204_INLINE_ASM) && !defined(RS204_EMULATE_SIMD) && defined(__OPTIMIZE__) && !defined(__clang__)
 #define RS204_ZMM_ASSEMBLY 1
 #endif
 
@@ -73,7 +77,7 @@
 #define RS204_Z_NEXT_15(E, TO) E(cur, 7, "h", 15, TO)
 #define RS204_Z_FIRST_OF_NEXT_12(E, TO) E(nxt, 0, "l", 12, TO)
 #define RS204_Z_FIRST_OF_NEXT_16(E, TO) E(nxt, 0, "l", 16, TO)
-#define RS204_Z_NOTHING(E, TO)
+#define RS204_Z_NOTHING(E, TO) "vpxorq %%zmm25, %%zmm25, %%zmm25\n\t"
 
 // The transposition of the chunk at %[p] into %[nxt], in 7 pieces per octet of rows (O = 0: rows
 // 0..7, 1: rows 8..15): loads of two rows each (lane l of row b from block b + 16 l), then the
@@ -116,10 +120,10 @@
 
 // The next group's share of lines into the second-level cache (x86_wide.h's prefetch_next).
 #define RS204_Z_PREFETCH_4(N)                                                                                  \
-    "prefetcht1 64*" #N "+0(%[pf])\n\t" "prefetcht1 64*" #N "+64(%[pf])\n\t"                                   \
-    "prefetcht1 64*" #N "+128(%[pf])\n\t" "prefetcht1 64*" #N "+192(%[pf])\n\t"
+    "prefetcht0 64*" #N "+0(%[pf])\n\t" "prefetcht0 64*" #N "+64(%[pf])\n\t"                                   \
+    "prefetcht0 64*" #N "+128(%[pf])\n\t" "prefetcht0 64*" #N "+192(%[pf])\n\t"
 #define RS204_Z_PREFETCH_FIRST RS204_Z_PREFETCH_4(0) RS204_Z_PREFETCH_4(4)
-#define RS204_Z_PREFETCH_SECOND RS204_Z_PREFETCH_4(8) RS204_Z_PREFETCH_4(12) "prefetcht1 64*16(%[pf])\n\t"
+#define RS204_Z_PREFETCH_SECOND RS204_Z_PREFETCH_4(8) RS204_Z_PREFETCH_4(12) "prefetcht0 64*16(%[pf])\n\t"
 
 #define RS204_Z_STEP(S, E, NEXT, WORK, ...) S(E, NEXT, WORK, __VA_ARGS__)
 // The 16 steps of a chunk in the loop, the next chunk transposed beside them; NEXT_LAST: the last
@@ -145,7 +149,7 @@
 #define RS204_Z_STORE(M, SLOT) "vmovdqa64 %%zmm" #M ", 64*" #SLOT "(%[s])\n\t"
 
 // The whole pass: SETUP (the products' constants into their registers), then the steps.
-#define RS204_ZMM_PASS_TEXT(S, E, SETUP)                                                                      \
+#define RS204_ZMM_PASS_TEXT(S, E, E_TO, SETUP)                                                                      \
     "mov $0xF0, %k[count]\n\t" "kmovw %k[count], %%k1\n\t"                                                     \
     "mov $0xF00, %k[count]\n\t" "kmovw %k[count], %%k2\n\t"                                                    \
     "mov $0xF000, %k[count]\n\t" "kmovw %k[count], %%k3\n\t"                                                   \
@@ -161,7 +165,7 @@
     "vmovdqa64 %%zmm0, %%zmm12\n\t" "vmovdqa64 %%zmm0, %%zmm13\n\t" "vmovdqa64 %%zmm0, %%zmm14\n\t"           \
     "vmovdqa64 %%zmm0, %%zmm15\n\t"                                                                            \
     /* step 4's feedback, byte 0: S_15 is in zmm11 */                                                          \
-    E(cur, 0, "l", 0, "%%zmm11")                                                                               \
+    E_TO(cur, 0, "l", 0, "%%zmm11")                                                                             \
     /* steps 4..15: bytes 0..11 (rows 0..11), each adding the next row's product */                           \
     RS204_Z_STEP(S, E, RS204_Z_NEXT_1, RS204_Z_PIECE_0(0) RS204_Z_PIECE_1(0), RS204_Z4)                        \
     RS204_Z_STEP(S, E, RS204_Z_NEXT_2, RS204_Z_PIECE_2(0) RS204_Z_PIECE_3(0), RS204_Z5)                        \

@@ -27,4 +27,3 @@ for stale in folder.glob(f"{project['name']}-*.dist-info"):
             file.unlink()
         stale.rmdir()
 (info / "METADATA").write_text("\n".join(lines) + "\n", encoding="utf-8")
-(info / "top_level.txt").write_text("rs204\n", encoding="utf-8")

@@ -18,7 +18,9 @@ fi
 step "tool: encode, change 4 bytes per block, decode 2000 packets, with 2 threads"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-head -c $((188 * 2000)) /dev/urandom >"$work/packets"
+# Transport packets: the sync byte, then random bytes (a decoded packet without it counts as lost).
+/usr/bin/python3 -c 'import os, sys; sys.stdout.buffer.write(b"".join(b"\x47" + os.urandom(187) for _ in range(2000)))' \
+  >"$work/packets"
 "${memcheck[@]}" "$tool" encode "$work/packets" "$work/blocks" --threads 2 --quiet
 "${memcheck[@]}" "$tool" corrupt "$work/blocks" "$work/changed" --per-block 4 --seed 1 --quiet
 "${memcheck[@]}" "$tool" decode "$work/changed" "$work/decoded" --threads 2 --quiet

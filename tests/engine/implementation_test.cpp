@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -207,6 +208,27 @@ TYPED_TEST(EngineImplementation, ConventionalBlocksAreCodewordsAndRoundTripWithU
         ASSERT_EQ(d.data[i], c.packets[i]) << "block " << i << " with " << c.changes[i] << " changes";
         ASSERT_EQ(d.status[i], c.changes[i]) << "block " << i;
         ASSERT_EQ(d.corrected[i], c.sent[i]) << "block " << i;
+    }
+}
+
+// Runs of every kind of length: short ones on the four-chain path, those on a kernel padded with
+// zero blocks, whole groups of 32 or 64, and groups with tails of either kind, in both layouts.
+TYPED_TEST(EngineImplementation, RunsOfEveryLengthMatchTheCodecsBlocksAndData) {
+    for (rs204_layout layout : {RS204_NATIVE, RS204_CONVENTIONAL}) {
+        const corpus &c = random_corpus(layout, damage::up_to_eight);
+        for (size_t n : std::initializer_list<size_t>{1, 2, 3, 5, 11, 12, 13, 17, 19, 20, 27, 28, 31, 32, 33, 45, 63,
+                                                     64, 65, 76, 95, 96, 127, 128, 129, 150}) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << ", " << n << " blocks");
+            const std::vector<Packet> packets(c.packets.begin(), c.packets.begin() + static_cast<ptrdiff_t>(n));
+            const std::vector<Block> sent(c.sent.begin(), c.sent.begin() + static_cast<ptrdiff_t>(n));
+            ASSERT_TRUE(this->encode_all(layout, packets) == sent);
+            const decoded d = this->decode_every_way(
+                layout, std::vector<Block>(c.received.begin(), c.received.begin() + static_cast<ptrdiff_t>(n)));
+            for (size_t i = 0; i < n; i++) {
+                ASSERT_EQ(d.data[i], packets[i]) << "block " << i;
+                ASSERT_EQ(d.status[i], c.changes[i]) << "block " << i;
+            }
+        }
     }
 }
 

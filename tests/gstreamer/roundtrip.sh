@@ -46,4 +46,16 @@ launch filesrc location=empty.ts ! rs204enc interleave=12 ! filesink location=em
 expect_same empty_il.204 tool_empty_il.204 "empty input, interleaved: rs204enc against rs204 encode"
 launch filesrc location=empty_il.204 ! rs204dec interleave=12 ! filesink location=empty_il.ts || fail "empty input failed"
 [ -s empty_il.ts ] && fail "the flush of an empty interleaved stream gave output"
+
+# A dropout filled with zeros decodes clean, to packets of zeros: not transport packets, marked
+# (as uncorrectable ones are), one packet per block; any-payload=true takes them as they are.
+{ cat tool_native.204; head -c $((5 * 204)) /dev/zero; cat tool_native.204; } > dropout.204
+launch_messages dropout.log filesrc location=dropout.204 ! rs204dec mark-tei=true ! filesink location=dropout.ts
+[ "$(stats_field dropout.log not-transport-packets)" = 5 ] ||
+  fail "zero blocks: $(stats_field dropout.log not-transport-packets) not transport packets, expected 5"
+[ "$(stat -c %s dropout.ts)" -eq $((605 * 188)) ] || fail "zero blocks: not one packet per block"
+[ "$(dd if=dropout.ts bs=188 skip=300 count=1 status=none | head -c 2 | od -An -tx1 | tr -d ' ')" = 4780 ] ||
+  fail "zero blocks: the packet is not marked"
+launch_messages any.log filesrc location=dropout.204 ! rs204dec any-payload=true ! fakesink
+[ "$(stats_field any.log not-transport-packets)" = 0 ] || fail "any-payload=true: zero blocks not taken"
 finish
