@@ -30,8 +30,10 @@ done
 cmp -s tool_native.204 tool_conventional.204 && fail "the two layouts gave the same blocks"
 launch_messages wrong.log filesrc location=tool_native.204 ! rs204dec layout=conventional resync=false ! fakesink &&
   fail "native blocks decoded as conventional: the pipeline succeeded"
-[ "$(stats_field wrong.log uncorrectable-blocks)" = 300 ] ||
-  fail "native blocks decoded as conventional: $(stats_field wrong.log uncorrectable-blocks) of 300 uncorrectable"
+expect_in wrong.log "ERROR: from element /GstPipeline:pipeline0/Rs204Dec:rs204dec0: No block could be decoded" \
+  "native blocks decoded as conventional"
+# (Its counts, posted before the error, are checked in process, in element_test.cpp: gst-launch-1.0
+# stops reading the bus at the first error, and does not always print the messages before it.)
 
 # Whole elements in one pipeline, through a queue and a tee; empty input gives empty output (and
 # with interleaving the flush alone, as the tool writes it).
