@@ -134,6 +134,19 @@ GstFlowReturn drain(Rs204Filter *self, gboolean at_eos, gboolean now = FALSE) {
         GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
         priv->discont = FALSE;
     }
+    // Output without input (an empty interleaved stream's flush) comes before caps or a segment
+    // ever came in: both go out first, as downstream needs them for any data.
+    if (!send_caps(self)) {
+        gst_buffer_unref(buffer);
+        return GST_FLOW_NOT_NEGOTIATED;
+    }
+    if (GstEvent *segment = gst_pad_get_sticky_event(priv->srcpad, GST_EVENT_SEGMENT, 0)) {
+        gst_event_unref(segment);
+    } else {
+        GstSegment bytes_segment;
+        gst_segment_init(&bytes_segment, GST_FORMAT_BYTES);
+        gst_pad_push_event(priv->srcpad, gst_event_new_segment(&bytes_segment));
+    }
     return gst_pad_push(priv->srcpad, buffer);
 }
 

@@ -30,6 +30,8 @@ struct output_buffer {
     GstClockTime pts, dts;
     guint64 offset, offset_end;
     bool discont;
+    std::string caps;             // the sample's caps, "" for none
+    GstFormat segment_format;     // of the segment it came in
 };
 
 struct stats {
@@ -86,9 +88,14 @@ run_result run(const std::string &elements, const std::vector<input_buffer> &inp
         GstBuffer *buffer = gst_sample_get_buffer(sample);
         GstMapInfo map;
         gst_buffer_map(buffer, &map, GST_MAP_READ);
+        GstCaps *caps = gst_sample_get_caps(sample);
+        gchar *caps_text = caps ? gst_caps_to_string(caps) : nullptr;
+        const GstSegment *segment = gst_sample_get_segment(sample);
         result.outputs.push_back({bytes(map.data, map.data + map.size), GST_BUFFER_PTS(buffer), GST_BUFFER_DTS(buffer),
                                   GST_BUFFER_OFFSET(buffer), GST_BUFFER_OFFSET_END(buffer),
-                                  GST_BUFFER_IS_DISCONT(buffer) != FALSE});
+                                  GST_BUFFER_IS_DISCONT(buffer) != FALSE, caps_text ? caps_text : "",
+                                  segment ? segment->format : GST_FORMAT_UNDEFINED});
+        g_free(caps_text);
         gst_buffer_unmap(buffer, &map);
         gst_sample_unref(sample);
     }
@@ -183,6 +190,16 @@ TEST(Rs204Enc, OutputCarriesTheTimestampOfItsFirstByteAndByteOffsets) {
 
 // Records gathered across buffers go out together once `gather` of them are queued, with the
 // timestamps of the buffer holding their first byte; what is left at EOS goes out then.
+// An empty interleaved stream is the interleaver's flush alone, which goes out with the caps and a
+// byte segment although no buffer (and so no segment) came in.
+TEST(Rs204Enc, EmptyInterleavedStreamGoesOutWithCapsAndSegment) {
+    const run_result r = run("rs204enc interleave=12", {});
+    ASSERT_EQ(r.outputs.size(), 1u);
+    EXPECT_EQ(r.outputs[0].data.size(), 11u * RS204_BLOCK_BYTES);
+    EXPECT_EQ(r.outputs[0].caps.rfind("application/x-rs204-interleaved", 0), 0u) << r.outputs[0].caps;
+    EXPECT_EQ(r.outputs[0].segment_format, GST_FORMAT_BYTES);
+}
+
 TEST(Rs204Filter, GathersRecordsAcrossBuffersWithTheTimestampsOfTheFirst) {
     const bytes sent = packets(100, 7);
     const bytes blocks = encoded(sent);
