@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Every x86 implementation built on SIMDe (RS204_EMULATE_SIMD=ON), so that all of them run on this
-# CPU whatever it has: the engine's typed suites, the differential against the codec and the fuzz
-# corpus replays, for every implementation, and the C interface forced to each one.
+# CPU whatever it has: the engine's typed suites (the soft-decision search's among them), the
+# differential against the codec and the fuzz corpus replays, for every implementation, and the C
+# interface, the soft-decision one too, forced to each one.
 source "$(dirname "$0")/common.sh"
 dir=build-rel-emulated
 configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_EMULATE_SIMD=ON -DRS204_BUILD_BENCH=OFF
 build "$dir" reference engine tests/support tests/engine fuzz
 step "ctest: engine suites and fuzz corpora"
-ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -R '^(Engine|engine|Implementation|CInterface|RS204_IMPL|fuzz)'
+ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -R '^(Engine|engine|Implementation|CInterface|Soft(Test|Interface)[.]|RS204_IMPL|fuzz)'
