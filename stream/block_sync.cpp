@@ -57,150 +57,161 @@ bool block_sync::in_phase(const std::uint8_t *block, const std::uint8_t *next, s
     return decodes(block, offset);
 }
 
-aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_input) {
-    if (finished_) throw std::logic_error("block_sync::align called after the end of the input");
-    aligned_blocks result;
-    const std::uint64_t end = base_ + buffer.size();
-    const auto at = [&](std::uint64_t offset) { return buffer.data() + (offset - base_); };
-    // Delivers `count` blocks that lie back to back from offset.
-    const auto deliver = [&](std::uint64_t offset, std::size_t count = 1) {
-        std::uint8_t *to = buffer.data() + result.blocks * block_bytes;
-        if (to != at(offset)) std::memmove(to, at(offset), count * block_bytes);
-        const bool follows = !result.runs.empty() &&
-                             result.runs.back().offset + (result.blocks - result.runs.back().first) * block_bytes == offset;
-        if (!follows) result.runs.push_back({result.blocks, offset});
-        result.blocks += count;
-        delivered_any_ = true;
-    };
-    // Packets lost in the gap, in their place among the delivered blocks.
-    const auto report_lost = [&](std::uint64_t count) {
-        if (count == 0 || !delivered_any_) return;
-        if (!result.lost.empty() && result.lost.back().before == result.blocks)
-            result.lost.back().count += count;
-        else
-            result.lost.push_back({result.blocks, count});
-        lost_packets_ += count;
-        gap_lost_ += count;
-    };
-    // The end of a gap at `to` (the new phase, or the end of the input): at the old phase its
-    // blocks are delivered, otherwise its packets are lost.  Returns the bytes not delivered
-    // since the loss.
-    const auto close_gap = [&](std::uint64_t to) {
-        const std::uint64_t gap = to - gap_from_;
-        std::uint64_t delivered = 0;
-        if (!delivered_any_) {  // before the stream's first block: no phase to come back to
-        } else if (gap % block_bytes == 0) {
-            if (gap != 0) deliver(gap_from_, static_cast<std::size_t>(gap / block_bytes));
-            delivered = gap;
-        } else {
-            report_lost(packets_in_gap(gap, *at(gap_from_) == sync_byte));
-        }
-        const std::uint64_t not_delivered = to - lost_at_ - delivered;
-        skipped_ += not_delivered;
-        return not_delivered;
-    };
+// Delivers `count` blocks that lie back to back from offset.
+void block_sync::deliver(aligned_blocks &result, std::span<std::uint8_t> buffer, std::uint64_t offset,
+                         std::size_t count) {
+    std::uint8_t *to = buffer.data() + result.blocks * block_bytes;
+    if (to != at(buffer, offset)) std::memmove(to, at(buffer, offset), count * block_bytes);
+    const bool follows = !result.runs.empty() &&
+                         result.runs.back().offset + (result.blocks - result.runs.back().first) * block_bytes == offset;
+    if (!follows) result.runs.push_back({result.blocks, offset});
+    result.blocks += count;
+    delivered_any_ = true;
+}
 
-    for (;;) {
-        if (locked_ && held_ == 0) {
-            // The common case first: a run of blocks in the 0x47 cadence (or every block, without
-            // resync), judged one byte each and delivered at once.
-            std::uint64_t p = position_;
-            if (!resync_) {
-                // Every whole block (but the last byte, kept as for the cadence, until the end).
-                const std::uint64_t usable = end_of_input || end == p ? end - p : end - p - 1;
-                p += usable / block_bytes * block_bytes;
-            } else {
-                if (vouched_blocks_ != 0 && p == vouched_from_ && end > p) {
-                    p += std::min<std::uint64_t>(vouched_blocks_, (end - p - 1) / block_bytes) * block_bytes;
-                    vouched_blocks_ = 0;
-                }
-                while (end - p > block_bytes && *at(p) == sync_byte && *at(p + block_bytes) == sync_byte) p += block_bytes;
-            }
-            if (p != position_) {
-                const std::size_t count = static_cast<std::size_t>((p - position_) / block_bytes);
-                deliver(position_, count);
-                sync_run_ = resync_ ? sync_run_ + count : 0;
-                if (sync_run_ >= transport_stream_after) transport_stream_ = true;
-                previous_starts_with_sync_ = resync_;
-                position_ = p;
-                continue;
-            }
+// Packets lost in the gap, in their place among the delivered blocks.
+void block_sync::report_lost(aligned_blocks &result, std::uint64_t count) {
+    if (count == 0 || !delivered_any_) return;
+    if (!result.lost.empty() && result.lost.back().before == result.blocks)
+        result.lost.back().count += count;
+    else
+        result.lost.push_back({result.blocks, count});
+    lost_packets_ += count;
+    gap_lost_ += count;
+}
+
+// The end of a gap at `to` (the new phase, or the end of the input): at the old phase its blocks
+// are delivered, otherwise its packets are lost.  Returns the bytes not delivered since the loss.
+std::uint64_t block_sync::close_gap(aligned_blocks &result, std::span<std::uint8_t> buffer, std::uint64_t to) {
+    const std::uint64_t gap = to - gap_from_;
+    std::uint64_t delivered = 0;
+    if (!delivered_any_) {  // before the stream's first block: no phase to come back to
+    } else if (gap % block_bytes == 0) {
+        if (gap != 0) deliver(result, buffer, gap_from_, static_cast<std::size_t>(gap / block_bytes));
+        delivered = gap;
+    } else {
+        report_lost(result, packets_in_gap(gap, *at(buffer, gap_from_) == sync_byte));
+    }
+    const std::uint64_t not_delivered = to - lost_at_ - delivered;
+    skipped_ += not_delivered;
+    return not_delivered;
+}
+
+// The common case first: a run of blocks in the 0x47 cadence (or every block, without resync),
+// judged one byte each and delivered at once.  False when there is no such run at position_.
+bool block_sync::take_cadence_run(aligned_blocks &result, std::span<std::uint8_t> buffer, bool end_of_input) {
+    const std::uint64_t end = base_ + buffer.size();
+    std::uint64_t p = position_;
+    if (!resync_) {
+        // Every whole block (but the last byte, kept as for the cadence, until the end).
+        const std::uint64_t usable = end_of_input || end == p ? end - p : end - p - 1;
+        p += usable / block_bytes * block_bytes;
+    } else {
+        if (vouched_blocks_ != 0 && p == vouched_from_ && end > p) {
+            p += std::min<std::uint64_t>(vouched_blocks_, (end - p - 1) / block_bytes) * block_bytes;
+            vouched_blocks_ = 0;
         }
-        if (locked_) {
-            const std::uint64_t p = position_;
-            if (end - p < block_bytes || (end - p == block_bytes && !end_of_input)) break;
-            const std::uint8_t *next = end - p > block_bytes ? at(p + block_bytes) : nullptr;
-            const bool starts_with_sync = *at(p) == sync_byte;
-            if (!resync_ || in_phase(at(p), next, p)) {
-                for (std::size_t i = 0; i < held_; ++i) deliver(held_from_ + i * block_bytes);
-                held_ = 0;
-                deliver(p);
-                sync_run_ = starts_with_sync ? sync_run_ + 1 : 0;
-                if (sync_run_ >= transport_stream_after) transport_stream_ = true;
-            } else {
-                if (held_++ == 0) held_from_ = p;
-                if (held_ == lost_after_) {
-                    result.events.push_back({sync_event::kind::lost, held_from_});
-                    lost_at_ = held_from_;
-                    gap_from_ = held_from_;
-                    gap_lost_ = 0;
-                    locked_ = false;
-                    position_ = held_from_ + 1;
-                    held_ = 0;
-                    sync_run_ = 0;
-                    previous_starts_with_sync_ = false;
-                    continue;
-                }
-            }
-            previous_starts_with_sync_ = starts_with_sync;
-            position_ = p + block_bytes;
-        } else {
-            std::uint64_t s = position_;
-            if (transport_stream_ && end - s >= block_bytes) {
-                // Only a sync byte can start a block here.
-                const void *found = std::memchr(at(s), sync_byte, static_cast<std::size_t>(end - s - block_bytes + 1));
-                s = found != nullptr ? base_ + static_cast<std::uint64_t>(static_cast<const std::uint8_t *>(found) - buffer.data())
-                                     : end - block_bytes + 1;
-                position_ = s;
-            }
-            if (s > gap_from_ + search_window_bytes) {  // the oldest blocks of a long gap given up
-                const std::uint64_t blocks = (s - gap_from_ - search_window_bytes + block_bytes - 1) / block_bytes;
-                report_lost(blocks);
-                gap_from_ += blocks * block_bytes;
-            }
-            if (end - s < block_bytes) break;
-            std::array<std::uint8_t, packet_bytes> packet;
-            const int status = decode(packet.data(), at(s), s);
-            bool found = status >= 0 && (!transport_stream_ || packet[0] == sync_byte);
-            if (found && status > 0) {
-                // A correction could be a chance near-codeword: the block after must agree.
-                if (end - s < 2 * block_bytes && !end_of_input) break;
-                if (end - s >= 2 * block_bytes) {
-                    const std::uint8_t *following = at(s + block_bytes);
-                    found = (packet[0] == sync_byte && following[0] == sync_byte) || decodes(following, s + block_bytes);
-                }
-            }
-            if (!found) {
-                position_ = s + 1;
-                continue;
-            }
-            const std::uint64_t skipped = close_gap(s);
-            result.events.push_back({sync_event::kind::found, s, skipped, gap_lost_});
-            locked_ = true;
-            position_ = s;
-            known_in_phase_ = s;
+        while (end - p > block_bytes && *at(buffer, p) == sync_byte && *at(buffer, p + block_bytes) == sync_byte)
+            p += block_bytes;
+    }
+    if (p == position_) return false;
+    const std::size_t count = static_cast<std::size_t>((p - position_) / block_bytes);
+    deliver(result, buffer, position_, count);
+    sync_run_ = resync_ ? sync_run_ + count : 0;
+    if (sync_run_ >= transport_stream_after) transport_stream_ = true;
+    previous_starts_with_sync_ = resync_;
+    position_ = p;
+    return true;
+}
+
+// In phase: the block at position_ is delivered (with those held back before it), or held back;
+// lost_after_ held back in a row declare the phase lost.
+bool block_sync::judge_next_block(aligned_blocks &result, std::span<std::uint8_t> buffer, bool end_of_input) {
+    const std::uint64_t end = base_ + buffer.size();
+    const std::uint64_t p = position_;
+    if (end - p < block_bytes || (end - p == block_bytes && !end_of_input)) return false;
+    const std::uint8_t *next = end - p > block_bytes ? at(buffer, p + block_bytes) : nullptr;
+    const bool starts_with_sync = *at(buffer, p) == sync_byte;
+    if (!resync_ || in_phase(at(buffer, p), next, p)) {
+        for (std::size_t i = 0; i < held_; ++i) deliver(result, buffer, held_from_ + i * block_bytes);
+        held_ = 0;
+        deliver(result, buffer, p);
+        sync_run_ = starts_with_sync ? sync_run_ + 1 : 0;
+        if (sync_run_ >= transport_stream_after) transport_stream_ = true;
+    } else {
+        if (held_++ == 0) held_from_ = p;
+        if (held_ == lost_after_) {
+            result.events.push_back({sync_event::kind::lost, held_from_});
+            lost_at_ = held_from_;
+            gap_from_ = held_from_;
+            gap_lost_ = 0;
+            locked_ = false;
+            position_ = held_from_ + 1;
+            held_ = 0;
+            sync_run_ = 0;
+            previous_starts_with_sync_ = false;
+            return true;
         }
     }
+    previous_starts_with_sync_ = starts_with_sync;
+    position_ = p + block_bytes;
+    return true;
+}
 
+// Searching: the candidate at position_ that decodes (and whose next block agrees, after a
+// correction) is the new phase; otherwise the search moves on by a byte.
+bool block_sync::search_phase(aligned_blocks &result, std::span<std::uint8_t> buffer, bool end_of_input) {
+    const std::uint64_t end = base_ + buffer.size();
+    std::uint64_t s = position_;
+    if (transport_stream_ && end - s >= block_bytes) {
+        // Only a sync byte can start a block here.
+        const void *found = std::memchr(at(buffer, s), sync_byte, static_cast<std::size_t>(end - s - block_bytes + 1));
+        s = found != nullptr ? base_ + static_cast<std::uint64_t>(static_cast<const std::uint8_t *>(found) - buffer.data())
+                             : end - block_bytes + 1;
+        position_ = s;
+    }
+    if (s > gap_from_ + search_window_bytes) {  // the oldest blocks of a long gap given up
+        const std::uint64_t blocks = (s - gap_from_ - search_window_bytes + block_bytes - 1) / block_bytes;
+        report_lost(result, blocks);
+        gap_from_ += blocks * block_bytes;
+    }
+    if (end - s < block_bytes) return false;
+    std::array<std::uint8_t, packet_bytes> packet;
+    const int status = decode(packet.data(), at(buffer, s), s);
+    bool found = status >= 0 && (!transport_stream_ || packet[0] == sync_byte);
+    if (found && status > 0) {
+        // A correction could be a chance near-codeword: the block after must agree.
+        if (end - s < 2 * block_bytes && !end_of_input) return false;
+        if (end - s >= 2 * block_bytes) {
+            const std::uint8_t *following = at(buffer, s + block_bytes);
+            found = (packet[0] == sync_byte && following[0] == sync_byte) || decodes(following, s + block_bytes);
+        }
+    }
+    if (!found) {
+        position_ = s + 1;
+        return true;
+    }
+    const std::uint64_t skipped = close_gap(result, buffer, s);
+    result.events.push_back({sync_event::kind::found, s, skipped, gap_lost_});
+    locked_ = true;
+    position_ = s;
+    known_in_phase_ = s;
+    return true;
+}
+
+// What the next call starts from; at the end of the input, the last held blocks and the partial
+// block, or the gap that never found a phase again.
+void block_sync::end_pass(aligned_blocks &result, std::span<std::uint8_t> buffer, bool end_of_input) {
+    const std::uint64_t end = base_ + buffer.size();
     if (end_of_input) {
         finished_ = true;
         if (locked_) {
-            for (std::size_t i = 0; i < held_; ++i) deliver(held_from_ + i * block_bytes);
+            for (std::size_t i = 0; i < held_; ++i) deliver(result, buffer, held_from_ + i * block_bytes);
             held_ = 0;
             result.keep_from = static_cast<std::size_t>(position_ - base_);
             if (end > position_) result.partial = partial_block{position_, static_cast<std::size_t>(end - position_)};
         } else {
-            const std::uint64_t skipped = close_gap(end);
+            const std::uint64_t skipped = close_gap(result, buffer, end);
             result.events.push_back({sync_event::kind::ended_unsynced, lost_at_, skipped, gap_lost_});
             result.keep_from = buffer.size();
         }
@@ -210,6 +221,18 @@ aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_inp
     }
     base_ += result.keep_from;
     vouched_blocks_ = 0;  // (the bytes it spoke of may be moved over by now)
+}
+
+aligned_blocks block_sync::align(std::span<std::uint8_t> buffer, bool end_of_input) {
+    if (finished_) throw std::logic_error("block_sync::align called after the end of the input");
+    aligned_blocks result;
+    for (;;) {
+        if (locked_ && held_ == 0 && take_cadence_run(result, buffer, end_of_input)) continue;
+        const bool went_on = locked_ ? judge_next_block(result, buffer, end_of_input)
+                                     : search_phase(result, buffer, end_of_input);
+        if (!went_on) break;
+    }
+    end_pass(result, buffer, end_of_input);
     return result;
 }
 

@@ -174,6 +174,18 @@ class block_sync {
     int decode(std::uint8_t *packet, const std::uint8_t *block, std::uint64_t offset) const;
     bool sync_or_erased(const std::uint8_t *block, std::uint64_t offset) const;
     std::uint64_t packets_in_gap(std::uint64_t bytes, bool starts_with_sync) const;
+    // The pieces of one align() call over buffer, building result; the steps return false when
+    // it needs more input than buffer holds.
+    std::uint8_t *at(std::span<std::uint8_t> buffer, std::uint64_t offset) const {
+        return buffer.data() + (offset - base_);
+    }
+    void deliver(aligned_blocks &result, std::span<std::uint8_t> buffer, std::uint64_t offset, std::size_t count = 1);
+    void report_lost(aligned_blocks &result, std::uint64_t count);
+    std::uint64_t close_gap(aligned_blocks &result, std::span<std::uint8_t> buffer, std::uint64_t to);
+    bool take_cadence_run(aligned_blocks &result, std::span<std::uint8_t> buffer, bool end_of_input);
+    bool judge_next_block(aligned_blocks &result, std::span<std::uint8_t> buffer, bool end_of_input);
+    bool search_phase(aligned_blocks &result, std::span<std::uint8_t> buffer, bool end_of_input);
+    void end_pass(aligned_blocks &result, std::span<std::uint8_t> buffer, bool end_of_input);
 
     rs204_layout layout_;
     std::size_t lost_after_;
