@@ -12,15 +12,10 @@ namespace {
 constexpr std::size_t block_period = interleave_branches * interleave_cell_bytes;  // 204
 static_assert(block_period == RS204_BLOCK_BYTES);
 
-// The null packet (PID 0x1FFF, payload only, stuffing bytes 0xFF), which every demultiplexer
-// drops, protected in the given layout.
+// The null packet, which every demultiplexer drops, protected in the given layout.
 std::array<std::uint8_t, block_period> null_block(rs204_layout layout) {
     std::array<std::uint8_t, RS204_PACKET_BYTES> packet;
-    packet.fill(0xFF);
-    packet[0] = sync_byte;
-    packet[1] = 0x1F;
-    packet[2] = 0xFF;
-    packet[3] = 0x10;
+    write_null_packet(packet);
     std::array<std::uint8_t, block_period> block{};
     if (rs204_encode(layout, block.data(), packet.data()) != 0) throw std::invalid_argument("convolutional_interleaver: unknown layout");
     return block;

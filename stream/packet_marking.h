@@ -21,15 +21,21 @@ inline void mark_uncorrectable(std::span<std::uint8_t> packet) {
     packet[1] = static_cast<std::uint8_t>(packet[1] | transport_error_indicator);
 }
 
-// Writes the packet that stands in for one lost where the stream slipped: a null packet (PID
-// 0x1FFF, stuffing) with the transport_error_indicator set, which a demultiplexer drops, and
-// whose place keeps the stream one packet per block sent.
-inline void write_lost_packet(std::span<std::uint8_t, 188> packet) {
+// Writes the null packet (PID 0x1FFF, payload only, stuffing bytes 0xFF), which every
+// demultiplexer drops.
+inline void write_null_packet(std::span<std::uint8_t, 188> packet) {
     std::fill(packet.begin(), packet.end(), std::uint8_t{0xFF});
     packet[0] = sync_byte;
-    packet[1] = static_cast<std::uint8_t>(transport_error_indicator | 0x1F);
+    packet[1] = 0x1F;
     packet[2] = 0xFF;
     packet[3] = 0x10;
+}
+
+// Writes the packet that stands in for one lost where the stream slipped: a null packet with the
+// transport_error_indicator set, whose place keeps the stream one packet per block sent.
+inline void write_lost_packet(std::span<std::uint8_t, 188> packet) {
+    write_null_packet(packet);
+    mark_uncorrectable(packet);
 }
 
 }  // namespace rs204::stream

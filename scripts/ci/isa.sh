@@ -29,22 +29,17 @@ for feature in $avx2_needs; do
     exit 0
   fi
 done
-dir=build-rel-intrinsics
-start=$SECONDS
-configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_INLINE_ASM=OFF -DRS204_BUILD_BENCH=OFF \
-  -DRS204_PYTHON=OFF -DRS204_GSTREAMER=OFF
-build "$dir" reference engine tests/support tests/engine fuzz
-step "ctest: engine suites and fuzz corpora, natively, without inline assembly"
-ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" \
-  -R '^(Engine|engine|Implementation|CInterface|RS204_IMPL|fuzz)'
-step "intrinsics paths natively: $((SECONDS - start)) s"
-
-dir=build-rel-clang
-start=$SECONDS
-CC=clang CXX=clang++ configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_BUILD_BENCH=OFF \
-  -DRS204_PYTHON=OFF -DRS204_GSTREAMER=OFF
-build "$dir" reference engine tests/support tests/engine fuzz
-step "ctest: engine suites and fuzz corpora, natively, built by clang"
-ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" \
-  -R '^(Engine|engine|Implementation|CInterface|RS204_IMPL|fuzz)'
-step "clang build natively: $((SECONDS - start)) s"
+# native_suites DIR WHAT cmake-arguments...: a Release build in DIR whose engine suites and fuzz
+# corpora run natively (CC and CXX as the caller sets them).
+native_suites() {
+  local dir=$1 what=$2 start=$SECONDS
+  shift 2
+  configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_BUILD_BENCH=OFF -DRS204_PYTHON=OFF -DRS204_GSTREAMER=OFF "$@"
+  build "$dir" reference engine tests/support tests/engine fuzz
+  step "ctest: engine suites and fuzz corpora, natively, $what"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" \
+    -R '^(Engine|engine|Implementation|CInterface|RS204_IMPL|fuzz)'
+  step "$what: $((SECONDS - start)) s"
+}
+native_suites build-rel-intrinsics "without inline assembly" -DRS204_INLINE_ASM=OFF
+CC=clang CXX=clang++ native_suites build-rel-clang "built by clang"
