@@ -148,12 +148,16 @@ bool known(const rs204_layout &layout) {
     return value == RS204_NATIVE || value == RS204_CONVENTIONAL;
 }
 
-// Whether [a, a + a_bytes) and [b, b + b_bytes) share a byte.  Compared as integers: the regions
-// may belong to different objects.
+// Whether [a, a + a_bytes) and [b, b + b_bytes) share a byte.  Compared as integers (the regions
+// may belong to different objects), by distances, so that no sum wraps.
 bool overlap(const void *a, std::size_t a_bytes, const void *b, std::size_t b_bytes) {
     const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
-    return x < y + b_bytes && y < x + a_bytes;
+    return x >= y ? x - y < b_bytes : y - x < a_bytes;
 }
+
+// Whether n records of record_bytes each have a byte count a size_t holds (else n * record_bytes
+// wraps, and every check on the regions would judge a wrong size).
+bool count_fits(std::size_t n, std::size_t record_bytes) { return n <= SIZE_MAX / record_bytes; }
 
 // A run of n > 0 records from one buffer to another: the same start, or no shared byte.
 bool same_or_apart(const void *out, std::size_t out_bytes, const void *in, std::size_t in_bytes) {
@@ -162,8 +166,9 @@ bool same_or_apart(const void *out, std::size_t out_bytes, const void *in, std::
 
 bool margin_in_range(int margin) { return margin >= 0 && margin <= RS204_PARITY_BYTES; }
 
-std::size_t invalid_many(int8_t *status, std::size_t n) {
-    if (status) std::memset(status, RS204_INVALID_ARGUMENT & 0xFF, n);
+// The statuses are stored only for an n whose records could exist (count_fits).
+std::size_t invalid_many(int8_t *status, std::size_t n, std::size_t record_bytes = RS204_BLOCK_BYTES) {
+    if (status && count_fits(n, record_bytes)) std::memset(status, RS204_INVALID_ARGUMENT & 0xFF, n);
     return RS204_INVALID_COUNT;
 }
 
@@ -188,7 +193,8 @@ int rs204_correct(rs204_layout layout, uint8_t block[204]) { return rs204_correc
 int rs204_encode_many(rs204_layout layout, uint8_t *blocks, const uint8_t *packets, size_t n) {
     if (!known(layout)) return RS204_INVALID_ARGUMENT;
     if (n == 0) return 0;
-    if (!blocks || !packets || !same_or_apart(blocks, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES))
+    if (!count_fits(n, RS204_BLOCK_BYTES) || !blocks || !packets ||
+        !same_or_apart(blocks, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES))
         return RS204_INVALID_ARGUMENT;
     chosen().kernels->encode_many(tables_for(layout), blocks, packets, n);
     return 0;
@@ -231,7 +237,8 @@ size_t rs204_decode_many_erasures_margin(rs204_layout layout, uint8_t *packets, 
                                          const uint8_t *erased, size_t n, int margin, int8_t *status) {
     if (!known(layout) || !margin_in_range(margin)) return invalid_many(status, n);
     if (n == 0) return 0;
-    if (!packets || !blocks || !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES) ||
+    if (!count_fits(n, RS204_BLOCK_BYTES) || !packets || !blocks ||
+        !same_or_apart(packets, n * RS204_PACKET_BYTES, blocks, n * RS204_BLOCK_BYTES) ||
         (erased && overlap(erased, n * RS204_BLOCK_BYTES, packets, n * RS204_PACKET_BYTES)))
         return invalid_many(status, n);
     return chosen().kernels->decode_many(tables_for(layout), packets, blocks, erased, margin, n, status, false);
@@ -241,7 +248,8 @@ size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t *blocks, 
                                           int margin, int8_t *status) {
     if (!known(layout) || !margin_in_range(margin)) return invalid_many(status, n);
     if (n == 0) return 0;
-    if (!blocks || (erased && overlap(erased, n * RS204_BLOCK_BYTES, blocks, n * RS204_BLOCK_BYTES)))
+    if (!count_fits(n, RS204_BLOCK_BYTES) || !blocks ||
+        (erased && overlap(erased, n * RS204_BLOCK_BYTES, blocks, n * RS204_BLOCK_BYTES)))
         return invalid_many(status, n);
     return chosen().kernels->decode_many(tables_for(layout), blocks, blocks, erased, margin, n, status, true);
 }
@@ -254,10 +262,11 @@ int rs204_decode_soft(rs204_layout layout, uint8_t packet[188], const int8_t llr
 }
 
 size_t rs204_decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, size_t n, int8_t *status) {
-    if (!known(layout)) return invalid_many(status, n);
+    if (!known(layout)) return invalid_many(status, n, RS204_SOFT_BITS);
     if (n == 0) return 0;
-    if (!packets || !llrs || !same_or_apart(packets, n * RS204_PACKET_BYTES, llrs, n * RS204_SOFT_BITS))
-        return invalid_many(status, n);
+    if (!count_fits(n, RS204_SOFT_BITS) || !packets || !llrs ||
+        !same_or_apart(packets, n * RS204_PACKET_BYTES, llrs, n * RS204_SOFT_BITS))
+        return invalid_many(status, n, RS204_SOFT_BITS);
     return chosen().kernels->decode_many_soft(tables_for(layout), packets, llrs, n, status);
 }
 

@@ -31,6 +31,10 @@
  *     erasure map means no flags: the _erasures call is then exactly the one without.
  *   - Overlap is stated per function; status arrays must not overlap the data.  The pointers
  *     need no particular alignment.
+ *   - Counts: a _many call whose n records would span more bytes than a size_t holds (n greater
+ *     than SIZE_MAX / 204, or SIZE_MAX / 1632 for the soft bits of rs204_decode_many_soft) is
+ *     refused as an invalid argument (RS204_INVALID_ARGUMENT or RS204_INVALID_COUNT) with
+ *     nothing written, not even the statuses: no buffer that long can exist.
  */
 #ifndef RS204_H
 #define RS204_H

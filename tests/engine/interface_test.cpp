@@ -6,6 +6,7 @@
 // in and once with a name that does not exist.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -204,6 +205,33 @@ TEST(CInterface, InvalidArgumentsAreErrorsThatWriteNothing) {
         EXPECT_EQ(rs204_decode_many(RS204_NATIVE, out, in, 3, nullptr), RS204_INVALID_COUNT) << shift;
     }
     EXPECT_TRUE(buffer == before);
+}
+
+// Counts whose byte size wraps a size_t (n * 204 or n * 1632 past SIZE_MAX: 2^59 soft blocks are
+// 0 bytes mod 2^64) with buffers that partly overlap: each call is refused and writes nothing,
+// statuses included, instead of judging the wrapped size and overrunning the buffers.
+TEST(CInterface, CountsWhoseByteSizeWrapsAreRefused) {
+    std::vector<uint8_t> buffer(4 * 1632, 0xA5);
+    const std::vector<uint8_t> before = buffer;
+    std::vector<int8_t> status(4, 7);
+    uint8_t *const out = buffer.data() + 1;
+    const uint8_t *const in = buffer.data();
+    const auto *const llrs = reinterpret_cast<const int8_t *>(in);
+    for (const size_t n : {size_t{1} << 59, SIZE_MAX / 204 + 1, SIZE_MAX / 1632 + 1, SIZE_MAX}) {
+        const bool wraps_blocks = n > SIZE_MAX / 204;
+        if (wraps_blocks) {
+            EXPECT_EQ(rs204_encode_many(RS204_NATIVE, out, in, n), RS204_INVALID_ARGUMENT) << n;
+            EXPECT_EQ(rs204_decode_many(RS204_NATIVE, out, in, n, status.data()), RS204_INVALID_COUNT) << n;
+            EXPECT_EQ(rs204_correct_many(RS204_NATIVE, out, n, status.data()), RS204_INVALID_COUNT) << n;
+            EXPECT_EQ(rs204_decode_many_erasures_margin(RS204_NATIVE, out, in, in + 2, n, 2, status.data()),
+                      RS204_INVALID_COUNT)
+                << n;
+            EXPECT_EQ(rs204_correct_many_erasures(RS204_NATIVE, out, in, n, status.data()), RS204_INVALID_COUNT) << n;
+        }
+        EXPECT_EQ(rs204_decode_many_soft(RS204_NATIVE, out, llrs, n, status.data()), RS204_INVALID_COUNT) << n;
+        EXPECT_TRUE(buffer == before) << n;
+        EXPECT_EQ(status, std::vector<int8_t>(4, 7)) << n;
+    }
 }
 
 TEST(CInterface, ReportsTheVersionOfItsHeaders) {
