@@ -209,7 +209,7 @@ const soft_inputs &soft_inputs_for(double ebn0_db) {
     std::mt19937_64 rng(1632);
     in.llrs.resize(soft_pool * RS204_SOFT_BITS);
     in.hard.resize(soft_pool * block_bytes);
-    const rs204::cli::awgn_channel channel(ebn0_db > 0 ? ebn0_db : 10);
+    const rs204::channel::awgn_channel channel(ebn0_db > 0 ? ebn0_db : 10);
     std::vector<uint8_t> packet(packet_bytes), block(block_bytes);
     for (size_t i = 0; i < soft_pool; i++) {
         int8_t *llr = &in.llrs[i * RS204_SOFT_BITS];
@@ -220,7 +220,7 @@ const soft_inputs &soft_inputs_for(double ebn0_db) {
         else
             for (size_t k = 0; k < RS204_SOFT_BITS; k++) llr[k] = static_cast<int8_t>(static_cast<int>(rng() % 255) - 127);
     }
-    rs204::cli::hard_decisions(in.llrs.data(), in.hard.data(), soft_pool);
+    rs204::channel::hard_decisions(in.llrs.data(), in.hard.data(), soft_pool);
     return in;
 }
 

@@ -69,7 +69,7 @@ void decode_soft_batch(const decode_options &options, std::span<const std::uint8
                 rs204_encode(options.layout, block, block);
             } else {
                 std::uint8_t hard[block_size];
-                hard_decisions(soft + i * RS204_SOFT_BITS, hard, 1);
+                channel::hard_decisions(soft + i * RS204_SOFT_BITS, hard, 1);
                 std::memcpy(block + packet_size, hard + packet_size, block_size - packet_size);
             }
         }
@@ -104,19 +104,19 @@ void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> p
     for (std::size_t i = 0; i < n; ++i) std::memcpy(&packets[i * packet_size], &blocks[i * block_size], packet_size);
 }
 
-void corrupt_batch(const channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
+void corrupt_batch(const channel::channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
                    std::size_t n, std::uint64_t first, tally &counts, std::span<std::uint8_t> flags) {
-    if (config.kind == channel_config::mode::awgn) {
-        const awgn_channel channel(config.ebn0_db);
+    if (config.kind == channel::channel_config::mode::awgn) {
+        const channel::awgn_channel channel(config.ebn0_db);
         for (std::size_t i = 0; i < n; ++i) {
-            random_bits noise = block_random(config.seed, first + i);
+            channel::random_bits noise = channel::block_random(config.seed, first + i);
             const auto uniform = [&noise] { return noise.next(); };
             auto *llr = reinterpret_cast<std::int8_t *>(out.data() + i * RS204_SOFT_BITS);
             const std::uint8_t *block = blocks.data() + i * block_size;
             channel.soft_bits(block, llr, uniform);
             std::uint8_t hard[block_size];
-            hard_decisions(llr, hard, 1);
-            injection wrong;
+            channel::hard_decisions(llr, hard, 1);
+            channel::injection wrong;
             for (std::size_t k = 0; k < block_size; ++k) {
                 const bool changed = hard[k] != block[k];
                 wrong.runs += changed && (k == 0 || hard[k - 1] == block[k - 1]);
@@ -130,9 +130,9 @@ void corrupt_batch(const channel_config &config, std::span<const std::uint8_t> b
     std::memcpy(out.data(), blocks.data(), n * block_size);
     for (std::size_t i = 0; i < n; ++i) {
         const std::span<std::uint8_t, block_size> block(out.data() + i * block_size, block_size);
-        counts.injected.add(corrupt_block(config, first + i, block));
+        counts.injected.add(channel::corrupt_block(config, first + i, block));
         if (!flags.empty())
-            counts.injected.erased += erase_block(config, first + i, block, flags.subspan(i * block_size).first<block_size>());
+            counts.injected.erased += channel::erase_block(config, first + i, block, flags.subspan(i * block_size).first<block_size>());
     }
 }
 

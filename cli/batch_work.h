@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "channel.h"
+#include "byte_channel.h"
 #include "rs204/rs204.h"
 #include "tally.h"
 
@@ -52,7 +52,7 @@ void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> p
 // the first block.  With flags (n * 204) the erasure channel acts too and flags what it erased.
 // The awgn channel writes each block's 1632 soft bits to out instead (n * 1632), and counts as
 // injected the bytes whose hard decision is wrong.
-void corrupt_batch(const channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
+void corrupt_batch(const channel::channel_config &config, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
                    std::size_t n, std::uint64_t first, tally &counts, std::span<std::uint8_t> flags = {});
 
 }  // namespace rs204::cli

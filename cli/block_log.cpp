@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "error_statistics.h"
-#include "streams.h"
+#include "files.h"
 
 namespace rs204::cli {
 

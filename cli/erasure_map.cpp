@@ -12,7 +12,7 @@
 
 #include "bus_guard.h"
 #include "interleaver.h"
-#include "streams.h"
+#include "files.h"
 
 namespace rs204::cli {
 

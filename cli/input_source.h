@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,7 +35,8 @@ class input_source {
     virtual std::uint64_t bytes_read() const = 0;  // every input byte taken, a trailing partial one included
     virtual std::uint64_t bytes_skipped() const { return 0; }  // read out of phase, never decoded
     virtual int error_code() const = 0;  // errno of the read that failed, 0 if none
-    virtual std::string error_reason() const;  // for the message: strerror(error_code()) unless the source knows more
+    // For the message: strerror(error_code()) unless the source knows more.
+    virtual std::string error_reason() const { return std::strerror(error_code()); }
     virtual std::optional<partial_record> partial() const = 0;  // a trailing part of a record
     virtual std::span<const std::uint8_t> leftover() const = 0;  // its bytes, as read
 };
@@ -45,7 +47,7 @@ class plain_source final : public input_source {
     plain_source(std::size_t record_bytes, read_function read, interleaving &interleave)
         : reader_(record_bytes, std::move(read)), interleave_(interleave) {}
 
-    bool fill(batch &b) override;
+    bool fill(batch &b) override { return interleave_.after_read(b, read_records(reader_, b)); }
     std::uint64_t bytes_read() const override { return reader_.bytes_consumed(); }
     int error_code() const override { return reader_.error_code(); }
     std::optional<partial_record> partial() const override { return reader_.trailing_partial(); }

@@ -7,10 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "commands.h"
 #include "options.h"
 #include "rs204/rs204.h"
-#include "streams.h"
+#include "files.h"
 #include "summary.h"
 
 namespace {
@@ -96,7 +95,7 @@ int main(int argc, char **argv) {
         const std::string problem = cross_check(e.what, o);
         if (!problem.empty()) return refuse(problem);
         const int refused = paths_refused(e.what);
-        return refused != exit_ok ? refused : run_stream_command(e.what, o);
+        return refused != exit_ok ? refused : run_job(e.what, o);
     }
     return exit_error;
 }

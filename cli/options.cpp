@@ -169,8 +169,8 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
                        "bytes (the default: changed bytes as --rate, --per-block and --burst say) or awgn (BPSK over "
                        "white Gaussian noise at --ebn0: the output is each block's 1632 soft bits, int8, 4 times the "
                        "log-likelihood ratio, for decode --soft)")
-            ->transform(CLI::CheckedTransformer(std::map<std::string, curve_kind>{{"bytes", curve_kind::errors},
-                                                                                  {"awgn", curve_kind::awgn}})
+            ->transform(CLI::CheckedTransformer(std::map<std::string, channel::curve_kind>{{"bytes", channel::curve_kind::errors},
+                                                                                  {"awgn", channel::curve_kind::awgn}})
                             .description(""))
             ->type_name("bytes|awgn");
         sub.add_option("--ebn0", o.ebn0, "with --channel awgn: Eb/N0 per information bit in dB, 0 .. 20")
@@ -236,10 +236,10 @@ void declare_curve_command(CLI::App &sub, options &o) {
                    "decoded with the flags), mixed (erasures swept, errors at --error-rate among the other bytes) or "
                    "awgn (sweep Eb/N0 of BPSK over white Gaussian noise: hard decoding, erasure-only GMD and the soft "
                    "decoder on the same soft bits)")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, curve_kind>{{"errors", curve_kind::errors},
-                                                                              {"erasures", curve_kind::erasures},
-                                                                              {"mixed", curve_kind::mixed},
-                                                                              {"awgn", curve_kind::awgn}})
+        ->transform(CLI::CheckedTransformer(std::map<std::string, channel::curve_kind>{{"errors", channel::curve_kind::errors},
+                                                                              {"erasures", channel::curve_kind::erasures},
+                                                                              {"mixed", channel::curve_kind::mixed},
+                                                                              {"awgn", channel::curve_kind::awgn}})
                         .description(""))
         ->type_name("errors|erasures|mixed|awgn");
     sub.add_option("--error-rate", o.error_rate,
@@ -257,7 +257,7 @@ void declare_curve_command(CLI::App &sub, options &o) {
 }
 
 std::string cross_check(command what, const options &o) {
-    if (what == command::corrupt && o.channel == curve_kind::awgn) {
+    if (what == command::corrupt && o.channel == channel::curve_kind::awgn) {
         if (!o.ebn0) return "--channel awgn needs --ebn0 DB";
         if (o.rate || o.per_block || o.erasure_rate || o.burst > 1 || o.interleave != 0)
             return "--channel awgn writes soft bits: no --rate, --per-block, --burst, --erasure-rate or --interleave";
@@ -280,13 +280,13 @@ std::string cross_check(command what, const options &o) {
 }
 
 std::string cross_check_curve(const options &o) {
-    const bool decibels = o.channel == curve_kind::awgn;
+    const bool decibels = o.channel == channel::curve_kind::awgn;
     for (const auto &[name, value] : {std::pair{"--from", o.from}, std::pair{"--to", o.to}})
         if (value && (decibels ? !(*value >= 0 && *value <= 20) : !(*value >= 1e-9 && *value <= 1)))
             return std::string(name) + " " + shown(*value) +
                    (decibels ? " is outside 0 .. 20 dB" : " is outside 1e-9 .. 1 (Eb/N0 in dB needs --channel awgn)");
     if (curve_from(o) > curve_to(o)) return "--from " + shown(curve_from(o)) + " is above --to " + shown(curve_to(o));
-    if (o.channel != curve_kind::errors && (o.burst > 1 || o.interleave != 0))
+    if (o.channel != channel::curve_kind::errors && (o.burst > 1 || o.interleave != 0))
         return "--channel erasures, mixed and awgn take independent bytes: no --burst or --interleave";
     return "";
 }

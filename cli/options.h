@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-
 #include "rs204/rs204.h"
 #include "curve.h"
 #include "vocabulary.h"
@@ -49,13 +48,13 @@ struct options {
     std::uint64_t blocks = 200000;
     std::size_t points = 14;
     std::optional<double> from, to;  // default 1e-3 .. 6e-2, or 5.5 .. 7.5 dB with --channel awgn
-    curve_kind channel = curve_kind::errors;
+    channel::curve_kind channel = channel::curve_kind::errors;
     double error_rate = 1e-2;  // mixed: the byte error rate beside the erasures
 };
 
 // The curve's range: --from and --to, or their defaults for the channel.
-inline double curve_from(const options &o) { return o.from.value_or(o.channel == curve_kind::awgn ? 5.5 : 1e-3); }
-inline double curve_to(const options &o) { return o.to.value_or(o.channel == curve_kind::awgn ? 7.5 : 6e-2); }
+inline double curve_from(const options &o) { return o.from.value_or(o.channel == channel::curve_kind::awgn ? 5.5 : 1e-3); }
+inline double curve_to(const options &o) { return o.to.value_or(o.channel == channel::curve_kind::awgn ? 7.5 : 6e-2); }
 
 // Declares the options of one command on its subcommand.
 void declare_stream_command(CLI::App &sub, command what, options &o);
@@ -64,5 +63,9 @@ void declare_curve_command(CLI::App &sub, options &o);
 // Checks that depend on several options; returns an error message or "".
 std::string cross_check(command what, const options &o);
 std::string cross_check_curve(const options &o);
+
+// Running one command; each returns the process's exit status.
+int run_job(command what, const options &o);  // encode, decode, check, corrupt (job.cpp)
+int run_curve(const options &o);              // run_curve.cpp
 
 }  // namespace rs204::cli

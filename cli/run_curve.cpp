@@ -4,16 +4,17 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <iomanip>
 #include <random>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "commands.h"
 #include "curve.h"
 #include "interrupt.h"
+#include "options.h"
 #include "soft_curve.h"
-#include "streams.h"
+#include "files.h"
 #include "summary.h"
 
 namespace rs204::cli {
@@ -30,11 +31,48 @@ std::string format_rate(double value) {
     return text;
 }
 
-nlohmann::ordered_json point_json(const curve_point &point, curve_kind kind) {
-    const interval failed = wilson_interval(point.failed(), point.blocks);
+// The first column is the rate swept: byte_error_rate, or erasure_rate with flags.
+void write_curve_csv_header(std::ostream &out, channel::curve_kind kind) {
+    out << (kind == channel::curve_kind::errors ? "byte_error_rate" : "erasure_rate") << ",blocks,theory,failed_fraction,failed_low95,failed_high95,"
+           "uncorrectable_fraction,miscorrected_fraction,beyond_capacity_fraction,"
+           "uncorrectable,miscorrected,beyond_capacity,wrong_decodings\n";
+}
+
+void write_curve_csv_row(std::ostream &out, const channel::curve_point &point) {
+    const double n = static_cast<double>(point.blocks);
+    const channel::interval failed = channel::wilson_interval(point.failed(), point.blocks);
+    out << std::setprecision(6) << point.rate << ',' << point.blocks << ',' << std::setprecision(8)
+        << static_cast<double>(point.theory) << ',' << static_cast<double>(point.failed()) / n << ','
+        << failed.low << ',' << failed.high << ',' << static_cast<double>(point.uncorrectable) / n << ','
+        << static_cast<double>(point.miscorrected) / n << ',' << static_cast<double>(point.beyond_capacity) / n
+        << ',' << point.uncorrectable << ',' << point.miscorrected << ',' << point.beyond_capacity << ','
+        << point.wrong_decodings << '\n';
+}
+
+void write_soft_curve_csv_header(std::ostream &out) {
+    out << "ebn0_db,blocks,hard_theory";
+    for (const char *decoder : {"hard", "gmd", "soft"})
+        out << ',' << decoder << "_failed_fraction," << decoder << "_failed_low95," << decoder << "_failed_high95,"
+            << decoder << "_uncorrectable," << decoder << "_miscorrected";
+    out << '\n';
+}
+
+void write_soft_curve_csv_row(std::ostream &out, const channel::soft_curve_point &point) {
+    out << std::setprecision(6) << point.ebn0_db << ',' << point.blocks << ',' << std::setprecision(8)
+        << static_cast<double>(point.theory);
+    for (const channel::decoder_outcomes *o : {&point.hard, &point.gmd, &point.soft}) {
+        const channel::interval failed = channel::wilson_interval(o->failed(), point.blocks);
+        out << ',' << static_cast<double>(o->failed()) / static_cast<double>(point.blocks) << ',' << failed.low << ','
+            << failed.high << ',' << o->uncorrectable << ',' << o->miscorrected;
+    }
+    out << '\n';
+}
+
+nlohmann::ordered_json point_json(const channel::curve_point &point, channel::curve_kind kind) {
+    const channel::interval failed = channel::wilson_interval(point.failed(), point.blocks);
     const double n = static_cast<double>(point.blocks);
     const double theory = static_cast<double>(point.theory);
-    return {{kind == curve_kind::errors ? "byte_error_rate" : "erasure_rate", point.rate},
+    return {{kind == channel::curve_kind::errors ? "byte_error_rate" : "erasure_rate", point.rate},
             {"blocks", point.blocks},
             {"theory", std::isnan(theory) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(theory)},
             {"failed_fraction", static_cast<double>(point.failed()) / n},
@@ -56,8 +94,8 @@ struct curve_totals {
 std::string channel_text(const options &o) {
     char error_rate[32];
     std::snprintf(error_rate, sizeof error_rate, "%g", o.error_rate);
-    return o.channel == curve_kind::erasures ? "erasures, decoded with their flags"
-           : o.channel == curve_kind::mixed  ? "erasures with errors at " + std::string(error_rate) + " elsewhere"
+    return o.channel == channel::curve_kind::erasures ? "erasures, decoded with their flags"
+           : o.channel == channel::curve_kind::mixed  ? "erasures with errors at " + std::string(error_rate) + " elsewhere"
                                              : "bursts of " + std::to_string(o.burst) + (o.interleave != 0 ? ", interleaved" : "");
 }
 
@@ -72,11 +110,11 @@ nlohmann::ordered_json curve_json(const options &o, std::size_t threads, std::ui
     j["blocks_per_point"] = o.blocks;
     j["burst"] = o.burst;
     j["interleave"] = o.interleave;
-    j["channel"] = o.channel == curve_kind::errors     ? "errors"
-                   : o.channel == curve_kind::erasures ? "erasures"
-                   : o.channel == curve_kind::mixed    ? "mixed"
+    j["channel"] = o.channel == channel::curve_kind::errors     ? "errors"
+                   : o.channel == channel::curve_kind::erasures ? "erasures"
+                   : o.channel == channel::curve_kind::mixed    ? "mixed"
                                                        : "awgn";
-    j["error_rate"] = o.channel == curve_kind::mixed ? nlohmann::ordered_json(o.error_rate) : nlohmann::ordered_json(nullptr);
+    j["error_rate"] = o.channel == channel::curve_kind::mixed ? nlohmann::ordered_json(o.error_rate) : nlohmann::ordered_json(nullptr);
     j["points"] = totals.points;
     j["theory_inside_interval"] = totals.compared != 0 ? nlohmann::ordered_json(totals.inside) : nlohmann::ordered_json(nullptr);
     j["wrong_decodings"] = totals.wrong;
@@ -86,10 +124,10 @@ nlohmann::ordered_json curve_json(const options &o, std::size_t threads, std::ui
     return j;
 }
 
-nlohmann::ordered_json soft_point_json(const soft_curve_point &point) {
+nlohmann::ordered_json soft_point_json(const channel::soft_curve_point &point) {
     nlohmann::ordered_json j{{"ebn0_db", point.ebn0_db}, {"blocks", point.blocks}, {"hard_theory", static_cast<double>(point.theory)}};
     for (const auto &[name, o] : {std::pair{"hard", &point.hard}, std::pair{"gmd", &point.gmd}, std::pair{"soft", &point.soft}}) {
-        const interval failed = wilson_interval(o->failed(), point.blocks);
+        const channel::interval failed = channel::wilson_interval(o->failed(), point.blocks);
         j[name] = {{"failed_fraction", static_cast<double>(o->failed()) / static_cast<double>(point.blocks)},
                    {"failed_low95", failed.low},
                    {"failed_high95", failed.high},
@@ -101,7 +139,7 @@ nlohmann::ordered_json soft_point_json(const soft_curve_point &point) {
 
 // --channel awgn: the points in dB, three decoders each; CSV rows as they are measured, a table on
 // stderr, the JSON at the end.  Returns the exit status; the files are closed by the caller.
-int run_soft_curve(const options &o, rs204_layout layout, std::size_t threads, std::uint64_t seed, stream &csv_file,
+int run_soft_curve(const options &o, rs204_layout layout, std::size_t threads, std::uint64_t seed, file &csv_file,
                    int &csv_error, nlohmann::ordered_json &points, bool &table_failed) {
     const double from = curve_from(o), to = curve_to(o);
     if (!o.quiet) {
@@ -116,7 +154,7 @@ int run_soft_curve(const options &o, rs204_layout layout, std::size_t threads, s
     for (std::size_t index = 0; index < o.points; ++index) {
         const double level = o.points == 1 ? from
                                            : from + (to - from) * static_cast<double>(index) / static_cast<double>(o.points - 1);
-        const soft_curve_point point = measure_soft_curve_point(layout, level, o.blocks, seed + 0x1000003ULL * index, threads, stopped);
+        const channel::soft_curve_point point = channel::measure_soft_curve_point(layout, level, o.blocks, seed + 0x1000003ULL * index, threads, stopped);
         if (stopped()) break;
         std::ostringstream row;
         write_soft_curve_csv_row(row, point);
@@ -138,7 +176,7 @@ int run_soft_curve(const options &o, rs204_layout layout, std::size_t threads, s
 
 // The JSON summary to its file, when one was asked for; returns the status, an error if it
 // could not be written.
-int write_curve_json(const options &o, stream &json_file, const nlohmann::ordered_json &j, int status) {
+int write_curve_json(const options &o, file &json_file, const nlohmann::ordered_json &j, int status) {
     if (json_file.fd() < 0) return status;
     const int error = write_all(json_file.fd(), j.dump(2) + "\n");
     const int closed = json_file.close();
@@ -162,7 +200,7 @@ int run_curve(const options &o) {
         std::random_device device;
         seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     }
-    stream json_file, csv_file;
+    file json_file, csv_file;
     try {
         if (!o.json.empty()) json_file = open_report(o.json, "JSON summary");
         if (o.json == "-" && (o.output.empty() || o.output == "-"))
@@ -176,12 +214,12 @@ int run_curve(const options &o) {
     // short is not written.
     catch_interrupts(-1);
     std::ostringstream header;
-    if (o.channel == curve_kind::awgn)
+    if (o.channel == channel::curve_kind::awgn)
         write_soft_curve_csv_header(header);
     else
         write_curve_csv_header(header, o.channel);
     int csv_error = write_all(csv_file.fd(), header.str());
-    if (o.channel == curve_kind::awgn) {
+    if (o.channel == channel::curve_kind::awgn) {
         curve_totals totals;
         bool table_failed = false;
         int status = run_soft_curve(o, layout, threads, seed, csv_file, csv_error, totals.points, table_failed);
@@ -197,7 +235,7 @@ int run_curve(const options &o) {
         return write_curve_json(o, json_file, curve_json(o, threads, seed, totals, signal, status), status);
     }
 
-    curve_channel how;
+    channel::curve_channel how;
     how.channel.burst = o.burst;
     how.interleaved = o.interleave != 0;
     how.kind = o.channel;
@@ -213,17 +251,17 @@ int run_curve(const options &o) {
     }
     std::size_t index = 0;
     curve_totals totals;
-    const std::vector<double> rates = log_spaced(curve_from(o), curve_to(o), o.points);
+    const std::vector<double> rates = channel::log_spaced(curve_from(o), curve_to(o), o.points);
     const auto stopped = [] { return caught_signal() != 0; };
     for (const double rate : rates) {
-        const curve_point point =
-            measure_curve_point(layout, how, rate, o.blocks, seed + 0x1000003ULL * index++, threads, stopped);
+        const channel::curve_point point =
+            channel::measure_curve_point(layout, how, rate, o.blocks, seed + 0x1000003ULL * index++, threads, stopped);
         if (stopped()) break;
         std::ostringstream row;
         write_curve_csv_row(row, point);
         if (csv_error == 0) csv_error = write_all(csv_file.fd(), row.str());
         totals.points.push_back(point_json(point, o.channel));
-        const interval failed = wilson_interval(point.failed(), point.blocks);
+        const channel::interval failed = channel::wilson_interval(point.failed(), point.blocks);
         const double theory = static_cast<double>(point.theory);
         const bool known = !std::isnan(theory);
         const bool within = known && theory >= failed.low && theory <= failed.high;
@@ -252,7 +290,7 @@ int run_curve(const options &o) {
                     " points measured before it were written");
     if (table_failed && status == exit_ok) status = exit_error;
     if (totals.wrong != 0) {
-        print_error(std::to_string(totals.wrong) + (o.channel == curve_kind::errors ? " blocks with at most 8 changed bytes"
+        print_error(std::to_string(totals.wrong) + (o.channel == channel::curve_kind::errors ? " blocks with at most 8 changed bytes"
                                                                               : " blocks within e + 2f <= 16") +
                     " were not decoded to their data");
         if (status == exit_ok) status = exit_error;

@@ -129,14 +129,14 @@ nlohmann::ordered_json summary_json(const run_report &report) {
         j["sync"] = sync;
     }
     if (report.channel) {
-        const channel_config &c = *report.channel;
+        const channel::channel_config &c = *report.channel;
         nlohmann::ordered_json injected;
         injected["seed"] = c.seed;
-        if (c.kind == channel_config::mode::awgn) {
+        if (c.kind == channel::channel_config::mode::awgn) {
             injected["channel"] = "awgn";
             injected["ebn0_db"] = c.ebn0_db;
             injected["llr_scale"] = 4;
-        } else if (c.kind == channel_config::mode::rate) {
+        } else if (c.kind == channel::channel_config::mode::rate) {
             injected["rate"] = c.rate;
         } else {
             injected["per_block"] = c.per_block;
@@ -216,12 +216,12 @@ std::string summary_text(const run_report &report) {
         if (report.bytes_skipped != 0) line("bytes skipped", report.bytes_skipped, "   (read out of phase: not decoded, not written)");
     }
     if (report.channel) {
-        const channel_config &c = *report.channel;
-        const std::string how = c.kind == channel_config::mode::awgn
+        const channel::channel_config &c = *report.channel;
+        const std::string how = c.kind == channel::channel_config::mode::awgn
                                     ? format("as wrong hard decisions of soft bits (BPSK over white Gaussian noise at "
                                              "Eb/N0 %g dB; soft bits round(4 L), L = 2y/sigma^2, saturated at +-127)",
                                              c.ebn0_db)
-                                    : c.kind == channel_config::mode::rate ? format("at byte error rate %g", c.rate)
+                                    : c.kind == channel::channel_config::mode::rate ? format("at byte error rate %g", c.rate)
                                                                            : format("%zu per block", c.per_block);
         text += format("  injected %llu bytes in %llu runs into %llu blocks, ",
                        static_cast<unsigned long long>(t.injected.bytes),

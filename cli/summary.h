@@ -10,7 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "block_sync.h"
-#include "channel.h"
+#include "byte_channel.h"
 #include "record_reader.h"
 #include "tally.h"
 #include "vocabulary.h"
@@ -31,7 +31,7 @@ struct run_report {
     bool soft = false;            // decode, check --soft: soft bits in, counts from their hard decisions
     std::size_t interleave = 0;   // 0 or 12
     std::string layout_note;      // how --layout auto chose, else empty
-    std::optional<channel_config> channel;  // corrupt only
+    std::optional<channel::channel_config> channel;  // corrupt only
     std::string erasure_map;              // decode, check --erasures: the map's path, else empty
     std::uint64_t erasure_flags = 0;      // nonzero bytes in the whole map
     std::string erasures_out;             // corrupt --erasures-out: the map written, else empty

@@ -12,7 +12,7 @@
 #include "rs204/rs204.h"
 #include "rs204_implementations.hpp"
 
-namespace rs204_fuzz {
+namespace rs204::fuzz {
 
 constexpr std::size_t PACKET = RS204_PACKET_BYTES;
 constexpr std::size_t BLOCK = RS204_BLOCK_BYTES;
@@ -144,4 +144,4 @@ void decode_with_every_implementation(rs204_layout layout, const uint8_t *receiv
     }
 }
 
-}  // namespace rs204_fuzz
+}  // namespace rs204::fuzz

@@ -14,7 +14,7 @@
 
 #include "block_checks.h"
 
-using namespace rs204_fuzz;
+using namespace rs204::fuzz;
 
 namespace {
 

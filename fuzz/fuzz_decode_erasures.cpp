@@ -8,7 +8,7 @@
 
 #include "block_checks.h"
 
-using namespace rs204_fuzz;
+using namespace rs204::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;

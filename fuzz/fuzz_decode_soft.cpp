@@ -14,7 +14,7 @@
 #include "block_checks.h"
 #include "plain_soft_search.h"
 
-using namespace rs204_fuzz;
+using namespace rs204::fuzz;
 
 namespace {
 
@@ -48,19 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     const rs204_layout layout = (data[0] & 1) ? RS204_CONVENTIONAL : RS204_NATIVE;
     const std::vector<int8_t> llr = soft_bits_of(layout, data + 1, size - 1, (data[0] & 2) != 0);
-    const soft_plain::result plain = soft_plain::decode_soft(llr.data(), [&](soft_plain::Block &block) {
+    const rs204::reference::soft_search::result plain = rs204::reference::soft_search::decode_soft(llr.data(), [&](rs204::reference::soft_search::Block &block) {
         int8_t status = 0;
         portable().correct_many(layout, block.data(), 1, &status);
         return int{status};
     });
-    const soft_plain::Block hard = soft_plain::hard_decision(llr.data());
+    const rs204::reference::soft_search::Block hard = rs204::reference::soft_search::hard_decision(llr.data());
     const char *layout_text = layout_name(layout);
     if (plain.status >= 0) {
         uint8_t reencoded[BLOCK];
         rs204_encode(layout, reencoded, plain.block.data());
         FUZZ_REQUIRE(std::equal(reencoded, reencoded + BLOCK, plain.block.begin()), "%s: plain claim is no codeword",
                      layout_text);
-        FUZZ_REQUIRE(soft_plain::differing(plain.block, hard) == plain.status, "%s: plain status %d", layout_text,
+        FUZZ_REQUIRE(rs204::reference::soft_search::differing(plain.block, hard) == plain.status, "%s: plain status %d", layout_text,
                      plain.status);
     }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace rs204_python {
+namespace rs204::python {
 
 namespace {
 
@@ -125,4 +125,4 @@ void require_apart(const py::array &a, const char *a_name, const py::array &b, c
         throw py::value_error(std::string(a_name) + " shares memory with " + b_name + ": give a separate array");
 }
 
-}  // namespace rs204_python
+}  // namespace rs204::python

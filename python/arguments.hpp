@@ -13,7 +13,7 @@
 
 #include "rs204/rs204.h"
 
-namespace rs204_python {
+namespace rs204::python {
 
 namespace py = pybind11;
 
@@ -63,6 +63,6 @@ py::array_t<std::uint8_t> erasure_flags(const py::handle &erasures, std::size_t 
 // ValueError unless the C-contiguous arrays a and b (named so in the message) share no byte.
 void require_apart(const py::array &a, const char *a_name, const py::array &b, const char *b_name);
 
-}  // namespace rs204_python
+}  // namespace rs204::python
 
 #endif

@@ -10,7 +10,7 @@
 #include "arguments.hpp"
 #include "rs204/rs204.h"
 
-namespace rs204_python {
+namespace rs204::python {
 namespace {
 
 // Runs the engine without the GIL, so that other Python threads run (and decode) meanwhile.
@@ -223,10 +223,10 @@ The name of the engine implementation this process uses: 'portable', 'avx2', 'av
 first call, forces one; an unavailable choice falls back and the name says so).)";
 
 }  // namespace
-}  // namespace rs204_python
+}  // namespace rs204::python
 
 PYBIND11_MODULE(_rs204, module) {
-    using namespace rs204_python;
+    using namespace rs204::python;
     py::options options;
     options.disable_function_signatures();  // each docstring starts with its own signature
 

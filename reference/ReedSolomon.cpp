@@ -20,13 +20,13 @@
 #include "ReedSolomon.h"
 #include "ReedSolomonInternal.h"
 
-#ifdef RS204_CODEC_EXPOSE_INTERNALS
+#ifdef RS204_REFERENCE_EXPOSE_INTERNALS
 #include <cstring>
 #endif
 
-namespace rs204_codec {
+namespace rs204::reference {
 
-#ifdef RS204_CODEC_EXPOSE_INTERNALS
+#ifdef RS204_REFERENCE_EXPOSE_INTERNALS
 #define CODEC_STATE /* external linkage, declared in ReedSolomonInternal.h */
 #else
 #define CODEC_STATE static
@@ -42,7 +42,7 @@ CODEC_STATE int32_t data[RS_K];
 CODEC_STATE int32_t bb[RS_PARITY];
 CODEC_STATE int32_t inited;
 
-#ifdef RS204_CODEC_EXPOSE_INTERNALS
+#ifdef RS204_REFERENCE_EXPOSE_INTERNALS
 decode_trace last_decode;
 int32_t initialisation_count;
 #endif
@@ -287,7 +287,7 @@ static void decode_rs() {
     }
     if (outcome != decode_outcome::corrected) recd_to_polynomial_form();
 
-#ifdef RS204_CODEC_EXPOSE_INTERNALS
+#ifdef RS204_REFERENCE_EXPOSE_INTERNALS
     std::memcpy(&last_decode.work, &w, sizeof w); /* parts of w are unwritten: copy bytes */
     last_decode.final_row = final_row;
     last_decode.outcome = outcome;
@@ -301,14 +301,14 @@ static void initialise_once() {
     generate_gf();
     gen_poly();
     inited = 1;
-#ifdef RS204_CODEC_EXPOSE_INTERNALS
+#ifdef RS204_REFERENCE_EXPOSE_INTERNALS
     initialisation_count++;
 #endif
 }
 
-}  // namespace rs204_codec
+}  // namespace rs204::reference
 
-using namespace rs204_codec;
+using namespace rs204::reference;
 
 extern "C" void rsenc_204(unsigned char *block, const unsigned char *packet) {
     initialise_once();

@@ -9,8 +9,8 @@
  * The codec keeps its tables in module state built on the first call of either function.  It is
  * not reentrant: calls must not overlap, the first one included.
  */
-#ifndef RS204_CODEC_REEDSOLOMON_H
-#define RS204_CODEC_REEDSOLOMON_H
+#ifndef RS204_REFERENCE_REEDSOLOMON_H
+#define RS204_REFERENCE_REEDSOLOMON_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -3,15 +3,15 @@
  * The reference codec's private state and decoder trace, for the codec's own tests only.
  *
  * The codec library gives all of this internal linkage.  The codec's test target compiles
- * ReedSolomon.cpp itself with RS204_CODEC_EXPOSE_INTERNALS defined, which gives these names
+ * ReedSolomon.cpp itself with RS204_REFERENCE_EXPOSE_INTERNALS defined, which gives these names
  * external linkage and makes decode_rs leave a copy of its working set in last_decode.
  */
-#ifndef RS204_CODEC_REEDSOLOMON_INTERNAL_H
-#define RS204_CODEC_REEDSOLOMON_INTERNAL_H
+#ifndef RS204_REFERENCE_REEDSOLOMON_INTERNAL_H
+#define RS204_REFERENCE_REEDSOLOMON_INTERNAL_H
 
 #include <cstdint>
 
-namespace rs204_codec {
+namespace rs204::reference {
 
 constexpr int RS_SYMBOL_BITS = 8;
 constexpr int RS_N = 255;                       /* 2^8 - 1 */
@@ -52,7 +52,7 @@ struct decoder_work {
     int32_t err_value[RS_N];
 };
 
-#ifdef RS204_CODEC_EXPOSE_INTERNALS
+#ifdef RS204_REFERENCE_EXPOSE_INTERNALS
 extern const int32_t pp[RS_SYMBOL_BITS + 1];
 extern int32_t alpha_to[RS_N + 1];
 extern int32_t index_of[RS_N + 1];
@@ -73,6 +73,6 @@ extern decode_trace last_decode;
 extern int32_t initialisation_count;
 #endif
 
-}  // namespace rs204_codec
+}  // namespace rs204::reference
 
 #endif

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "batch_work.h"
-#include "channel.h"
+#include "byte_channel.h"
 #include "packet_marking.h"
 
 namespace {
@@ -115,5 +115,27 @@ TEST_P(DecodeBatchLayouts, ADecodedPacketWithoutTheSyncByteIsNotATransportPacket
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DecodeBatchLayouts, testing::Values(RS204_NATIVE, RS204_CONVENTIONAL));
+
+TEST(CorruptBatch, DependsOnlyOnSeedAndBlockNumberNotOnBatching) {
+    const std::size_t n = 500;
+    std::vector<std::uint8_t> blocks(n * 204);
+    for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<std::uint8_t>(i);
+    const rs204::channel::channel_config config{rs204::channel::channel_config::mode::rate, 0.05, 0, 3, 77};
+    std::vector<std::uint8_t> whole(blocks.size()), pieces(blocks.size());
+    tally one, split;
+    corrupt_batch(config, blocks, whole, n, 0, one);
+    for (std::size_t first = 0; first < n;) {
+        const std::size_t count = std::min<std::size_t>(n - first, 1 + first % 13);
+        corrupt_batch(config, std::span(blocks).subspan(first * 204, count * 204),
+                      std::span(pieces).subspan(first * 204, count * 204), count, first, split);
+        first += count;
+    }
+    EXPECT_EQ(whole, pieces);
+    EXPECT_EQ(one.injected.bytes, split.injected.bytes);
+    std::vector<std::uint8_t> other(blocks.size());
+    tally ignored;
+    corrupt_batch({rs204::channel::channel_config::mode::rate, 0.05, 0, 3, 78}, blocks, other, n, 0, ignored);
+    EXPECT_NE(whole, other);
+}
 
 }  // namespace

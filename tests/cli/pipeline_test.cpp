@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "channel.h"
+#include "byte_channel.h"
 #include "pipeline.h"
 
 namespace {
@@ -64,7 +64,7 @@ void count_clean(std::span<std::uint8_t> in, std::span<std::uint8_t> out, std::s
 
 // Hands out `data` in pseudo-random chunk sizes.
 read_function random_chunks(const std::vector<std::uint8_t> &data, std::size_t &position, std::uint64_t seed) {
-    return [&data, &position, random = random_bits(seed)](std::uint8_t *buffer, std::size_t capacity) mutable {
+    return [&data, &position, random = rs204::channel::random_bits(seed)](std::uint8_t *buffer, std::size_t capacity) mutable {
         const std::size_t left = data.size() - position;
         const std::size_t n = std::min({left, capacity, 1 + static_cast<std::size_t>(random.below(3 * record * 40))});
         std::memcpy(buffer, data.data() + position, n);

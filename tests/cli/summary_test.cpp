@@ -56,7 +56,7 @@ TEST(SummaryJson, HoldsTheOutcomesTheInjectionAndThePartialBlock) {
 
     run_report corrupt;
     corrupt.what = command::corrupt;
-    corrupt.channel = channel_config{channel_config::mode::per_block, 0, 9, 3, 12345};
+    corrupt.channel = rs204::channel::channel_config{rs204::channel::channel_config::mode::per_block, 0, 9, 3, 12345};
     corrupt.totals.records = 4;
     corrupt.totals.injected = {36, 12, 4};
     const nlohmann::ordered_json c = summary_json(corrupt);

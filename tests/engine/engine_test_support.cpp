@@ -34,7 +34,7 @@ std::vector<int> zero_positions(rs204_layout layout) {
 }
 
 std::array<uint8_t, 17> generator(rs204_layout layout) {
-    return rs204_test::product_of_roots(first_root(layout), parity_bytes);
+    return rs204::test::product_of_roots(first_root(layout), parity_bytes);
 }
 
 Syndromes syndromes_of_errors(rs204_layout layout, const std::vector<int> &positions,

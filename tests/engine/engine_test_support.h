@@ -13,15 +13,15 @@
 
 namespace engine_test {
 
-using rs204_test::alpha_power;
-using rs204_test::Block;
-using rs204_test::codec_decode;
-using rs204_test::codec_encode;
-using rs204_test::corrupt_distinct;
-using rs204_test::data_of;
-using rs204_test::gf_mul;
-using rs204_test::Packet;
-using rs204_test::random_packet;
+using rs204::test::alpha_power;
+using rs204::test::Block;
+using rs204::test::codec_decode;
+using rs204::test::codec_encode;
+using rs204::test::corrupt_distinct;
+using rs204::test::data_of;
+using rs204::test::gf_mul;
+using rs204::test::Packet;
+using rs204::test::random_packet;
 using Syndromes = std::array<uint8_t, 16>;
 using Flags = std::array<uint8_t, 204>;  // erasure flags, one per block byte
 

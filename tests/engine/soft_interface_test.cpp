@@ -22,7 +22,7 @@ constexpr size_t SOFT = RS204_SOFT_BITS;
 std::vector<int8_t> noisy_soft_blocks(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     std::mt19937_64 noise(seed);
-    const rs204::cli::awgn_channel channel(6.0);
+    const rs204::channel::awgn_channel channel(6.0);
     std::vector<int8_t> llrs(n * SOFT);
     for (size_t i = 0; i < n; i++) {
         const Block block = codec_encode(random_packet(rng));

@@ -35,7 +35,7 @@ soft_blocks sent_over_awgn(rs204_layout layout, const std::vector<double> &level
     std::mt19937_64 noise(seed);
     soft_blocks out;
     for (const double level : levels_db) {
-        const rs204::cli::awgn_channel channel(level);
+        const rs204::channel::awgn_channel channel(level);
         for (size_t i = 0; i < count; i++) {
             const Packet packet = random_packet(rng);
             Block block;
@@ -68,7 +68,7 @@ TYPED_TEST(SoftTest, ClaimsCodewordsAndKeepsHardResults) {
         size_t searched = 0, searched_decoded = 0;
         for (size_t i = 0; i < n; i++) {
             SCOPED_TRACE(i);
-            const soft_plain::Block hard = soft_plain::hard_decision(blocks.llr(i));
+            const rs204::reference::soft_search::Block hard = rs204::reference::soft_search::hard_decision(blocks.llr(i));
             Block hard_corrected;
             std::copy(hard.begin(), hard.end(), hard_corrected.begin());
             int8_t hard_status = 0;
@@ -107,7 +107,7 @@ TYPED_TEST(SoftTest, DecodesAsThePlainSearch) {
         const soft_blocks blocks = sent_over_awgn(layout, {5.75, 6.25}, 40, layout == RS204_NATIVE ? 77u : 78u);
         for (size_t i = 0; i < blocks.size(); i++) {
             SCOPED_TRACE(i);
-            const soft_plain::result plain = soft_plain::decode_soft(blocks.llr(i), [&](soft_plain::Block &block) {
+            const rs204::reference::soft_search::result plain = rs204::reference::soft_search::decode_soft(blocks.llr(i), [&](rs204::reference::soft_search::Block &block) {
                 int8_t s = 0;
                 portable->correct_many(layout, block.data(), 1, &s);
                 return int{s};

@@ -21,7 +21,7 @@ Word word_of(const Block &block) {
 }
 
 void reset_codec_state() {
-    using namespace rs204_codec;
+    using namespace rs204::reference;
     std::memset(alpha_to, 0, sizeof alpha_to);
     std::memset(index_of, 0, sizeof index_of);
     std::memset(gg, 0, sizeof gg);

@@ -13,18 +13,18 @@
 
 namespace codec_test {
 
-using rs204_test::Block;
-using rs204_test::corrupt_distinct;
-using rs204_test::data_of;
-using rs204_test::gf_mul;
-using rs204_test::alpha_power;
-using rs204_test::Packet;
-using rs204_test::product_of_roots;
-using rs204_test::random_packet;
+using rs204::test::Block;
+using rs204::test::corrupt_distinct;
+using rs204::test::data_of;
+using rs204::test::gf_mul;
+using rs204::test::alpha_power;
+using rs204::test::Packet;
+using rs204::test::product_of_roots;
+using rs204::test::random_packet;
 using Word = std::array<uint8_t, 255>;  // coefficient of x^p at index p
 
-inline Block encode(const Packet &packet) { return rs204_test::codec_encode(packet); }
-inline Packet decode(const Block &block) { return rs204_test::codec_decode(block); }
+inline Block encode(const Packet &packet) { return rs204::test::codec_encode(packet); }
+inline Packet decode(const Block &block) { return rs204::test::codec_decode(block); }
 
 // Horner evaluation of sum coeffs[i] x^i.
 uint8_t evaluate(const uint8_t *coeffs, int count, uint8_t x);

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace codec_test;
-namespace rc = rs204_codec;
+namespace rc = rs204::reference;
 using rc::decode_outcome;
 
 Packet ramp() {

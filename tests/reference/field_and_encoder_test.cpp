@@ -11,7 +11,7 @@
 namespace {
 
 using namespace codec_test;
-namespace rc = rs204_codec;
+namespace rc = rs204::reference;
 
 class CodecState : public ::testing::Test {
   protected:

@@ -59,14 +59,14 @@ struct chunk_buffers {
 };
 
 TEST(SoftStatistics, GainAndWrongDecodingsAtOneLevel) {
-    const rs204::cli::awgn_channel channel(EBN0_DB);
+    const rs204::channel::awgn_channel channel(EBN0_DB);
     const tally t = run_chunks<tally, chunk_buffers>(BLOCKS / CHUNK, [&](std::size_t c, chunk_buffers &buf, tally &chunk) {
         splitmix64 random{SEED ^ (0xC0FFEEULL * (c + 1))};
         const auto uniform = [&random] { return random.next(); };
         fill_random(random, buf.packets.data(), buf.packets.size());
         rs204_encode_many(RS204_NATIVE, buf.blocks.data(), buf.packets.data(), CHUNK);
         for (std::size_t b = 0; b < CHUNK; b++) channel.soft_bits(&buf.blocks[b * BLOCK], &buf.llrs[b * SOFT], uniform);
-        rs204::cli::hard_decisions(buf.llrs.data(), buf.hard.data(), CHUNK);
+        rs204::channel::hard_decisions(buf.llrs.data(), buf.hard.data(), CHUNK);
         rs204_decode_many(RS204_NATIVE, buf.hard_out.data(), buf.hard.data(), CHUNK, buf.hard_status.data());
         rs204_decode_many_soft(RS204_NATIVE, buf.soft_out.data(), buf.llrs.data(), CHUNK, buf.soft_status.data());
         for (std::size_t b = 0; b < CHUNK; b++) {

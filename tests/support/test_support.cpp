@@ -6,7 +6,7 @@
 
 #include "ReedSolomon.h"
 
-namespace rs204_test {
+namespace rs204::test {
 
 Block codec_encode(const Packet &packet) {
     Block block{};
@@ -72,4 +72,4 @@ std::array<int, 204> corrupt_distinct(Block &block, int count, std::mt19937 &rng
     return positions;
 }
 
-}  // namespace rs204_test
+}  // namespace rs204::test

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-namespace rs204_test {
+namespace rs204::test {
 
 using Packet = std::array<uint8_t, 188>;
 using Block = std::array<uint8_t, 204>;
@@ -30,4 +30,4 @@ Packet random_packet(std::mt19937 &rng);
 // of the result are the positions changed.
 std::array<int, 204> corrupt_distinct(Block &block, int count, std::mt19937 &rng);
 
-}  // namespace rs204_test
+}  // namespace rs204::test

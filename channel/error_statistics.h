@@ -9,7 +9,7 @@
 
 #include "rs204/rs204.h"
 
-namespace rs204::cli {
+namespace rs204::channel {
 
 inline constexpr int block_length = RS204_BLOCK_BYTES;
 inline constexpr int correctable = RS204_MAX_CORRECTIONS;
@@ -42,4 +42,4 @@ long double erasure_failure_probability(long double p_erased, long double p_erro
 std::optional<double> estimate_byte_error_rate(const std::array<std::uint64_t, correctable + 1> &by_corrections,
                                                std::uint64_t uncorrectable);
 
-}  // namespace rs204::cli
+}  // namespace rs204::channel

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "interrupt.h"
-#include "stream_run.h"
+#include "job.h"
 
 namespace rs204::cli {
 
@@ -32,7 +32,7 @@ std::string advice_on(command what, layout_choice layout, const tally &totals, s
 
 }  // namespace
 
-int stream_run::conclude(const pipeline_result &result) {
+int job::conclude(const pipeline_result &result) {
     report_.seconds = std::chrono::duration<double>(clock_type::now() - start_).count();
     report_.totals = result.totals;
     report_.bytes_out = result.bytes_out;
@@ -70,7 +70,7 @@ int stream_run::conclude(const pipeline_result &result) {
 }
 
 // encode --interleave: the flush that lets the last blocks out of the interleaver.
-void stream_run::write_tail() {
+void job::write_tail() {
     const std::span<const std::uint8_t> tail = interleave_->tail();
     if (tail.empty()) return;
     if (const int error = write_all(out_.fd(), tail.data(), tail.size()); error != 0) {
@@ -81,7 +81,7 @@ void stream_run::write_tail() {
 }
 
 // The output (and the flags) cut back to the whole records written, and why.
-int stream_run::write_failed(int error) {
+int job::write_failed(int error) {
     truncate_regular(out_, report_.bytes_out);
     truncate_regular(flags_out_, report_.bytes_out);
     if (flags_error_ != 0) {
@@ -101,7 +101,7 @@ int stream_run::write_failed(int error) {
 
 // An input that ends inside a record: an error naming it, its bytes copied through first when
 // decode --keep-partial asks.  False when that copy failed (report_.error says so).
-bool stream_run::report_partial() {
+bool job::report_partial() {
     const std::optional<partial_record> partial = source_->partial();
     if (!partial) return true;
     report_.partial = partial;
@@ -125,7 +125,7 @@ bool stream_run::report_partial() {
 }
 
 // The last statistics, then every output closed; the first failure is the run's error.
-void stream_run::close_outputs(const pipeline_result &result) {
+void job::close_outputs(const pipeline_result &result) {
     if (log_error_ != 0 && report_.error.empty())
         report_.error = "cannot write the log '" + o_.log + "': " + std::strerror(log_error_);
     if (o_.stats_interval > 0 && log_.enabled()) {
@@ -138,7 +138,7 @@ void stream_run::close_outputs(const pipeline_result &result) {
 
 // The output and the flags closed: renamed into place, or removed when the run failed before
 // writing anything to them, so that what was at their paths stays.
-void stream_run::close_data_outputs() {
+void job::close_data_outputs() {
     const bool failed = !report_.error.empty();
     if (const int close_error = out_.close(failed); close_error != 0 && report_.error.empty())
         report_.error = "cannot write '" + out_.name() + "': " + std::strerror(close_error);
@@ -148,7 +148,7 @@ void stream_run::close_data_outputs() {
 
 // The outputs closed, the summary on stderr (unless quiet or not asked), the messages, the JSON
 // summary, the log closed; returns the exit status, made 1 when a report could not be written.
-int stream_run::finish(bool print_summary) {
+int job::finish(bool print_summary) {
     close_data_outputs();
     int status = report_.status();
     if (print_summary && !o_.quiet) {

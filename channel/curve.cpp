@@ -5,17 +5,16 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <iomanip>
 #include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "channel.h"
+#include "byte_channel.h"
 #include "error_statistics.h"
 #include "interleaver.h"
 
-namespace rs204::cli {
+namespace rs204::channel {
 
 namespace {
 
@@ -143,21 +142,4 @@ interval wilson_interval(std::uint64_t hits, std::uint64_t trials) {
     return {hits == 0 ? 0.0 : std::max(0.0, centre - half), hits == trials ? 1.0 : std::min(1.0, centre + half)};
 }
 
-void write_curve_csv_header(std::ostream &out, curve_kind kind) {
-    out << (kind == curve_kind::errors ? "byte_error_rate" : "erasure_rate") << ",blocks,theory,failed_fraction,failed_low95,failed_high95,"
-           "uncorrectable_fraction,miscorrected_fraction,beyond_capacity_fraction,"
-           "uncorrectable,miscorrected,beyond_capacity,wrong_decodings\n";
-}
-
-void write_curve_csv_row(std::ostream &out, const curve_point &point) {
-    const double n = static_cast<double>(point.blocks);
-    const interval failed = wilson_interval(point.failed(), point.blocks);
-    out << std::setprecision(6) << point.rate << ',' << point.blocks << ',' << std::setprecision(8)
-        << static_cast<double>(point.theory) << ',' << static_cast<double>(point.failed()) / n << ','
-        << failed.low << ',' << failed.high << ',' << static_cast<double>(point.uncorrectable) / n << ','
-        << static_cast<double>(point.miscorrected) / n << ',' << static_cast<double>(point.beyond_capacity) / n
-        << ',' << point.uncorrectable << ',' << point.miscorrected << ',' << point.beyond_capacity << ','
-        << point.wrong_decodings << '\n';
-}
-
-}  // namespace rs204::cli
+}  // namespace rs204::channel

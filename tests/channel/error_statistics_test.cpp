@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace rs204::cli;
+using namespace rs204::channel;
 
 TEST(BlockFailureProbability, MatchesTheComplementWhereItIsSafeAndTheLeadingTermWhereItIsNot) {
     for (const long double p : {0.02L, 0.05L, 0.2L}) {

@@ -21,14 +21,14 @@
 #include "interleaving.h"
 #include "options.h"
 #include "pipeline.h"
-#include "streams.h"
+#include "files.h"
 #include "summary.h"
 
 namespace rs204::cli {
 
-class stream_run {
+class job {
   public:
-    stream_run(command what, const options &o);
+    job(command what, const options &o);
     int run();  // the process's exit status
 
   private:
@@ -36,19 +36,19 @@ class stream_run {
     static constexpr std::size_t batch_bytes = 512 * 1024;  // read, processed and written at once
     static constexpr std::size_t batches_at_most = 48;      // caps memory at about 60 MB whatever --threads says
 
-    // opening and probing (run_stream.cpp)
+    // opening and probing (job.cpp)
     void describe();
     bool open_files();
     bool probe_head();
     std::unique_ptr<input_source> open_source();
-    // running (stream_stages.cpp)
+    // running (job_stages.cpp)
     pipeline_result run_stages();
     void process(batch &b);
     int deliver(batch &b);
     int write_with_lost_packets(const batch &b);
     void log_batch(const batch &b);
     void log_stats_when_due(const tally &totals);
-    // reporting (stream_report.cpp)
+    // reporting (job_report.cpp)
     int conclude(const pipeline_result &result);
     int write_failed(int error);
     void write_tail();
@@ -64,7 +64,7 @@ class stream_run {
     run_report report_;
     layout_choice layout_;
 
-    stream json_file_, in_, out_, log_file_, flags_out_;
+    file json_file_, in_, out_, log_file_, flags_out_;
     std::optional<erasure_map> erasures_;
     std::optional<cancellable_reader> cancellable_;
     std::optional<head_first> head_;
@@ -74,7 +74,7 @@ class stream_run {
     std::optional<interleaving> flags_interleave_;  // the erasure flags corrupt writes
     std::unique_ptr<input_source> source_;
     decode_options decode_how_;
-    channel_config channel_;
+    channel::channel_config channel_;
 
     block_log log_;
     clock_type::time_point start_, last_stats_;

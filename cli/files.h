@@ -28,20 +28,20 @@ class existing_output : public usage_error {
 
 // A file descriptor opened for the tool, closed on destruction unless it is stdin/stdout.  An
 // output file is written to a temporary file beside its path, which close() renames over it; a
-// stream destroyed without close() removes its temporary file, leaving the path as it was.
-class stream {
+// file destroyed without close() removes its temporary file, leaving the path as it was.
+class file {
   public:
-    stream() = default;
-    stream(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
+    file() = default;
+    file(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
     // An owned descriptor on `temporary`, which close() renames to `destination`.
-    stream(int fd, std::string name, std::string temporary, std::string destination)
+    file(int fd, std::string name, std::string temporary, std::string destination)
         : fd_(fd), name_(std::move(name)), owned_(true), temporary_(std::move(temporary)),
           destination_(std::move(destination)) {}
-    stream(stream &&other) noexcept { *this = std::move(other); }
-    stream &operator=(stream &&other) noexcept;
-    stream(const stream &) = delete;
-    stream &operator=(const stream &) = delete;
-    ~stream();
+    file(file &&other) noexcept { *this = std::move(other); }
+    file &operator=(file &&other) noexcept;
+    file(const file &) = delete;
+    file &operator=(const file &) = delete;
+    ~file();
 
     int fd() const { return fd_; }
     const std::string &name() const { return name_; }  // for messages: the path, or "standard input"/"standard output"
@@ -78,12 +78,12 @@ struct path_use {
 void check_paths(const std::vector<path_use> &uses, bool force);
 
 // "-" or "" is stdin.  Refuses what cannot be opened and directories.
-stream open_input(const std::string &path);
+file open_input(const std::string &path);
 
 // "-" or "" is stdout.  Refuses a terminal.  A regular file, or a path that does not exist yet, is
 // written to a temporary file beside it (beside the file a symbolic link names), which takes the
 // old file's permissions; a device or a pipe is written directly.
-stream open_output(const std::string &path);
+file open_output(const std::string &path);
 
 // Reads a descriptor for a record_reader; cancel(), from any thread, makes a read that waits for
 // input (an idle pipe or terminal) return -ECANCELED at once, and every later one too.
@@ -105,14 +105,14 @@ class cancellable_reader {
 
 // "-" is stdout; anything else is opened as open_output does, now, before any input is read, so
 // that an unwritable summary or log stops the run before it starts.
-stream open_report(const std::string &path, const char *what);
+file open_report(const std::string &path, const char *what);
 
 // Cuts a regular file back to `bytes` (after a failed write or an interruption, so that it holds
 // the whole records the summary reports); does nothing to pipes and devices.  Returns 0 or errno.
-int truncate_regular(const stream &output, std::uint64_t bytes);
+int truncate_regular(const file &output, std::uint64_t bytes);
 
 // The size of a regular file, for progress; nothing for pipes and devices.
-std::optional<std::uint64_t> regular_size(const stream &input);
+std::optional<std::uint64_t> regular_size(const file &input);
 
 // Writes every byte, retrying short writes and interrupted calls; returns 0 or the errno.
 int write_all(int fd, const std::uint8_t *bytes, std::size_t length);

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-// `rs204 curve`: how often blocks come out uncorrectable or miscorrected at a byte error rate,
-// measured on random packets through the test channel, next to the theory.
+// The failure curve's points (`rs204 curve` prints them): how often blocks come out uncorrectable
+// or miscorrected at a byte error rate, measured on random packets through the test channel,
+// next to the theory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <ostream>
 #include <vector>
 
-#include "channel.h"
+#include "byte_channel.h"
 #include "rs204/rs204.h"
 
-namespace rs204::cli {
+namespace rs204::channel {
 
 // What the curve sweeps: the byte error rate; the erasure probability (decoded with the flags);
 // the erasure probability with errors at a fixed rate among the other bytes; or Eb/N0 of BPSK
@@ -63,8 +63,4 @@ struct interval {
 };
 interval wilson_interval(std::uint64_t hits, std::uint64_t trials);
 
-// The first column is the rate swept: byte_error_rate, or erasure_rate with flags.
-void write_curve_csv_header(std::ostream &out, curve_kind kind = curve_kind::errors);
-void write_curve_csv_row(std::ostream &out, const curve_point &point);
-
-}  // namespace rs204::cli
+}  // namespace rs204::channel

@@ -18,7 +18,7 @@
 
 #include "rs204/rs204.h"
 
-namespace soft_plain {
+namespace rs204::reference::soft_search {
 
 constexpr int CANDIDATES = 16;
 constexpr int PATTERNS = 512;
@@ -111,4 +111,4 @@ result decode_soft(const int8_t *llr, Correct correct) {
     return {RS204_UNCORRECTABLE, hard};
 }
 
-}  // namespace soft_plain
+}  // namespace rs204::reference::soft_search

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "channel.h"
+#include "byte_channel.h"
 
 #include "rs204/rs204.h"
 
@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-namespace rs204::cli {
+namespace rs204::channel {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::uint64_t erase_block(const channel_config &config, std::uint64_t index, std
     return count;
 }
 
-}  // namespace rs204::cli
+}  // namespace rs204::channel

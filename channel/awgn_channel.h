@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Soft bits of blocks sent by BPSK over an additive white Gaussian noise channel: the tool's
 // `corrupt --channel awgn` and `curve --channel awgn`, and the soft decoder's tests and benchmark
-// (header only, so that they take it without the tool's code).  Bit 0 sent as +1, bit 1 as -1,
+// (header only).  Bit 0 sent as +1, bit 1 as -1,
 // received y = x + n with n of variance sigma^2 = 1 / (2 R Eb/N0), R = 188/204 (Eb per
 // information bit), and its log-likelihood ratio L = ln(P(0 | y) / P(1 | y)) = 2 y / sigma^2 given as the int8
 // round(scale L), saturated at -127 and 127.
@@ -20,7 +20,7 @@
 
 #include "rs204/rs204.h"
 
-namespace rs204::cli {
+namespace rs204::channel {
 
 // The hard decisions of `blocks` blocks of soft bits (a bit is 1 where its value is negative).
 inline void hard_decisions(const int8_t *llr, uint8_t *bytes, std::size_t blocks) {
@@ -86,4 +86,4 @@ class awgn_channel {
     uint8_t below_bucket_[BUCKETS];
 };
 
-}  // namespace rs204::cli
+}  // namespace rs204::channel

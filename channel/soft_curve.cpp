@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iomanip>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "awgn_channel.h"
-#include "channel.h"
+#include "byte_channel.h"
 #include "curve.h"
 #include "error_statistics.h"
 
-namespace rs204::cli {
+namespace rs204::channel {
 
 namespace {
 
@@ -103,23 +102,4 @@ soft_curve_point measure_soft_curve_point(rs204_layout layout, double ebn0_db, s
     return total;
 }
 
-void write_soft_curve_csv_header(std::ostream &out) {
-    out << "ebn0_db,blocks,hard_theory";
-    for (const char *decoder : {"hard", "gmd", "soft"})
-        out << ',' << decoder << "_failed_fraction," << decoder << "_failed_low95," << decoder << "_failed_high95,"
-            << decoder << "_uncorrectable," << decoder << "_miscorrected";
-    out << '\n';
-}
-
-void write_soft_curve_csv_row(std::ostream &out, const soft_curve_point &point) {
-    out << std::setprecision(6) << point.ebn0_db << ',' << point.blocks << ',' << std::setprecision(8)
-        << static_cast<double>(point.theory);
-    for (const decoder_outcomes *o : {&point.hard, &point.gmd, &point.soft}) {
-        const interval failed = wilson_interval(o->failed(), point.blocks);
-        out << ',' << static_cast<double>(o->failed()) / static_cast<double>(point.blocks) << ',' << failed.low << ','
-            << failed.high << ',' << o->uncorrectable << ',' << o->miscorrected;
-    }
-    out << '\n';
-}
-
-}  // namespace rs204::cli
+}  // namespace rs204::channel

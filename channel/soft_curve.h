@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// `rs204 curve --channel awgn`: blocks of random packets sent by BPSK over white Gaussian noise
+// The points of `rs204 curve --channel awgn`: blocks of random packets sent by BPSK over white Gaussian noise
 // (awgn_channel.h) at a level Eb/N0, each decoded three ways from the same soft bits: hard
 // decoding of their hard decision, erasure-only GMD (the 2, 4, ..., 16 least reliable bytes
 // erased in turn after hard decoding fails, the first decoding claimed) and the library's soft
@@ -9,11 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <ostream>
 
 #include "rs204/rs204.h"
 
-namespace rs204::cli {
+namespace rs204::channel {
 
 struct decoder_outcomes {
     std::uint64_t uncorrectable = 0;  // reported uncorrectable
@@ -38,7 +37,4 @@ struct soft_curve_point {
 soft_curve_point measure_soft_curve_point(rs204_layout layout, double ebn0_db, std::uint64_t blocks, std::uint64_t seed,
                                           std::size_t threads, const std::function<bool()> &stopped = {});
 
-void write_soft_curve_csv_header(std::ostream &out);
-void write_soft_curve_csv_row(std::ostream &out, const soft_curve_point &point);
-
-}  // namespace rs204::cli
+}  // namespace rs204::channel

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Running encode, decode, check and corrupt: open everything, look at the first blocks, then the
-// pipeline (stream_stages.cpp), then the summary, whatever stopped the run (stream_report.cpp).
+// pipeline (job_stages.cpp), then the summary, whatever stopped the run (job_report.cpp).
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,14 +8,13 @@
 #include <cstring>
 #include <random>
 
-#include "commands.h"
 #include "interrupt.h"
 #include "layout_probe.h"
 #include "payload_check.h"
 #include "mapped_source.h"
 #include "aligned_source.h"
 #include "block_sync.h"
-#include "stream_run.h"
+#include "job.h"
 #include "awgn_channel.h"
 
 namespace rs204::cli {
@@ -31,7 +30,7 @@ std::uint64_t fresh_seed() {
 
 std::size_t output_record(command what, const options &o) {
     if (what == command::check) return 0;
-    if (what == command::corrupt && o.channel == curve_kind::awgn) return soft_size;
+    if (what == command::corrupt && o.channel == channel::curve_kind::awgn) return soft_size;
     return what == command::encode || what == command::corrupt || o.keep_parity ? block_size : packet_size;
 }
 
@@ -41,15 +40,15 @@ std::size_t scouts_for(std::size_t workers) { return workers < 2 ? 0 : std::clam
 
 }  // namespace
 
-int run_stream_command(command what, const options &o) { return stream_run(what, o).run(); }
+int run_job(command what, const options &o) { return job(what, o).run(); }
 
-stream_run::stream_run(command what, const options &o)
+job::job(command what, const options &o)
     : what_(what), o_(o), decoding_((what == command::decode || what == command::check) && !o.strip),
       in_record_(what == command::encode ? packet_size : o.soft ? soft_size : block_size),
       out_record_(output_record(what, o)),
       layout_(o.layout == layout_choice::automatic ? layout_choice::native : o.layout) {}
 
-int stream_run::run() {
+int job::run() {
     describe();
     if (!open_files()) return finish(false);
     cancellable_.emplace(in_.fd());
@@ -63,7 +62,7 @@ int stream_run::run() {
 }
 
 // The run as the options describe it, for the summary.
-void stream_run::describe() {
+void job::describe() {
     report_.what = what_;
     report_.implementation = rs204_implementation();
     report_.input = o_.input.empty() ? "-" : o_.input;
@@ -76,10 +75,10 @@ void stream_run::describe() {
     report_.layout = layout_name(layout_);
     report_.threads = std::min(o_.threads, batches_at_most - 2);
     if (what_ == command::corrupt) {
-        channel_config channel;
-        channel.kind = o_.channel == curve_kind::awgn ? channel_config::mode::awgn
-                       : o_.per_block                 ? channel_config::mode::per_block
-                                                      : channel_config::mode::rate;
+        channel::channel_config channel;
+        channel.kind = o_.channel == channel::curve_kind::awgn ? channel::channel_config::mode::awgn
+                       : o_.per_block                 ? channel::channel_config::mode::per_block
+                                                      : channel::channel_config::mode::rate;
         channel.ebn0_db = o_.ebn0.value_or(0);
         channel.rate = o_.rate.value_or(0);
         channel.per_block = o_.per_block.value_or(0);
@@ -93,7 +92,7 @@ void stream_run::describe() {
 
 // Everything the run writes is opened before any input is read; false (report_.error set) when
 // something cannot be.
-bool stream_run::open_files() {
+bool job::open_files() {
     try {
         if (!o_.json.empty()) json_file_ = open_report(o_.json, "JSON summary");
         in_ = open_input(o_.input);
@@ -126,7 +125,7 @@ bool stream_run::open_files() {
 // A look at the first blocks: packets where blocks belong (decode, check, corrupt), the layout,
 // trailers that are not parity.  False (report_.error set) when the run is to stop before writing
 // anything.
-bool stream_run::probe_head() {
+bool job::probe_head() {
     if (what_ == command::encode && o_.any_payload) return true;
     // Soft bits are judged by their hard decisions, as many blocks of them as of bytes otherwise.
     const std::size_t soft_factor = o_.soft ? 8 : 1;
@@ -153,7 +152,7 @@ bool stream_run::probe_head() {
     std::vector<std::uint8_t> hard;
     if (o_.soft) {
         hard.resize(head_->head().size() / RS204_SOFT_BITS * block_size);
-        hard_decisions(reinterpret_cast<const std::int8_t *>(head_->head().data()), hard.data(), hard.size() / block_size);
+        channel::hard_decisions(reinterpret_cast<const std::int8_t *>(head_->head().data()), hard.data(), hard.size() / block_size);
     }
     const layout_verdict verdict = examine_head(o_.soft ? std::span<const std::uint8_t>(hard) : head_->head(), o_.layout,
                                                 o_.interleave != 0, o_.strip, what_ == command::decode && !o_.soft,
@@ -167,7 +166,7 @@ bool stream_run::probe_head() {
 
 // A regular file is read through a memory map, unless interleaving rewrites what was read; any
 // other input through the phase finder when it resynchronises, else in whole records.
-std::unique_ptr<input_source> stream_run::open_source() {
+std::unique_ptr<input_source> job::open_source() {
     const rs204::stream::sync_options sync{engine_layout(layout_), o_.lost_after, true, o_.erasure_margin};
     rs204::stream::erasure_lookup flags_at;
     if (erasures_) flags_at = [this](std::uint64_t offset) { return erasures_->at(offset, block_size).data(); };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "streams.h"
+#include "files.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -66,13 +66,13 @@ mode_t current_umask() {
 }
 
 // The output file of open_output and open_report; `failure` begins the message of a refusal.
-stream create_output(const std::string &path, const std::string &failure) {
+file create_output(const std::string &path, const std::string &failure) {
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) throw usage_error(failure + ": " + reason(errno));
-        return stream(fd, path, true);
+        return file(fd, path, true);
     }
     std::string destination = path;
     if (exists) {
@@ -86,7 +86,7 @@ stream create_output(const std::string &path, const std::string &failure) {
     std::string pattern = directory + (directory.back() == '/' ? "." : "/.") + name + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) throw usage_error(failure + ": " + reason(errno));
-    stream opened(fd, path, pattern, destination);
+    file opened(fd, path, pattern, destination);
     if (exists) {
         // Root replacing another user's file keeps its owner; anyone else cannot, and need not.
         [[maybe_unused]] const int ignored = ::fchown(fd, info.st_uid, info.st_gid);
@@ -98,7 +98,7 @@ stream create_output(const std::string &path, const std::string &failure) {
 
 }  // namespace
 
-stream &stream::operator=(stream &&other) noexcept {
+file &file::operator=(file &&other) noexcept {
     if (this != &other) {
         if (!temporary_.empty())
             discard();
@@ -116,14 +116,14 @@ stream &stream::operator=(stream &&other) noexcept {
     return *this;
 }
 
-stream::~stream() {
+file::~file() {
     if (!temporary_.empty())
         discard();
     else if (owned_ && fd_ >= 0)
         ::close(fd_);
 }
 
-void stream::discard() {
+void file::discard() {
     if (fd_ >= 0) ::close(fd_);
     ::unlink(temporary_.c_str());
     fd_ = -1;
@@ -131,7 +131,7 @@ void stream::discard() {
     temporary_.clear();
 }
 
-int stream::close(bool failed) {
+int file::close(bool failed) {
     if (!owned_ || fd_ < 0) return 0;
     if (!temporary_.empty() && failed) {
         struct stat info {};
@@ -152,7 +152,7 @@ int stream::close(bool failed) {
     return error;
 }
 
-bool stream::is_terminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
+bool file::is_terminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
 
 void hold_standard_descriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -183,17 +183,17 @@ void check_paths(const std::vector<path_use> &uses, bool force) {
     }
 }
 
-stream open_input(const std::string &path) {
+file open_input(const std::string &path) {
     if (standard(path)) {
         if (standard_closed[STDIN_FILENO]) throw usage_error("standard input is closed: name the input file");
         // Packets typed at a console are never what was meant: the run would wait for them.
         if (::isatty(STDIN_FILENO) == 1)
             throw usage_error("refusing to read binary input from a terminal; redirect it or name an input file");
-        return stream(STDIN_FILENO, "standard input", false);
+        return file(STDIN_FILENO, "standard input", false);
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw usage_error("cannot open '" + path + "': " + reason(errno));
-    stream opened(fd, path, true);
+    file opened(fd, path, true);
     if (opened.is_terminal()) throw usage_error("refusing to read binary input from a terminal ('" + path + "')");
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw usage_error("cannot examine '" + path + "': " + reason(errno));
@@ -201,36 +201,36 @@ stream open_input(const std::string &path) {
     return opened;
 }
 
-stream open_output(const std::string &path) {
+file open_output(const std::string &path) {
     if (standard(path)) {
         if (standard_closed[STDOUT_FILENO]) throw usage_error("standard output is closed: name the output file");
         if (::isatty(STDOUT_FILENO) == 1)
             throw usage_error("refusing to write binary output to a terminal; redirect it or name an output file");
-        return stream(STDOUT_FILENO, "standard output", false);
+        return file(STDOUT_FILENO, "standard output", false);
     }
-    stream opened = create_output(path, "cannot open '" + path + "' for writing");
+    file opened = create_output(path, "cannot open '" + path + "' for writing");
     if (opened.is_terminal())
         throw usage_error("refusing to write binary output to a terminal ('" + path + "')");
     return opened;
 }
 
-stream open_report(const std::string &path, const char *what) {
+file open_report(const std::string &path, const char *what) {
     if (path == "-") {
         if (standard_closed[STDOUT_FILENO])
             throw usage_error("standard output is closed: name a file for the " + std::string(what));
-        return stream(STDOUT_FILENO, "standard output", false);
+        return file(STDOUT_FILENO, "standard output", false);
     }
     return create_output(path, "cannot open the " + std::string(what) + " '" + path + "' for writing");
 }
 
-int truncate_regular(const stream &output, std::uint64_t bytes) {
+int truncate_regular(const file &output, std::uint64_t bytes) {
     struct stat info {};
     if (output.fd() < 0 || ::fstat(output.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
     if (static_cast<std::uint64_t>(info.st_size) <= bytes) return 0;
     return ::ftruncate(output.fd(), static_cast<off_t>(bytes)) == 0 ? 0 : errno;
 }
 
-std::optional<std::uint64_t> regular_size(const stream &input) {
+std::optional<std::uint64_t> regular_size(const file &input) {
     struct stat info {};
     if (input.fd() < 0 || ::fstat(input.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);

@@ -13,7 +13,7 @@
 
 #include "rs204/rs204.h"
 
-namespace rs204::cli {
+namespace rs204::channel {
 
 // splitmix64: small, fast, and good enough for test channels.
 class random_bits {
@@ -72,4 +72,4 @@ injection corrupt_block(const channel_config &config, std::uint64_t index, std::
 std::uint64_t erase_block(const channel_config &config, std::uint64_t index, std::span<std::uint8_t, RS204_BLOCK_BYTES> block,
                           std::span<std::uint8_t, RS204_BLOCK_BYTES> flags);
 
-}  // namespace rs204::cli
+}  // namespace rs204::channel

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The test channel: exact counts, runs, reproducibility whatever the batching, and its rate.
+// The test channel: exact counts, runs, its rate, the erasures beside the errors.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "batch_work.h"
-#include "channel.h"
+#include "byte_channel.h"
 
 namespace {
 
-using namespace rs204::cli;
+using namespace rs204::channel;
 
 using block = std::array<std::uint8_t, 204>;
 
@@ -97,28 +96,6 @@ TEST(Channel, RateModeChangesEachByteWithTheGivenProbability) {
     block b = pattern(0);
     EXPECT_EQ(corrupt_block({channel_config::mode::rate, 0, 0, 1, 5}, 0, b).bytes, 0u);
     EXPECT_EQ(corrupt_block({channel_config::mode::rate, 1, 0, 1, 5}, 0, b).bytes, 204u);
-}
-
-TEST(Channel, DependsOnlyOnSeedAndBlockNumberNotOnBatching) {
-    const std::size_t n = 500;
-    std::vector<std::uint8_t> blocks(n * 204);
-    for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<std::uint8_t>(i);
-    const channel_config config{channel_config::mode::rate, 0.05, 0, 3, 77};
-    std::vector<std::uint8_t> whole(blocks.size()), pieces(blocks.size());
-    tally one, split;
-    corrupt_batch(config, blocks, whole, n, 0, one);
-    for (std::size_t first = 0; first < n;) {
-        const std::size_t count = std::min<std::size_t>(n - first, 1 + first % 13);
-        corrupt_batch(config, std::span(blocks).subspan(first * 204, count * 204),
-                      std::span(pieces).subspan(first * 204, count * 204), count, first, split);
-        first += count;
-    }
-    EXPECT_EQ(whole, pieces);
-    EXPECT_EQ(one.injected.bytes, split.injected.bytes);
-    std::vector<std::uint8_t> other(blocks.size());
-    tally ignored;
-    corrupt_batch({channel_config::mode::rate, 0.05, 0, 3, 78}, blocks, other, n, 0, ignored);
-    EXPECT_NE(whole, other);
 }
 
 TEST(ErasureChannel, FlagsWhatItErasedAtItsRateAndLeavesTheErrorsAsTheyWere) {

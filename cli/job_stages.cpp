@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "progress.h"
-#include "stream_run.h"
+#include "job.h"
 
 namespace rs204::cli {
 
@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t block_size = RS204_BLOCK_BYTES;
 }
 
-pipeline_result stream_run::run_stages() {
+pipeline_result job::run_stages() {
     pipeline_shape shape;
     shape.input_record_bytes = in_record_;
     shape.output_record_bytes = out_record_;
@@ -26,7 +26,7 @@ pipeline_result stream_run::run_stages() {
 
     const rs204_layout engine = engine_layout(layout_);
     decode_how_ = decode_options{engine, o_.keep_parity, o_.mark_tei, o_.any_payload, o_.erasure_margin};
-    channel_ = report_.channel.value_or(channel_config{});
+    channel_ = report_.channel.value_or(channel::channel_config{});
     log_ = block_log(log_file_.fd(), o_.log_all);
     start_ = last_stats_ = clock_type::now();
 
@@ -52,7 +52,7 @@ pipeline_result stream_run::run_stages() {
 
 // On a worker: the batch's records through the command, with each block's erasure flags taken
 // from where its bytes were in the input.
-void stream_run::process(batch &b) {
+void job::process(batch &b) {
     const rs204_layout engine = decode_how_.layout;
     const std::size_t n = b.records;
     const std::span<std::uint8_t> in_bytes(b.data, n * in_record_), out_bytes(b.out.data(), n * out_record_);
@@ -90,7 +90,7 @@ void stream_run::process(batch &b) {
 }
 
 // On the delivering thread, in input order: log, write the output and the flags, count.
-int stream_run::deliver(batch &b) {
+int job::deliver(batch &b) {
     if (!source_->intact(b) || (erasures_ && erasures_->cut_to())) {
         input_changed_ = true;
         return ENODATA;
@@ -123,7 +123,7 @@ int stream_run::deliver(batch &b) {
 
 // The records of b with a marked stand-in in the place of each packet lost at a slip (the phase
 // finder runs only without interleaving, so the records go out as they are).
-int stream_run::write_with_lost_packets(const batch &b) {
+int job::write_with_lost_packets(const batch &b) {
     std::array<std::uint8_t, 64 * block_size> stand_ins;
     const std::size_t per_write = stand_ins.size() / out_record_;
     rs204::stream::outcome_counts counted_by_the_pipeline;  // the pipeline counted them already
@@ -144,7 +144,7 @@ int stream_run::write_with_lost_packets(const batch &b) {
 }
 
 // Blocks and phase events in stream order.
-void stream_run::log_batch(const batch &b) {
+void job::log_batch(const batch &b) {
     std::size_t next_event = 0;
     for (std::size_t i = 0; i < b.records; ++i) {
         const std::uint64_t offset = record_offset(b, i, in_record_);
@@ -156,7 +156,7 @@ void stream_run::log_batch(const batch &b) {
     if (const int error = log_.flush(); error != 0 && log_error_ == 0) log_error_ = error;
 }
 
-void stream_run::log_stats_when_due(const tally &totals) {
+void job::log_stats_when_due(const tally &totals) {
     if (o_.stats_interval <= 0 || !log_.enabled()) return;
     const clock_type::time_point now = clock_type::now();
     if (std::chrono::duration<double>(now - last_stats_).count() < o_.stats_interval) return;

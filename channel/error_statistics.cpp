@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace rs204::cli {
+namespace rs204::channel {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::optional<double> estimate_byte_error_rate(const std::array<std::uint64_t, c
     return static_cast<double>((low + high) / 2);
 }
 
-}  // namespace rs204::cli
+}  // namespace rs204::channel
