@@ -7,8 +7,10 @@ python/rs204 with the extension beside it.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
+import sysconfig
 from pathlib import Path
 
 from setuptools import Extension, setup
@@ -30,6 +32,50 @@ class CMakeExtension(Extension):
         super().__init__(name, sources=[])
 
 
+NO_INDEX_HINT = (
+    "Without a package index, build with the interpreter's own packages instead of an isolated "
+    "environment: python3 -m pip install --no-build-isolation . (Debian 12: python3-dev, "
+    "python3-numpy, python3-pybind11 or pybind11-dev, cmake, g++; in a venv made with --system-site-packages)."
+)
+
+
+def build_requirements():
+    """The CMake arguments for pybind11's CMake files, after checking that what the build takes
+    from the interpreter is there; a clear error naming what is missing otherwise."""
+    missing = []
+    if not Path(sysconfig.get_paths()["include"], "Python.h").is_file():
+        missing.append(f"the headers of {sys.executable} (Debian: python3-dev)")
+    try:
+        import numpy  # noqa: F401
+    except ImportError:
+        missing.append(f"numpy for {sys.executable} (Debian: python3-numpy)")
+    arguments = []
+    try:
+        import pybind11
+        arguments.append(f"-Dpybind11_DIR={pybind11.get_cmake_dir()}")
+    except ImportError:
+        system = [Path(prefix, folder, "cmake/pybind11/pybind11Config.cmake")
+                  for prefix in ("/usr", "/usr/local") for folder in ("lib", "share")]
+        if not any(config.is_file() for config in system):
+            missing.append("pybind11 (Debian: python3-pybind11 or pybind11-dev)")
+    if shutil.which("cmake") is None:
+        missing.append("cmake 3.21 or later (Debian: cmake)")
+    if missing:
+        raise SystemExit("rs204: the build lacks " + ", ".join(missing) + ". " + NO_INDEX_HINT)
+    return arguments
+
+
+def build_jobs():
+    """CMAKE_BUILD_PARALLEL_LEVEL, or the CPUs this process may run on (not all of the machine's
+    under taskset or a container's CPU set)."""
+    given = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL")
+    if given:
+        return given
+    if hasattr(os, "sched_getaffinity"):
+        return str(len(os.sched_getaffinity(0)))
+    return str(os.cpu_count() or 1)
+
+
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
         build = Path(self.build_temp).resolve() / "cmake"
@@ -39,9 +85,10 @@ class CMakeBuild(build_ext):
             "-DRS204_BUILD_SHARED=OFF", "-DRS204_BUILD_TOOL=OFF", "-DRS204_BUILD_DRIVER=OFF",
             "-DRS204_BUILD_TESTS=OFF", "-DRS204_BUILD_BENCH=OFF", "-DRS204_GSTREAMER=OFF",
             "-DRS204_INSTALL=OFF",
-        ]
+            "-DCMAKE_MODULE_LINKER_FLAGS=-s",  # a stripped extension, as distributions ship it
+        ] + build_requirements()
         subprocess.run(configure, check=True)
-        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
+        jobs = build_jobs()
         subprocess.run(["cmake", "--build", str(build), "--target", "rs204_python", "--parallel", jobs],
                        check=True)
         built = build / "python" / "package" / "rs204" / Path(self.get_ext_filename(ext.name)).name

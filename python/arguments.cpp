@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "arguments.hpp"
 
+#include "numpy_api.hpp"
+
 #include <string>
 
 namespace rs204::python {
@@ -13,15 +15,61 @@ std::string type_name(const py::handle &value) {
     return py::type::handle_of(value).attr("__name__").cast<std::string>();
 }
 
+PyArrayObject *as_numpy(const py::array &array) { return reinterpret_cast<PyArrayObject *>(array.ptr()); }
+
+// The bytes of a bytes-like object as a 1-D array of `type` without copying, as numpy.frombuffer.
+py::array viewed_as(const py::handle &data, int type) {
+    PyObject *array = PyArray_FromBuffer(data.ptr(), PyArray_DescrFromType(type), -1, 0);
+    if (array == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::array>(array);
+}
+
 std::string dtype_name(const py::dtype &type) { return type.attr("name").cast<std::string>(); }
+
+std::string function_name(const signature &parameters) { return std::string(parameters.function) + "()"; }
+
+// The index of the keyword `name` among the parameters, or names.size() for none.
+std::size_t parameter_index(const signature &parameters, PyObject *name) {
+    std::size_t index = 0;
+    for (const char *candidate : parameters.names) {
+        if (PyUnicode_CompareWithASCIIString(name, candidate) == 0) return index;
+        ++index;
+    }
+    return index;
+}
 
 }  // namespace
 
+void parse_call(const signature &parameters, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames,
+                PyObject **values) {
+    const std::size_t count = parameters.names.size();
+    const auto given = static_cast<std::size_t>(nargs);
+    if (given > parameters.positional)
+        throw py::type_error(function_name(parameters) + " takes at most " + std::to_string(parameters.positional) +
+                             " positional arguments (" + std::to_string(given) + " given)");
+    for (std::size_t i = 0; i < count; ++i) values[i] = i < given ? args[i] : nullptr;
+    const Py_ssize_t keywords = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+    for (Py_ssize_t k = 0; k < keywords; ++k) {
+        PyObject *name = PyTuple_GET_ITEM(kwnames, k);
+        const std::size_t index = parameter_index(parameters, name);
+        if (index == count)
+            throw py::type_error(function_name(parameters) + " got an unexpected keyword argument " + repr_of(name));
+        if (values[index] != nullptr)
+            throw py::type_error(function_name(parameters) + " got multiple values for argument " + repr_of(name));
+        values[index] = args[nargs + k];
+    }
+    for (std::size_t i = 0; i < parameters.required; ++i) {
+        if (values[i] == nullptr)
+            throw py::type_error(function_name(parameters) + " missing required argument '" +
+                                 parameters.names.begin()[i] + "'");
+    }
+}
+
 rs204_layout layout_of(const py::handle &name) {
-    if (py::isinstance<py::str>(name)) {
-        const std::string text = name.cast<std::string>();
-        if (text == "native") return RS204_NATIVE;
-        if (text == "conventional") return RS204_CONVENTIONAL;
+    if (!name) return RS204_NATIVE;
+    if (PyUnicode_Check(name.ptr())) {
+        if (PyUnicode_CompareWithASCIIString(name.ptr(), "native") == 0) return RS204_NATIVE;
+        if (PyUnicode_CompareWithASCIIString(name.ptr(), "conventional") == 0) return RS204_CONVENTIONAL;
     }
     throw py::value_error("unknown layout " + repr_of(name) + ": use 'native' or 'conventional'");
 }
@@ -29,24 +77,24 @@ rs204_layout layout_of(const py::handle &name) {
 py::array byte_array(const py::handle &data, const char *argument) {
     if (py::isinstance<py::array>(data)) {
         auto array = py::reinterpret_borrow<py::array>(data);
-        if (array.dtype().num() != py::dtype::of<std::uint8_t>().num())
+        if (PyArray_TYPE(as_numpy(array)) != NPY_UBYTE)
             throw py::type_error(std::string(argument) + " must have dtype uint8, not " + dtype_name(array.dtype()));
         return array;
     }
     if (!PyObject_CheckBuffer(data.ptr()))
         throw py::type_error(std::string(argument) + " must be a uint8 numpy array or a bytes-like object, not " +
                              type_name(data));
-    return py::module_::import("numpy").attr("frombuffer")(data, py::dtype::of<std::uint8_t>());
+    return viewed_as(data, NPY_UBYTE);
 }
 
 py::array_t<std::int8_t> soft_array(const py::handle &data, const char *argument) {
     py::object array = py::reinterpret_borrow<py::object>(data);
     if (py::isinstance<py::array>(data)) {
         const py::dtype given = py::reinterpret_borrow<py::array>(data).dtype();
-        if (given.num() != py::dtype::of<std::int8_t>().num())
+        if (given.num() != NPY_BYTE)
             throw py::type_error(std::string(argument) + " must have dtype int8, not " + dtype_name(given));
     } else if (PyObject_CheckBuffer(data.ptr())) {
-        array = py::module_::import("numpy").attr("frombuffer")(data, py::dtype::of<std::int8_t>());
+        array = viewed_as(data, NPY_BYTE);
     } else {
         throw py::type_error(std::string(argument) + " must be an int8 numpy array or a bytes-like object, not " +
                              type_name(data));
@@ -76,6 +124,8 @@ std::size_t record_count(const py::array &bytes, record_kind kind, const char *a
 }
 
 py::array_t<std::uint8_t> contiguous(const py::array &bytes) {
+    if (PyArray_IS_C_CONTIGUOUS(as_numpy(bytes)) && PyArray_TYPE(as_numpy(bytes)) == NPY_UBYTE)
+        return py::reinterpret_borrow<py::array_t<std::uint8_t>>(bytes);
     return py::array_t<std::uint8_t, py::array::c_style>(bytes);  // copies only when needed
 }
 
@@ -105,9 +155,9 @@ py::array_t<std::uint8_t> erasure_flags(const py::handle &erasures, std::size_t 
     py::object flags = py::reinterpret_borrow<py::object>(erasures);
     if (py::isinstance<py::array>(erasures)) {
         const py::dtype given = py::reinterpret_borrow<py::array>(erasures).dtype();
-        if (given.num() == py::dtype::of<bool>().num())
+        if (given.num() == NPY_BOOL)
             flags = flags.attr("view")(py::dtype::of<std::uint8_t>());  // numpy's bools are bytes 0 and 1
-        else if (given.num() != py::dtype::of<std::uint8_t>().num())
+        else if (given.num() != NPY_UBYTE)
             throw py::type_error("erasures must have dtype uint8 or bool, not " + dtype_name(given));
     }
     const py::array array = byte_array(flags, "erasures");

@@ -10,12 +10,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "rs204/rs204.h"
 
 namespace rs204::python {
 
 namespace py = pybind11;
+
+// A function's parameters as Python declares them: `positional` names that may come by position
+// or keyword, then keyword-only ones; the first `required` must be given.
+struct signature {
+    const char *function;
+    std::initializer_list<const char *> names;
+    std::size_t positional;
+    std::size_t required;
+};
+
+// The arguments of a vectorcall (METH_FASTCALL | METH_KEYWORDS) in the order of `parameters`,
+// nullptr where not given: TypeError, as Python words it, for too many positional arguments, an
+// unknown keyword, a parameter given twice or a required one missing.  Nothing is allocated unless
+// the call is refused, so a call with keywords costs little more than one without.
+void parse_call(const signature &parameters, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames,
+                PyObject **values);
 
 // A record: a packet (188 bytes) or a block (204 bytes), as the messages name it.
 struct record_kind {
@@ -26,7 +43,8 @@ inline constexpr record_kind packet_records{RS204_PACKET_BYTES, "packet"};
 inline constexpr record_kind block_records{RS204_BLOCK_BYTES, "block"};
 inline constexpr record_kind soft_records{RS204_SOFT_BITS, "soft block"};  // 8 soft bits per block byte
 
-// "native" or "conventional"; anything else raises ValueError naming it.
+// "native" or "conventional" (native when `name` is null: not given); anything else raises
+// ValueError naming it.
 rs204_layout layout_of(const py::handle &name);
 
 // `data` (the argument called `argument`) as a uint8 numpy array without copying: a numpy array

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """dist_info.py PYPROJECT VERSION FOLDER: writes FOLDER/rs204-VERSION.dist-info, the metadata of
-the package as pyproject.toml's [project] gives it (name, version, summary, licence, requirements),
+the package as pyproject.toml's [project] gives it (name, version, summary, licence, requirements,
+project URLs),
 so that importlib.metadata knows a module installed by CMake or a Debian package as it knows one
 installed by pip."""
 import sys
@@ -19,6 +20,7 @@ lines = [
 ]
 lines += [f"Classifier: {classifier}" for classifier in project.get("classifiers", [])]
 lines += [f"Requires-Dist: {requirement}" for requirement in project.get("dependencies", [])]
+lines += [f"Project-URL: {label}, {url}" for label, url in project.get("urls", {}).items()]
 info = folder / f"{project['name']}-{version}.dist-info"
 info.mkdir(parents=True, exist_ok=True)
 for stale in folder.glob(f"{project['name']}-*.dist-info"):

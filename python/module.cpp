@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: MIT
 // rs204._rs204: the library's C API on numpy arrays.  Each call checks its arguments, allocates
-// its results, then runs the engine over the whole array in one C call with the GIL released.
+// its results, then runs the engine over the whole array in one C call, with the GIL released
+// when the array is large enough for other threads to gain from it.  The functions are vectorcall
+// functions of their own rather than pybind11's, whose dispatch of keyword arguments cost more
+// than the work on a few blocks: a call's fixed cost is what a loop over small arrays pays.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+
+#define RS204_IMPORT_NUMPY
+#include "numpy_api.hpp"
 
 #include <cstdint>
 #include <stdexcept>
@@ -13,10 +19,21 @@
 namespace rs204::python {
 namespace {
 
-// Runs the engine without the GIL, so that other Python threads run (and decode) meanwhile.
-// Everything `work` touches was checked and allocated before, with the GIL held.
+// Below this many blocks, releasing and taking back the GIL costs more than the engine's work
+// (an encoding of 32 blocks takes about 1 us, the GIL's round trip about 0.1 us).
+constexpr std::size_t gil_release_blocks = 32;
+
+// The erasure margin when none is given: the tool's, the checks of a decoding with flags that
+// stay unused (each divides the chance of taking a block with more errors than flagged for a wrong
+// codeword by about 255).
+constexpr int default_margin = 2;
+
+// Runs the engine on n records, without the GIL when n is large enough, so that other Python
+// threads run (and decode) meanwhile.  Everything `work` touches was checked and allocated before,
+// with the GIL held.
 template <typename Work>
-auto without_gil(Work &&work) {
+auto engine(std::size_t n, Work &&work) {
+    if (n < gil_release_blocks) return work();
     py::gil_scoped_release released;
     return work();
 }
@@ -26,96 +43,148 @@ void check_engine(bool refused) {
     if (refused) throw std::runtime_error("rs204: the library refused arguments this module had checked");
 }
 
-py::array_t<std::uint8_t> new_records(std::size_t n, record_kind kind) {
-    return py::array_t<std::uint8_t>({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(kind.bytes)});
+py::array new_array(std::size_t rows, std::size_t columns, int type) {
+    npy_intp shape[2] = {static_cast<npy_intp>(rows), static_cast<npy_intp>(columns)};
+    PyObject *array = PyArray_SimpleNew(columns == 0 ? 1 : 2, shape, type);
+    if (array == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::array>(array);
 }
+
+py::array new_records(std::size_t n, record_kind kind) { return new_array(n, kind.bytes, NPY_UBYTE); }
+
+py::array new_statuses(std::size_t n) { return new_array(n, 0, NPY_BYTE); }
+
+std::int8_t *statuses_of(py::array &status) { return static_cast<std::int8_t *>(status.mutable_data()); }
 
 // The new array of n records, or `out` checked as their destination.
-py::array results(const py::handle &out, std::size_t n, record_kind kind, const py::array &source) {
-    return out.is_none() ? new_records(n, kind) : destination(out, n, kind, source);
-}
-
-py::array encode(const py::handle &packets, const py::handle &layout, const py::handle &out) {
-    const rs204_layout chosen = layout_of(layout);
-    const py::array given = byte_array(packets, "packets");
-    const std::size_t n = record_count(given, packet_records, "packets");
-    const py::array_t<std::uint8_t> source = contiguous(given);
-    py::array blocks = results(out, n, block_records, source);
-    const std::uint8_t *from = source.data();
-    auto *to = static_cast<std::uint8_t *>(blocks.mutable_data());
-    check_engine(without_gil([&] { return rs204_encode_many(chosen, to, from, n); }) != 0);
-    return blocks;
+py::array results(PyObject *out, std::size_t n, record_kind kind, const py::array &source) {
+    return out == nullptr || out == Py_None ? new_records(n, kind) : destination(out, n, kind, source);
 }
 
 // The erasure flags for the engine: NULL for none.  `flags` keeps them alive.
-const std::uint8_t *erased(const py::handle &erasures, std::size_t n, py::array_t<std::uint8_t> &flags) {
-    if (erasures.is_none()) return nullptr;
+const std::uint8_t *erased(PyObject *erasures, std::size_t n, py::array_t<std::uint8_t> &flags) {
+    if (erasures == nullptr || erasures == Py_None) return nullptr;
     flags = erasure_flags(erasures, n);
     return flags.data();
 }
 
 // The checks a decoding with flags must leave unused, as the library takes it.
-int margin_of(int margin) {
-    if (margin < 0 || margin > RS204_PARITY_BYTES) throw py::value_error("rs204: margin must be 0 to 16");
-    return margin;
+int margin_of(PyObject *margin) {
+    if (margin == nullptr) return default_margin;
+    if (!PyLong_Check(margin) || PyBool_Check(margin))
+        throw py::type_error("margin must be an int, not " +
+                             py::type::handle_of(margin).attr("__name__").cast<std::string>());
+    const long value = PyLong_AsLong(margin);
+    if (value == -1 && PyErr_Occurred()) PyErr_Clear();
+    if (value < 0 || value > RS204_PARITY_BYTES) throw py::value_error("rs204: margin must be 0 to 16");
+    return static_cast<int>(value);
 }
 
-py::tuple decode(const py::handle &blocks, const py::handle &layout, const py::handle &erasures,
-                 const py::handle &out, int margin) {
-    const rs204_layout chosen = layout_of(layout);
-    const int checks = margin_of(margin);
-    const py::array given = byte_array(blocks, "blocks");
+const signature encode_parameters{"encode", {"packets", "layout", "out"}, 2, 1};
+
+py::object encode(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    PyObject *given_args[3];
+    parse_call(encode_parameters, args, nargs, kwnames, given_args);
+    const rs204_layout chosen = layout_of(given_args[1]);
+    const py::array given = byte_array(given_args[0], "packets");
+    const std::size_t n = record_count(given, packet_records, "packets");
+    const py::array_t<std::uint8_t> source = contiguous(given);
+    py::array blocks = results(given_args[2], n, block_records, source);
+    const std::uint8_t *from = source.data();
+    auto *to = static_cast<std::uint8_t *>(blocks.mutable_data());
+    check_engine(engine(n, [&] { return rs204_encode_many(chosen, to, from, n); }) != 0);
+    return std::move(blocks);
+}
+
+const signature decode_parameters{"decode", {"blocks", "layout", "erasures", "out", "margin"}, 2, 1};
+
+py::object decode(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    PyObject *given_args[5];
+    parse_call(decode_parameters, args, nargs, kwnames, given_args);
+    const rs204_layout chosen = layout_of(given_args[1]);
+    const int checks = margin_of(given_args[4]);
+    const py::array given = byte_array(given_args[0], "blocks");
     const std::size_t n = record_count(given, block_records, "blocks");
     const py::array_t<std::uint8_t> source = contiguous(given);
     py::array_t<std::uint8_t> flags;
-    const std::uint8_t *flagged = erased(erasures, n, flags);
-    py::array packets = results(out, n, packet_records, source);
+    const std::uint8_t *flagged = erased(given_args[2], n, flags);
+    py::array packets = results(given_args[3], n, packet_records, source);
     if (flagged != nullptr) require_apart(packets, "out", flags, "erasures");
-    py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
+    py::array status = new_statuses(n);
     const std::uint8_t *from = source.data();
     auto *to = static_cast<std::uint8_t *>(packets.mutable_data());
-    std::int8_t *statuses = status.mutable_data();
-    check_engine(without_gil([&] {
+    std::int8_t *statuses = statuses_of(status);
+    check_engine(engine(n, [&] {
                      return rs204_decode_many_erasures_margin(chosen, to, from, flagged, n, checks, statuses);
                  }) == RS204_INVALID_COUNT);
     return py::make_tuple(packets, status);
 }
 
-py::tuple decode_soft(const py::handle &llrs, const py::handle &layout, const py::handle &out) {
-    const rs204_layout chosen = layout_of(layout);
-    const py::array_t<std::int8_t> source = soft_array(llrs, "llrs");
+const signature decode_soft_parameters{"decode_soft", {"llrs", "layout", "out"}, 2, 1};
+
+py::object decode_soft(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    PyObject *given_args[3];
+    parse_call(decode_soft_parameters, args, nargs, kwnames, given_args);
+    const rs204_layout chosen = layout_of(given_args[1]);
+    const py::array_t<std::int8_t> source = soft_array(given_args[0], "llrs");
     const std::size_t n = record_count(source, soft_records, "llrs");
-    py::array packets = results(out, n, packet_records, source);
-    py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
+    py::array packets = results(given_args[2], n, packet_records, source);
+    py::array status = new_statuses(n);
     const std::int8_t *from = source.data();
     auto *to = static_cast<std::uint8_t *>(packets.mutable_data());
-    std::int8_t *statuses = status.mutable_data();
-    check_engine(without_gil([&] { return rs204_decode_many_soft(chosen, to, from, n, statuses); }) ==
+    std::int8_t *statuses = statuses_of(status);
+    // A soft search costs microseconds per block: the GIL goes from the first block.
+    check_engine(engine(n * gil_release_blocks, [&] { return rs204_decode_many_soft(chosen, to, from, n, statuses); }) ==
                  RS204_INVALID_COUNT);
     return py::make_tuple(packets, status);
 }
 
-py::array_t<std::int8_t> correct(const py::handle &blocks, const py::handle &layout, const py::handle &erasures,
-                                 int margin) {
-    const rs204_layout chosen = layout_of(layout);
-    const int checks = margin_of(margin);
-    py::array given = byte_array(blocks, "blocks");
+const signature correct_parameters{"correct", {"blocks", "layout", "erasures", "margin"}, 2, 1};
+
+py::object correct(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    PyObject *given_args[4];
+    parse_call(correct_parameters, args, nargs, kwnames, given_args);
+    const rs204_layout chosen = layout_of(given_args[1]);
+    const int checks = margin_of(given_args[3]);
+    py::array given = byte_array(given_args[0], "blocks");
     const std::size_t n = record_count(given, block_records, "blocks");
     require_writable(given, "blocks");
     py::array_t<std::uint8_t> flags;
-    const std::uint8_t *flagged = erased(erasures, n, flags);
+    const std::uint8_t *flagged = erased(given_args[2], n, flags);
     if (flagged != nullptr) require_apart(given, "blocks", flags, "erasures");
-    py::array_t<std::int8_t> status(static_cast<py::ssize_t>(n));
+    py::array status = new_statuses(n);
     auto *data = static_cast<std::uint8_t *>(given.mutable_data());
-    std::int8_t *statuses = status.mutable_data();
-    check_engine(without_gil([&] {
+    std::int8_t *statuses = statuses_of(status);
+    check_engine(engine(n, [&] {
                      return rs204_correct_many_erasures_margin(chosen, data, flagged, n, checks, statuses);
                  }) == RS204_INVALID_COUNT);
-    return status;
+    return std::move(status);
 }
 
-// The first lines "name(arguments)\n--\n\n" become each function's signature for help() and
-// inspect.signature().
+py::object implementation(PyObject *const *, Py_ssize_t nargs, PyObject *kwnames) {
+    parse_call(signature{"implementation", {}, 0, 0}, nullptr, nargs, kwnames, nullptr);
+    return py::str(rs204_implementation());
+}
+
+// A function of this module as Python calls it: Python's exception for the C++ one thrown.
+template <py::object (*function)(PyObject *const *, Py_ssize_t, PyObject *)>
+PyObject *vectorcall(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    try {
+        return function(args, nargs, kwnames).release().ptr();
+    } catch (py::error_already_set &error) {
+        error.restore();
+    } catch (const py::builtin_exception &error) {
+        error.set_error();
+    } catch (const std::bad_alloc &) {
+        PyErr_NoMemory();
+    } catch (const std::exception &error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    }
+    return nullptr;
+}
+
+// The first lines "name(arguments)\n--\n\n" become each function's __text_signature__, for
+// help() and inspect.signature().
 constexpr const char *encode_doc = R"(encode(packets, layout='native', *, out=None)
 --
 
@@ -135,9 +204,9 @@ Raises TypeError for an array whose dtype is not uint8 or an object that is not 
 ValueError for a length that is not a whole number of packets, rows that are not 188 bytes wide,
 more than 2 dimensions, an unknown layout, or an out of another size, read-only, not contiguous
 or sharing memory with packets; nothing is written then.
-The GIL is released while the blocks are computed.)";
+The GIL is released while the blocks are computed (from 32 blocks on).)";
 
-constexpr const char *decode_doc = R"(decode(blocks, layout='native', *, erasures=None, out=None, margin=0)
+constexpr const char *decode_doc = R"(decode(blocks, layout='native', *, erasures=None, out=None, margin=2)
 --
 
 Decode 204-byte blocks into their 188-byte packets, correcting up to 8 changed bytes per block,
@@ -152,10 +221,11 @@ erasures: None, or one flag per block byte, nonzero for an erased byte: a uint8 
     with more than 16 flags is uncorrectable.
 margin: the checks a decoding with flags must leave unused, 0 to 16: a block with e flags in
     which f further errors are found is then corrected only when e + 2 f <= 16 - margin, and is
-    uncorrectable otherwise.  0 (the default) trusts the flags completely: with many flags, a
-    block that has more errors than flagged (a map that misses some) is often taken for a wrong
-    codeword; each check kept divides that chance by about 255 (2 is what the rs204 tool uses).
-    Blocks without flags decode as without erasures, whatever the margin.
+    uncorrectable otherwise.  2 (the default, as the rs204 tool's) keeps two checks: with many
+    flags, a block that has more errors than flagged (a map that misses some) is often taken for
+    a wrong codeword, and each check kept divides that chance by about 255.  0 trusts the flags
+    completely and corrects up to 16 flagged bytes.  Blocks without flags decode as without
+    erasures, whatever the margin.
 out: None, or an array of n packets ((n, 188) or n * 188 elements) to write the packets into,
     as for encode(); it may not share memory with erasures either.
 
@@ -166,7 +236,7 @@ value not counted), or -1 when block i is uncorrectable; its packet then holds t
 bytes as received.
 Raises TypeError and ValueError as encode() does, for blocks of 204 bytes, for erasures of
 another type or number of blocks, and for a margin outside 0 to 16.
-The GIL is released while the blocks are decoded.)";
+The GIL is released while the blocks are decoded (from 32 blocks on).)";
 
 constexpr const char *decode_soft_doc = R"(decode_soft(llrs, layout='native', *, out=None)
 --
@@ -196,7 +266,7 @@ wide, more than 2 dimensions, an unknown layout, or an out of another size, read
 contiguous or sharing memory with llrs; nothing is written then.
 The GIL is released while the blocks are decoded.)";
 
-constexpr const char *correct_doc = R"(correct(blocks, layout='native', *, erasures=None, margin=0)
+constexpr const char *correct_doc = R"(correct(blocks, layout='native', *, erasures=None, margin=2)
 --
 
 Correct 204-byte blocks in place, parity bytes included, as decode() does.  An uncorrectable
@@ -213,7 +283,7 @@ corrected, or -1 for an uncorrectable block.
 Raises TypeError as encode() does, and ValueError for a read-only or non-contiguous array, a
 length that is not a whole number of blocks, rows that are not 204 bytes wide, an unknown
 layout, erasures that do not fit or a margin outside 0 to 16; blocks is then untouched.
-The GIL is released while the blocks are corrected.)";
+The GIL is released while the blocks are corrected (from 32 blocks on).)";
 
 constexpr const char *implementation_doc = R"(implementation()
 --
@@ -222,25 +292,31 @@ The name of the engine implementation this process uses: 'portable', 'avx2', 'av
 'gfni', chosen once from the CPU's features (the environment variable RS204_IMPL, set before the
 first call, forces one; an unavailable choice falls back and the name says so).)";
 
+template <py::object (*function)(PyObject *const *, Py_ssize_t, PyObject *)>
+constexpr PyMethodDef method(const char *name, const char *doc) {
+    // CPython calls a METH_FASTCALL | METH_KEYWORDS function through this pointer type.
+    return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&vectorcall<function>)),
+            METH_FASTCALL | METH_KEYWORDS, doc};
+}
+
+PyMethodDef methods[] = {
+    method<encode>("encode", encode_doc),
+    method<decode>("decode", decode_doc),
+    method<decode_soft>("decode_soft", decode_soft_doc),
+    method<correct>("correct", correct_doc),
+    method<implementation>("implementation", implementation_doc),
+    {nullptr, nullptr, 0, nullptr},
+};
+
 }  // namespace
 }  // namespace rs204::python
 
 PYBIND11_MODULE(_rs204, module) {
     using namespace rs204::python;
-    py::options options;
-    options.disable_function_signatures();  // each docstring starts with its own signature
-
+    if (_import_array() < 0) throw py::error_already_set();
     module.doc() = "The rs204 library's C API on numpy arrays; import the package rs204 instead.";
     module.attr("__version__") = rs204_version();
     module.attr("NATIVE") = "native";
     module.attr("CONVENTIONAL") = "conventional";
-    module.def("encode", &encode, py::arg("packets"), py::arg("layout") = "native", py::kw_only(),
-               py::arg("out") = py::none(), encode_doc);
-    module.def("decode", &decode, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
-               py::arg("erasures") = py::none(), py::arg("out") = py::none(), py::arg("margin") = 0, decode_doc);
-    module.def("decode_soft", &decode_soft, py::arg("llrs"), py::arg("layout") = "native", py::kw_only(),
-               py::arg("out") = py::none(), decode_soft_doc);
-    module.def("correct", &correct, py::arg("blocks"), py::arg("layout") = "native", py::kw_only(),
-               py::arg("erasures") = py::none(), py::arg("margin") = 0, correct_doc);
-    module.def("implementation", [] { return rs204_implementation(); }, implementation_doc);
+    if (PyModule_AddFunctions(module.ptr(), methods) < 0) throw py::error_already_set();
 }

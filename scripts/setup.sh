@@ -7,9 +7,10 @@
 #   ci    also what the reliability stages of scripts/ci/ use: clang with libFuzzer and the
 #         sanitizer runtimes, valgrind, the -m32 libraries, the s390x cross compiler, qemu-user,
 #         GoogleTest's sources, for the consumer stage what builds and checks the Debian packages
-#         (debhelper, dh-python, lintian, dpkg-dev), and for the pip stage python3-venv, pip and
-#         python3-build.  g++-12-multilib rather than g++-multilib: the latter conflicts
-#         with every cross compiler (scripts/ci/m32.sh supplies the one header link it adds).
+#         (debhelper, dh-python, lintian, dpkg-dev), and for the pip stage python3-venv, pip,
+#         python3-build and python3-pybind11 (pyproject.toml's build requirements).
+#         g++-12-multilib rather than g++-multilib: the latter conflicts with every cross
+#         compiler (scripts/ci/m32.sh supplies the one header link it adds).
 # As root it installs what is missing with apt-get; otherwise it prints the one line to run.
 set -euo pipefail
 
@@ -24,7 +25,7 @@ case "$profile" in
 esac
 if [ "$profile" = ci ]; then
   packages+=(clang libclang-rt-14-dev valgrind g++-12-multilib g++-s390x-linux-gnu qemu-user googletest
-             dpkg-dev file debhelper dh-python lintian python3-venv python3-pip python3-build python3-setuptools
+             dpkg-dev file debhelper dh-python lintian python3-venv python3-pip python3-build python3-pybind11 python3-setuptools
              python3-wheel)
 fi
 

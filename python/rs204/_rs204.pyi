@@ -1,4 +1,6 @@
-// SPDX-License-Identifier: MIT
+# SPDX-License-Identifier: MIT
+"""Types of the extension rs204._rs204; tests/python/test_package.py keeps them to the module."""
+
 from typing import Final, Literal, Optional, Union
 
 import numpy
@@ -22,7 +24,7 @@ def decode(
     *,
     erasures: Optional[Flags] = None,
     out: Optional[UInt8Array] = None,
-    margin: int = 0,
+    margin: int = 2,
 ) -> tuple[UInt8Array, numpy.typing.NDArray[numpy.int8]]: ...
 def decode_soft(
     llrs: Union[numpy.typing.NDArray[numpy.int8], bytes, bytearray, memoryview],
@@ -31,6 +33,6 @@ def decode_soft(
     out: Optional[UInt8Array] = None,
 ) -> tuple[UInt8Array, numpy.typing.NDArray[numpy.int8]]: ...
 def correct(
-    blocks: WritableBytes, layout: Layout = "native", *, erasures: Optional[Flags] = None, margin: int = 0
+    blocks: WritableBytes, layout: Layout = "native", *, erasures: Optional[Flags] = None, margin: int = 2
 ) -> numpy.typing.NDArray[numpy.int8]: ...
 def implementation() -> str: ...

@@ -23,11 +23,23 @@ assert rs204.__file__.startswith(venv), rs204.__file__
 assert metadata.version("rs204") == version == rs204.__version__, (metadata.version("rs204"), rs204.__version__)
 info = metadata.metadata("rs204")
 assert info["License"] == "MIT" and info["Summary"], (info["License"], info["Summary"])
-assert "numpy" in (metadata.requires("rs204") or [])
+assert any(r.replace(" ", "") in ("numpy<2,>=1.24", "numpy(<2,>=1.24)") for r in metadata.requires("rs204") or []), metadata.requires("rs204")
+assert info.get_all("Project-URL"), "no project URLs"
+assert info["Description-Content-Type"] == "text/markdown" and "import rs204" in info.get_payload(), "no user description"
 print(f"  rs204 {metadata.version('rs204')} ({info['License']}): {info['Summary']}\n  {rs204.__file__}, {rs204.implementation()}")
 PY
   ) >&2
 }
+
+step "a build without numpy and pybind11 says what to do"
+/usr/bin/python3 -m venv "$work/venv-bare"
+if "$work/venv-bare/bin/python3" setup.py -q build_ext >"$work/bare.log" 2>&1; then
+  echo "setup.py built the extension without numpy" >&2; exit 1
+fi
+grep -q 'rs204: the build lacks numpy for .*--no-build-isolation' "$work/bare.log" ||
+  { cat "$work/bare.log" >&2; echo "setup.py does not say what is missing and what to do" >&2; exit 1; }
+fold -w 96 -s "$work/bare.log" | sed 's/^/  /' >&2
+rm -rf build-python
 
 step "pip install --no-build-isolation . (venv with system site packages)"
 /usr/bin/python3 -m venv --system-site-packages "$work/venv-source"
@@ -41,6 +53,15 @@ rm -rf build-python
   { cat "$work/build.log" >&2; exit 1; }
 wheel=$(ls "$work"/dist/rs204-"$version"-*.whl)
 echo "  $(basename "$wheel")" >&2
+/usr/bin/python3 - "$wheel" <<'PY' >&2
+import subprocess, sys, tempfile, zipfile
+with zipfile.ZipFile(sys.argv[1]) as wheel, tempfile.TemporaryDirectory() as folder:
+    [extension] = [name for name in wheel.namelist() if name.startswith("rs204/_rs204") and name.endswith(".so")]
+    path = wheel.extract(extension, folder)
+    sections = subprocess.run(["readelf", "-S", "-W", path], check=True, capture_output=True, text=True).stdout
+    assert ".symtab" not in sections and ".debug_info" not in sections, f"{extension} is not stripped"
+    print(f"  {extension}: {wheel.getinfo(extension).file_size} bytes, stripped")
+PY
 
 step "the wheel in another venv, with the module's tests"
 /usr/bin/python3 -m venv --system-site-packages "$work/venv-wheel"

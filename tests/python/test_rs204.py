@@ -127,21 +127,21 @@ def test_erasures_extend_correction_to_e_plus_2f_up_to_16(layout):
     expected = np.array([c[3] for c in cases], dtype=np.int8)
     good = expected >= 0
 
-    decoded, status = rs204.decode(received, layout, erasures=flags)
+    decoded, status = rs204.decode(received, layout, erasures=flags, margin=0)
     assert np.array_equal(status, expected)
     assert np.array_equal(decoded[good], packets[good])
     assert np.array_equal(decoded[~good], received[~good, :188])
-    assert np.array_equal(rs204.decode(received, layout, erasures=flags.view(np.uint8) * 7)[1], expected)
-    assert np.array_equal(rs204.decode(received, layout, erasures=flags.tobytes())[1], expected)
+    assert np.array_equal(rs204.decode(received, layout, erasures=flags.view(np.uint8) * 7, margin=0)[1], expected)
+    assert np.array_equal(rs204.decode(received, layout, erasures=flags.tobytes(), margin=0)[1], expected)
 
     corrected = received.copy()
-    assert np.array_equal(rs204.correct(corrected, layout, erasures=flags.ravel()), expected)
+    assert np.array_equal(rs204.correct(corrected, layout, erasures=flags.ravel(), margin=0), expected)
     assert np.array_equal(corrected[good], sent[good]) and np.array_equal(corrected[~good], received[~good])
 
 
-# (flags, flagged bytes changed, other bytes changed, status with margin 2): a decoding with
-# flags must keep 2 checks unused, e + 2 f <= 14; blocks without flags, or that are codewords
-# already, decode as with margin 0.
+# (flags, flagged bytes changed, other bytes changed, status with margin 2, the default): a
+# decoding with flags must keep 2 checks unused, e + 2 f <= 14; blocks without flags, or that are
+# codewords already, decode as with margin 0.
 MARGIN_CASES = [
     (0, 0, 8, 8), (16, 0, 0, 0), (14, 14, 0, 14), (15, 15, 0, -1), (16, 16, 0, -1),
     (8, 8, 3, 11), (8, 8, 4, -1), (1, 1, 7, -1), (2, 0, 6, 6),
@@ -157,9 +157,10 @@ def test_a_margin_keeps_checks_unused_by_decodings_with_flags(layout):
     expected = np.array([c[3] for c in cases], dtype=np.int8)
     good = expected >= 0
     assert np.array_equal(rs204.decode(received, layout, erasures=flags, margin=2)[1], expected)
-    assert np.all(rs204.decode(received, layout, erasures=flags)[1] >= 0)  # margin 0 takes them all
+    assert np.array_equal(rs204.decode(received, layout, erasures=flags)[1], expected)  # the default
+    assert np.all(rs204.decode(received, layout, erasures=flags, margin=0)[1] >= 0)  # margin 0 takes them all
     corrected = received.copy()
-    assert np.array_equal(rs204.correct(corrected, layout, erasures=flags, margin=2), expected)
+    assert np.array_equal(rs204.correct(corrected, layout, erasures=flags), expected)
     assert np.array_equal(corrected[good], sent[good]) and np.array_equal(corrected[~good], received[~good])
     for margin in (-1, 17):
         with pytest.raises(ValueError, match=r"margin must be 0 to 16"):
@@ -334,6 +335,14 @@ ZERO_BLOCKS = lambda: np.zeros((2, 204), np.uint8)  # noqa: E731
         (lambda: rs204.decode_soft(np.zeros((2, 204), np.int8)), ValueError, r"rows of 204 bytes.*\(n, 1632\)"),
         (lambda: rs204.decode_soft(bytes(1632), "soft"), ValueError, r"unknown layout 'soft'"),
         (lambda: rs204.decode_soft(bytes(1632), out=np.zeros((2, 188), np.uint8)), ValueError, r"room for 2"),
+        (lambda: rs204.decode(ZERO_BLOCKS(), margin=2.0), TypeError, r"margin must be an int, not float"),
+        (lambda: rs204.correct(ZERO_BLOCKS(), margin=True), TypeError, r"margin must be an int, not bool"),
+        (lambda: rs204.decode(ZERO_BLOCKS(), margin=2**70), ValueError, r"margin must be 0 to 16"),
+        (lambda: rs204.encode(bytes(188), "native", None), TypeError, r"encode\(\) takes at most 2 positional"),
+        (lambda: rs204.decode(ZERO_BLOCKS(), outt=None), TypeError, r"decode\(\) got an unexpected keyword argument 'outt'"),
+        (lambda: rs204.correct(ZERO_BLOCKS(), "native", layout="native"), TypeError, r"multiple values for argument 'layout'"),
+        (lambda: rs204.decode_soft(layout="native"), TypeError, r"decode_soft\(\) missing required argument 'llrs'"),
+        (lambda: rs204.implementation(1), TypeError, r"implementation\(\) takes at most 0 positional"),
     ],
 )
 def test_bad_arguments_raise_a_clear_error(call, error, message):
