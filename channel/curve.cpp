@@ -12,7 +12,7 @@
 
 #include "byte_channel.h"
 #include "error_statistics.h"
-#include "interleaver.h"
+#include "rs204/rs204.hpp"
 
 namespace rs204::channel {
 
@@ -41,7 +41,7 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
                    : flagged          ? erasure_failure_probability(channel.erasure_rate, channel.rate)
                                       : block_failure_probability(rate);
     // Units of 204 bytes through the channel per chunk: the blocks, and with interleaving the flush.
-    const std::size_t units = chunk + (how.interleaved ? rs204::stream::interleave_latency / block_size : 0);
+    const std::size_t units = chunk + (how.interleaved ? rs204::interleave_latency / block_size : 0);
     const std::uint64_t chunks = (blocks + chunk - 1) / chunk;
     std::atomic<std::uint64_t> next_chunk{0};
     std::mutex merge;
@@ -51,7 +51,6 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
         std::vector<std::int8_t> status(chunk);
         std::vector<std::uint8_t> beyond(chunk);
         std::vector<std::uint8_t> flags(flagged ? units * block_size : 0);
-        using direction = rs204::stream::convolutional_interleaver::direction;
         curve_point mine;
         for (std::uint64_t c; !(stopped && stopped()) && (c = next_chunk.fetch_add(1)) < chunks;) {
             const std::uint64_t first = c * chunk;
@@ -61,11 +60,11 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
             const std::size_t sent_units = n + (units - chunk);
             std::memcpy(blocks_buffer.data(), sent.data(), n * block_size);
             if (how.interleaved) {
-                rs204::stream::convolutional_interleaver interleave(direction::interleave);
+                rs204::interleaver interleave;
                 interleave.process(std::span(blocks_buffer.data(), n * block_size), std::span(blocks_buffer.data(), n * block_size));
-                interleave.flush(std::span<std::uint8_t, rs204::stream::interleave_latency>(blocks_buffer.data() + n * block_size,
-                                                                                    rs204::stream::interleave_latency),
-                                 layout);
+                interleave.flush(std::span<std::uint8_t, rs204::interleave_latency>(blocks_buffer.data() + n * block_size,
+                                                                                   rs204::interleave_latency),
+                                 static_cast<rs204::layout>(layout));
             }
             for (std::size_t i = 0; i < sent_units; ++i) {
                 const std::span<std::uint8_t, block_size> unit(blocks_buffer.data() + i * block_size, block_size);
@@ -74,9 +73,7 @@ curve_point measure_curve_point(rs204_layout layout, const curve_channel &how, d
             }
             if (how.interleaved) {
                 const std::span<std::uint8_t> received(blocks_buffer.data(), sent_units * block_size);
-                rs204::stream::convolutional_interleaver deinterleave(direction::deinterleave);
-                deinterleave.process(received, received);
-                std::memmove(received.data(), received.data() + rs204::stream::interleave_latency, n * block_size);
+                rs204::deinterleaver().process(received);  // the data, n blocks, at the front
             }
             for (std::size_t i = 0; i < n; ++i) {
                 // Without flags: more than 8 changes.  With: e flags and f changes elsewhere, e + 2f > 16.

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "bus_guard.h"
-#include "interleaver.h"
 #include "files.h"
+#include "interleaved_position.h"
 
 namespace rs204::cli {
 

@@ -11,7 +11,8 @@ constexpr std::size_t block_size = RS204_BLOCK_BYTES;
 }
 
 void interleaving::append_flush(batch &b) {
-    interleaving_.flush(std::span<std::uint8_t, latency>(b.in.data() + b.records * block_size, latency), layout_);
+    interleaving_.flush(std::span<std::uint8_t, latency>(b.in.data() + b.records * block_size, latency),
+                        static_cast<rs204::layout>(layout_));
     b.records += flush_blocks;
     padding_blocks_ = flush_blocks;
 }
@@ -50,7 +51,7 @@ std::span<std::uint8_t> interleaving::before_write(std::span<std::uint8_t> bytes
 
 std::span<const std::uint8_t> interleaving::tail() {
     if (!on_ || what_ != command::encode) return {};
-    interleaving_.flush(tail_, layout_);
+    interleaving_.flush(tail_, static_cast<rs204::layout>(layout_));
     return tail_;
 }
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <span>
 
-#include "interleaver.h"
 #include "pipeline.h"
+#include "rs204/rs204.hpp"
 #include "vocabulary.h"
 
 namespace rs204::cli {
@@ -41,8 +41,7 @@ class interleaving {
     std::uint64_t dropped_bytes() const { return what_ == command::corrupt ? deinterleaving_.fill_dropped() : 0; }
 
   private:
-    using interleaver = rs204::stream::convolutional_interleaver;
-    static constexpr std::size_t latency = rs204::stream::interleave_latency;
+    static constexpr std::size_t latency = rs204::interleave_latency;
     static constexpr std::size_t flush_blocks = latency / RS204_BLOCK_BYTES;
 
     void append_flush(batch &b);
@@ -52,8 +51,8 @@ class interleaving {
     rs204_layout layout_;
     // encode's writer and corrupt's reader interleave; decode's and check's reader and corrupt's
     // writer de-interleave: no command uses one of them on both threads.
-    interleaver interleaving_{interleaver::direction::interleave};
-    rs204::stream::deinterleaver deinterleaving_;
+    rs204::interleaver interleaving_;
+    rs204::deinterleaver deinterleaving_;
     bool flush_pending_ = false;
     std::uint64_t padding_blocks_ = 0;
     std::array<std::uint8_t, latency> tail_{};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "block_sync.h"
-#include "interleaver.h"
+#include "rs204/rs204.hpp"
 #include "packet_marking.h"
 
 namespace rs204::cli {
@@ -18,7 +18,7 @@ constexpr std::size_t least_to_tell = 4;
 // The head de-interleaved, without the de-interleaver's start-up fill.
 std::vector<std::uint8_t> deinterleaved(std::span<const std::uint8_t> head) {
     std::vector<std::uint8_t> bytes(head.begin(), head.end());
-    const std::span<const std::uint8_t> data = rs204::stream::deinterleaver().process(bytes);
+    const std::span<const std::uint8_t> data = rs204::deinterleaver().process(bytes);
     return {data.begin(), data.end()};
 }
 
@@ -89,7 +89,7 @@ layout_verdict judge_layout(layout_choice asked, const layout_probe &probe, bool
 }
 
 std::size_t head_bytes(bool interleaved) {
-    return (probe_blocks + 1) * block + (interleaved ? rs204::stream::interleave_latency : 0);
+    return (probe_blocks + 1) * block + (interleaved ? rs204::interleave_latency : 0);
 }
 
 layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice asked, bool interleaved, bool stripping,

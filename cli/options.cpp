@@ -9,7 +9,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "interleaver.h"
 
 namespace rs204::cli {
 

@@ -10,8 +10,8 @@
 
 #include "block_sync.h"
 #include "elements.h"
-#include "interleaver.h"
 #include "outcome_counts.h"
+#include "rs204/rs204.hpp"
 
 namespace {
 
@@ -61,7 +61,7 @@ struct stream_state {
     bool mark_tei = false;
     bool any_payload = false;
     std::optional<block_sync> sync;
-    std::optional<rs204::stream::deinterleaver> deinterleaver;
+    std::optional<rs204::deinterleaver> deinterleaver;
     std::vector<std::uint8_t> work;   // the queued bytes, aligned in place
     std::vector<std::int8_t> status;  // of the blocks being decoded
     gint64 last_stats = 0;            // monotonic time of the last rs204-stats message, us

@@ -3,16 +3,14 @@
 #include <optional>
 
 #include "elements.h"
-#include "interleaver.h"
+#include "rs204/rs204.hpp"
 
 namespace {
-
-using rs204::stream::convolutional_interleaver;
 
 // What one stream needs, owned by the streaming thread.
 struct stream_state {
     rs204_layout layout = RS204_NATIVE;
-    std::optional<convolutional_interleaver> interleaver;
+    std::optional<rs204::interleaver> interleaver;
 };
 
 struct Rs204Enc {
@@ -43,7 +41,7 @@ void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean)
     stream_state &stream = *encoder(filter)->stream;
     stream.layout = layout;
     stream.interleaver.reset();
-    if (interleave != 0) stream.interleaver.emplace(convolutional_interleaver::direction::interleave);
+    if (interleave != 0) stream.interleaver.emplace();
 }
 
 gsize wanted(Rs204Filter *) { return RS204_PACKET_BYTES; }
@@ -57,18 +55,17 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     const std::size_t block_bytes = packets * RS204_BLOCK_BYTES;
     if (block_bytes == 0 && !flush) return GST_FLOW_OK;
 
-    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, block_bytes + (flush ? rs204::stream::interleave_latency : 0), nullptr);
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, block_bytes + (flush ? rs204::interleave_latency : 0), nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
     const int status = rs204_encode_many(stream.layout, map.data, queued.data(), packets);
     if (status == 0 && stream.interleaver) {
-        stream.interleaver->process(std::span<const std::uint8_t>(map.data, block_bytes),
-                                    std::span<std::uint8_t>(map.data, block_bytes));
+        stream.interleaver->process(std::span<std::uint8_t>(map.data, block_bytes),
+                                    std::span<const std::uint8_t>(map.data, block_bytes));
         if (flush)
             stream.interleaver->flush(
-                std::span<std::uint8_t, rs204::stream::interleave_latency>(map.data + block_bytes,
-                                                                           rs204::stream::interleave_latency),
-                stream.layout);
+                std::span<std::uint8_t, rs204::interleave_latency>(map.data + block_bytes, rs204::interleave_latency),
+                static_cast<rs204::layout>(stream.layout));
     }
     gst_buffer_unmap(buffer, &map);
     output->buffer = buffer;

@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
-#include "interleaver.h"
+#include "rs204/rs204.h"
 
 GST_DEBUG_CATEGORY_STATIC(rs204_filter_debug);
 #define GST_CAT_DEFAULT rs204_filter_debug
 
 namespace {
 
-constexpr guint interleave_depth = rs204::stream::interleave_branches;
+constexpr guint interleave_depth = RS204_INTERLEAVE_DEPTH;
 
 enum { PROP_0, PROP_LAYOUT, PROP_INTERLEAVE, PROP_GATHER };
 

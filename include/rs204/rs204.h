@@ -194,6 +194,97 @@ RS204_API int rs204_decode_soft(rs204_layout layout, uint8_t packet[188], const 
 RS204_API size_t rs204_decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, size_t n,
                                         int8_t *status);
 
+/* The outer coder's other two steps, as a broadcast chain applies them around the code:
+ *   sender:    energy dispersal of the packets, encoding, convolutional interleaving;
+ *   receiver:  de-interleaving, decoding, energy dispersal again (it is its own inverse).
+ * (Since 1.1.) */
+
+/* Energy dispersal: the packets scrambled with a pseudo-random sequence, in groups of 8.  The
+ * sequence is that of the generator 1 + X^14 + X^15, its 15-stage register loaded with
+ * 100101010000000 at the start of every group; its first bytes are 03 F6 08 34 30 B8.  The first
+ * packet of a group has its sync byte inverted (0x47 becomes 0xB8); the sequence is applied, most
+ * significant bit first, to every byte after that, and keeps running but is not applied over the
+ * sync bytes of the other seven packets, which keep 0x47: a group uses 8 * 187 + 7 = 1503 bytes of
+ * it.  Applying it twice gives back the packets (0xB8 becomes 0x47 again): the same call
+ * scrambles before encoding and descrambles after decoding.
+ * A receiver finds the group's first packet by its sync byte 0xB8. */
+enum {
+    RS204_DISPERSAL_GROUP = 8,         /* packets per group */
+    RS204_DISPERSAL_SYNC_BYTE = 0xB8   /* the sync byte of a group's first packet, scrambled */
+};
+
+/* Scrambles (or descrambles) n packets (188 bytes each, contiguous) in place; packets[0] is
+ * packet `position` (0..7) of its group, the next ones follow it in the group and in those after.
+ * Byte 0 of every packet at position 0 is inverted whatever it holds, the other sync bytes are left
+ * as they are.  Returns 0, or RS204_INVALID_ARGUMENT with nothing written (position above 7, or
+ * packets NULL with n > 0); n = 0 writes nothing and returns 0. */
+RS204_API int rs204_energy_dispersal(uint8_t *packets, size_t n, unsigned position);
+
+/* The convolutional interleaver of depth 12 with 17-byte cells, and its de-interleaver, as a
+ * stateful object carried from call to call.  Byte k of the stream goes through branch k mod 12;
+ * branch j of the interleaver delays it by 204 j bytes of the stream, branch j of the
+ * de-interleaver by 204 (11 - j): through both, every byte is delayed by the same latency,
+ * RS204_INTERLEAVE_LATENCY = 2244 bytes (11 blocks).  A stream of whole blocks from its first byte
+ * keeps its sync bytes on branch 0, which has no delay, at their 204-byte cadence.
+ *
+ * Units: an object made for bytes moves bytes; one made for soft bits moves the 8 soft bits
+ * (int8_t) of a byte together as one unit of 8, so soft bits de-interleave exactly as the bytes
+ * they stand for.  Counts and sizes below are in units.
+ *
+ * Start and end.  The memories start filled with zero units.  rs204_deinterleave drops the first
+ * 2244 units that come out (that fill, not data) and gives back the data sent, from its first
+ * unit; block-aligned input gives block-aligned data, the fill being 11 whole blocks.  At the end,
+ * the interleaver still holds the last 2244 units: rs204_interleaver_flush feeds 2244 units of
+ * padding (null packets, PID 0x1FFF, encoded in the given layout, in the 204-byte cadence of the
+ * stream so far, which every demultiplexer drops) and writes what comes out.  So interleave +
+ * flush, then de-interleave, gives back exactly the stream; a stream cut without the flush loses
+ * its last 2244 units in the de-interleaver.
+ *
+ * An object is used by one thread at a time; different objects are independent.  Only
+ * rs204_interleaver_create allocates memory (about 36 KB), and no call does I/O. */
+typedef struct rs204_interleaver rs204_interleaver;
+
+typedef enum rs204_interleaver_kind { RS204_INTERLEAVER = 0, RS204_DEINTERLEAVER = 1 } rs204_interleaver_kind;
+
+enum {
+    RS204_INTERLEAVE_DEPTH = 12,        /* branches */
+    RS204_INTERLEAVE_CELL_BYTES = 17,   /* the delay step of a branch, in cells of one unit */
+    RS204_INTERLEAVE_LATENCY = 2244,    /* units through interleaver and de-interleaver: 11 blocks */
+    RS204_UNIT_BYTES = 1,               /* unit_bytes of an object for bytes */
+    RS204_UNIT_SOFT_BITS = 8            /* unit_bytes of an object for soft bits (int8_t) */
+};
+
+/* A new interleaver or de-interleaver at the start of a stream; unit_bytes is RS204_UNIT_BYTES or
+ * RS204_UNIT_SOFT_BITS.  Returns NULL for another kind or unit, or when memory is short. */
+RS204_API rs204_interleaver *rs204_interleaver_create(rs204_interleaver_kind kind, size_t unit_bytes);
+
+/* Frees the object; NULL does nothing. */
+RS204_API void rs204_interleaver_destroy(rs204_interleaver *interleaver);
+
+/* Interleaves the next n units of the stream: out[i] is the unit that leaves while in[i] enters.
+ * out and in are the same memory (in place) or do not overlap.  Returns n, or RS204_INVALID_COUNT
+ * with nothing written and the state unchanged (a NULL object, a de-interleaver, NULL buffers with
+ * n > 0, or a partial overlap); n = 0 does nothing. */
+RS204_API size_t rs204_interleave(rs204_interleaver *interleaver, void *out, const void *in, size_t n);
+
+/* De-interleaves the next n units of the stream and writes the data among them to the start of
+ * out: n units, less those of the start-up fill still being dropped (all n after the first 2244
+ * units of the stream).  out must have room for n units (it serves as scratch space); out and in
+ * are the same memory (in place) or do not overlap.  Returns the number of units written, or
+ * RS204_INVALID_COUNT with nothing written and the state unchanged (a NULL object, an interleaver,
+ * NULL buffers with n > 0, or a partial overlap); n = 0 does nothing and returns 0. */
+RS204_API size_t rs204_deinterleave(rs204_interleaver *interleaver, void *out, const void *in, size_t n);
+
+/* Ends an interleaved stream: writes the 2244 units (bytes, or soft bits of full confidence,
+ * +127 for a 0 bit and -127 for a 1) that let every unit given before out of the interleaver,
+ * padding entering behind them; the object is then as if 2244 more units had passed.  out: room
+ * for 2244 units.  Returns 0, or RS204_INVALID_ARGUMENT with nothing written and the state
+ * unchanged (a NULL object or buffer, a de-interleaver, or an unknown layout). */
+RS204_API int rs204_interleaver_flush(rs204_interleaver *interleaver, void *out, rs204_layout layout);
+
+/* The units the object has taken since it was created, flushed units included (0 for NULL). */
+RS204_API uint64_t rs204_interleaver_position(const rs204_interleaver *interleaver);
+
 /* The implementation in use, chosen once per process: the best this CPU runs of "gfni" (AVX-512BW
  * with GFNI), "avx512" (AVX-512BW), "avx2" (AVX2 with BMI2) and "portable", in that order, unless
  * the environment variable RS204_IMPL names one of them.  A forced choice the CPU lacks (or this

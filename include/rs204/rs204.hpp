@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // rs204, C++ interface: fixed-extent spans and an outcome type over the C functions of rs204.h,
-// with the same results, the same overlap rules and nothing allocated.
+// with the same results, the same overlap rules and nothing allocated (but the interleavers' state).
 //
 // Single-block calls take spans of exactly 188 or 204 bytes, so their sizes are checked by the
 // compiler; they never throw.  The _many calls take spans of whole packets and blocks and throw
@@ -14,9 +14,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "rs204.h"
 
@@ -200,6 +202,124 @@ inline std::size_t decode_many_soft(layout l, std::span<std::uint8_t> packets, s
                                                         status.empty() ? nullptr : status.data()),
                                  "rs204::decode_many_soft: unknown layout or overlapping buffers");
 }
+
+// Energy dispersal (rs204.h, rs204_energy_dispersal): scrambles or descrambles whole packets in
+// place, packets[0] being packet `position` (0..7) of its group.  Throws std::length_error for a
+// partial packet and std::invalid_argument for a position above 7, having written nothing.
+inline constexpr std::size_t dispersal_group = RS204_DISPERSAL_GROUP;
+inline constexpr std::uint8_t dispersal_sync_byte = RS204_DISPERSAL_SYNC_BYTE;
+
+inline void energy_dispersal(std::span<std::uint8_t> packets, unsigned position = 0) {
+    const std::size_t n = detail::whole_count(packets.size(), packet_bytes, "rs204::energy_dispersal: partial packet");
+    if (rs204_energy_dispersal(packets.data(), n, position) != 0)
+        throw std::invalid_argument("rs204::energy_dispersal: position above 7");
+}
+
+// The convolutional interleaver and de-interleaver of depth 12 (rs204.h: the delays, the
+// start-up fill and the flush).  Each object carries one stream; a unit is a byte, or the 8 soft
+// bits of a byte, chosen at construction: calls on spans of the other kind, and spans of soft bits
+// that are not whole units, throw std::invalid_argument and std::length_error, nothing written.
+// The constructors throw std::bad_alloc when memory is short.  Movable, not copyable.
+inline constexpr std::size_t interleave_depth = RS204_INTERLEAVE_DEPTH;
+inline constexpr std::size_t interleave_latency = RS204_INTERLEAVE_LATENCY;  // units: 11 blocks
+
+enum class interleave_unit : std::size_t { bytes = RS204_UNIT_BYTES, soft = RS204_UNIT_SOFT_BITS };
+
+namespace detail {
+class interleaver_object {
+  public:
+    interleaver_object(rs204_interleaver_kind kind, interleave_unit unit)
+        : object_(rs204_interleaver_create(kind, static_cast<std::size_t>(unit))), unit_(unit) {
+        if (!object_) throw std::bad_alloc();
+    }
+    interleaver_object(interleaver_object &&other) noexcept : object_(other.object_), unit_(other.unit_) {
+        other.object_ = nullptr;
+    }
+    interleaver_object &operator=(interleaver_object &&other) noexcept {
+        std::swap(object_, other.object_);
+        std::swap(unit_, other.unit_);
+        return *this;
+    }
+    interleaver_object(const interleaver_object &) = delete;
+    interleaver_object &operator=(const interleaver_object &) = delete;
+    ~interleaver_object() { rs204_interleaver_destroy(object_); }
+
+    interleave_unit unit() const noexcept { return unit_; }
+    std::uint64_t position() const noexcept { return rs204_interleaver_position(object_); }
+
+  protected:
+    // The number of units in `in`, which `out` must match, for an object of unit `expected`.
+    std::size_t units(std::size_t out_bytes, std::size_t in_bytes, interleave_unit expected) const {
+        if (unit_ != expected) throw std::invalid_argument("rs204: interleaver made for the other unit");
+        const std::size_t size = static_cast<std::size_t>(unit_);
+        if (out_bytes != in_bytes) throw std::length_error("rs204: interleaver output size differs from the input's");
+        return whole_count(in_bytes, size, "rs204: soft bits that are not whole bytes");
+    }
+    rs204_interleaver *object_;
+    interleave_unit unit_;
+};
+}  // namespace detail
+
+class interleaver : public detail::interleaver_object {
+  public:
+    explicit interleaver(interleave_unit unit = interleave_unit::bytes)
+        : interleaver_object(RS204_INTERLEAVER, unit) {}
+
+    // out[i] is what leaves while in[i] enters; out is in (in place) or apart from it.
+    void process(std::span<std::uint8_t> out, std::span<const std::uint8_t> in) {
+        run(out.data(), in.data(), units(out.size(), in.size(), interleave_unit::bytes));
+    }
+    void process(std::span<std::int8_t> out, std::span<const std::int8_t> in) {
+        run(out.data(), in.data(), units(out.size(), in.size(), interleave_unit::soft));
+    }
+    // The end of the stream: the units that let everything given before out (rs204_interleaver_flush).
+    void flush(std::span<std::uint8_t, interleave_latency> out, layout l) {
+        units(out.size(), out.size(), interleave_unit::bytes);
+        end(out.data(), l);
+    }
+    void flush(std::span<std::int8_t, interleave_latency * RS204_UNIT_SOFT_BITS> out, layout l) {
+        units(out.size(), out.size(), interleave_unit::soft);
+        end(out.data(), l);
+    }
+
+  private:
+    void run(void *out, const void *in, std::size_t n) {
+        detail::checked_count(rs204_interleave(object_, out, in, n), "rs204::interleaver: overlapping buffers");
+    }
+    void end(void *out, layout l) {
+        if (!detail::known(l) || rs204_interleaver_flush(object_, out, detail::c_layout(l)) != 0)
+            throw std::invalid_argument("rs204::interleaver::flush: unknown layout");
+    }
+};
+
+class deinterleaver : public detail::interleaver_object {
+  public:
+    explicit deinterleaver(interleave_unit unit = interleave_unit::bytes)
+        : interleaver_object(RS204_DEINTERLEAVER, unit) {}
+
+    // De-interleaves in (out is in, or apart from it, and as large) and returns the data among
+    // the units out of the de-interleaver, at the start of out: the start-up fill dropped.
+    std::span<std::uint8_t> process(std::span<std::uint8_t> out, std::span<const std::uint8_t> in) {
+        return out.first(run(out.data(), in.data(), units(out.size(), in.size(), interleave_unit::bytes)));
+    }
+    std::span<std::int8_t> process(std::span<std::int8_t> out, std::span<const std::int8_t> in) {
+        return out.first(RS204_UNIT_SOFT_BITS * run(out.data(), in.data(), units(out.size(), in.size(), interleave_unit::soft)));
+    }
+    // In place.
+    std::span<std::uint8_t> process(std::span<std::uint8_t> bytes) { return process(bytes, bytes); }
+    std::span<std::int8_t> process(std::span<std::int8_t> soft) { return process(soft, soft); }
+
+    // Units of the start-up fill dropped so far: 0 .. interleave_latency.
+    std::size_t fill_dropped() const noexcept {
+        const std::uint64_t taken = position();
+        return taken < interleave_latency ? static_cast<std::size_t>(taken) : interleave_latency;
+    }
+
+  private:
+    std::size_t run(void *out, const void *in, std::size_t n) {
+        return detail::checked_count(rs204_deinterleave(object_, out, in, n), "rs204::deinterleaver: overlapping buffers");
+    }
+};
 
 // The name of the implementation chosen for this process, as rs204_implementation().
 inline std::string_view implementation_name() noexcept { return rs204_implementation(); }

@@ -27,3 +27,13 @@ void call_soft_with_raw_layout(int value, uint8_t *packets, const int8_t *llrs, 
     *single = rs204_decode_soft(layout, packets, llrs);
     *many = rs204_decode_many_soft(layout, packets, llrs, 2, status);
 }
+
+int interleaver_created_with_raw_kind(int kind) {
+    rs204_interleaver *made = rs204_interleaver_create((rs204_interleaver_kind)kind, RS204_UNIT_BYTES);
+    rs204_interleaver_destroy(made);
+    return made != NULL;
+}
+
+int flush_with_raw_layout(rs204_interleaver *interleaver, void *out, int value) {
+    return rs204_interleaver_flush(interleaver, out, (rs204_layout)value);
+}

@@ -23,6 +23,11 @@ void call_with_raw_layout(int value, uint8_t *buffer, int8_t *status, const uint
 void call_soft_with_raw_layout(int value, uint8_t *packets, const int8_t *llrs, int8_t *status, int *single,
                                size_t *many);
 
+/* The interleaver's calls with a raw kind or layout value: whether an object of that kind was
+ * made, and the flush's result. */
+int interleaver_created_with_raw_kind(int kind);
+int flush_with_raw_layout(rs204_interleaver *interleaver, void *out, int value);
+
 #ifdef __cplusplus
 }
 #endif
