@@ -42,12 +42,39 @@ bool block_sync::sync_or_erased(const std::uint8_t *block, std::uint64_t offset)
     return flags != nullptr && flags[0] != 0;
 }
 
-// The packets a gap of `bytes` (not whole blocks) held: a slip shortens or lengthens the block it
-// hits by less than a block, so a gap that starts with a block's sync byte is that block and the
-// whole blocks after it; otherwise the nearest number of blocks.
-std::uint64_t block_sync::packets_in_gap(std::uint64_t bytes, bool starts_with_sync) const {
-    if (transport_stream_ && starts_with_sync) return std::max<std::uint64_t>(1, bytes / block_bytes);
-    return (bytes + block_bytes / 2) / block_bytes;
+// The packets a gap of `bytes` (not whole blocks) from `gap` held.  In a transport stream whose
+// gap starts with a block's sync byte, that block was hit by the slip, and the gap is the k blocks
+// sent from it less a deletion (204 k - d bytes, d < 204) or plus an insertion inside the first
+// (204 k + i, i < 204): ceil(bytes / 204) or floor(bytes / 204).  An insertion is told by its bytes
+// (inserted_in_first_block); anything else is taken for a deletion, so a deletion that spans two
+// blocks counts both.  Otherwise (no sync byte to go by: a deletion from a block's first byte and
+// an insertion between two blocks look alike) the gap / 204 rounded to the nearest, exact for
+// slips of either kind up to half a block.
+std::uint64_t block_sync::packets_in_gap(const std::uint8_t *gap, std::uint64_t bytes) const {
+    const std::uint64_t whole = bytes / block_bytes, rest = bytes % block_bytes;
+    if (!transport_stream_ || gap[0] != sync_byte) return (bytes + block_bytes / 2) / block_bytes;
+    if (whole == 0) return 1;
+    return inserted_in_first_block(gap, static_cast<std::size_t>(rest)) ? whole : whole + 1;
+}
+
+// Whether taking `inserted` bytes out of gap[0 .. 204 + inserted) after its first 4 bytes leaves
+// a block that decodes exactly to a transport packet: the first block, whole around an insertion.
+// Exactly, and after the 4-byte header: a deletion that also took the next block's first m bytes
+// leaves that block's tail behind the first m bytes of the block hit, which share the sync byte
+// and often the header (same PID); ahead of the continuity counter the two pictures are the same.
+bool block_sync::inserted_in_first_block(const std::uint8_t *gap, std::size_t inserted) const {
+    constexpr std::size_t header_bytes = 4;
+    std::array<std::uint8_t, block_bytes> block;
+    std::array<std::uint8_t, packet_bytes> packet;
+    // The block with the insertion at x: gap[0 .. x) then gap[x + inserted .. 204 + inserted);
+    // each next x takes one more byte from the front.
+    std::memcpy(block.data(), gap, header_bytes);
+    std::memcpy(block.data() + header_bytes, gap + header_bytes + inserted, block_bytes - header_bytes);
+    for (std::size_t x = header_bytes; x < block_bytes; ++x) {
+        if (rs204_decode(layout_, packet.data(), block.data()) == 0 && packet[0] == sync_byte) return true;
+        block[x] = gap[x];
+    }
+    return false;
 }
 
 bool block_sync::in_phase(const std::uint8_t *block, const std::uint8_t *next, std::uint64_t offset) {
@@ -90,7 +117,7 @@ std::uint64_t block_sync::close_gap(aligned_blocks &result, std::span<std::uint8
         if (gap != 0) deliver(result, buffer, gap_from_, static_cast<std::size_t>(gap / block_bytes));
         delivered = gap;
     } else {
-        report_lost(result, packets_in_gap(gap, *at(buffer, gap_from_) == sync_byte));
+        report_lost(result, packets_in_gap(at(buffer, gap_from_), gap));
     }
     const std::uint64_t not_delivered = to - lost_at_ - delivered;
     skipped_ += not_delivered;

@@ -22,10 +22,16 @@
 //   a slip     the gap is skipped, never decoded, so a block read out of phase is never counted as
 //              corrected; the packets it held are reported lost, a number per gap (lost_packets),
 //              which the caller writes as marked packets in their place, so that the output keeps
-//              one packet per block sent.  Their number: in a transport stream whose gap starts
-//              with 0x47 (a block hit by a slip), max(1, floor(gap / 204)), which is exactly the
-//              one packet hit by any slip shorter than a block; otherwise the gap / 204 rounded
-//              to the nearest, exact for slips up to half a block.
+//              one packet per block sent.  Their number, for a transport stream whose gap
+//              starts with 0x47 (a block hit by a slip): the blocks the slip hit, exactly, for a
+//              deletion of 1..203 bytes anywhere (one block, or two when it spans a boundary) and
+//              for an insertion of 1..203 bytes inside a block (told by the block that taking
+//              them out leaves, which decodes); more blocks lost beyond reach right after a slip
+//              add theirs.  Otherwise (a gap without the sync byte, or a payload of any kind) the
+//              gap / 204 rounded to the nearest: a deletion from a block's first byte and an
+//              insertion between two blocks leave the same picture, and the rounding is exact
+//              for either up to 101 bytes.  A deletion or insertion of a whole 204 bytes leaves
+//              the phase as it was: no phase can show it.
 // A search that goes on for more than search_window_blocks blocks gives up the oldest ones as lost
 // packets as it goes, so that it keeps a bounded number of bytes.  Before the first block
 // delivered there is no phase to come back to and nothing is reported lost (a capture may start
@@ -173,7 +179,8 @@ class block_sync {
     bool decodes(const std::uint8_t *block, std::uint64_t offset);
     int decode(std::uint8_t *packet, const std::uint8_t *block, std::uint64_t offset) const;
     bool sync_or_erased(const std::uint8_t *block, std::uint64_t offset) const;
-    std::uint64_t packets_in_gap(std::uint64_t bytes, bool starts_with_sync) const;
+    std::uint64_t packets_in_gap(const std::uint8_t *gap, std::uint64_t bytes) const;
+    bool inserted_in_first_block(const std::uint8_t *gap, std::size_t inserted) const;
     // The pieces of one align() call over buffer, building result; the steps return false when
     // it needs more input than buffer holds.
     std::uint8_t *at(std::span<std::uint8_t> buffer, std::uint64_t offset) const {

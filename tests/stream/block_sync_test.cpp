@@ -255,6 +255,22 @@ std::vector<damage_case> damage_cases() {
         {"stuffing, one byte inserted and one deleted", payload::stuffing,
          all_but({10, 25}, [&](received_stream &r, std::size_t i) { i == 10 ? insert_one(r, i) : delete_one(r, i); }),
          {{kind::lost, 10 * B}, {kind::found, 11 * B + 1, B + 1, 1}, {kind::lost, 25 * B + 1}, {kind::found, 26 * B, B - 1, 1}}},
+        {"transport stream, a byte deleted, then the next block beyond reach with its sync byte hit: two lost",
+         payload::transport,
+         all_but({10, 11},
+                 [&](received_stream &r, std::size_t i) {
+                     if (i == 10) return delete_one(r, i);
+                     r.hit(i, [&](bytes &b) { b = random_bytes(block_bytes, r.random); b[0] = 0x00; });
+                     r.lost_packet();
+                 }),
+         {{kind::lost, 10 * B}, {kind::found, 12 * B - 1, 2 * B - 1, 2}}},
+        {"transport stream, 50 bytes deleted across the end of a block: both blocks lost", payload::transport,
+         all_but({10, 11},
+                 [&](received_stream &r, std::size_t i) {
+                     r.hit(i, [&](bytes &b) { i == 10 ? b.resize(180) : void(b.erase(b.begin(), b.begin() + 26)); });
+                     r.lost_packet();
+                 }),
+         {{kind::lost, 10 * B}, {kind::found, 12 * B - 50, 2 * B - 50, 2}}},
         {"transport stream, uncorrectable blocks keep the phase", payload::transport,
          [](received_stream &r) {
              for (std::size_t i = 0; i < blocks_sent; ++i) {
@@ -298,6 +314,80 @@ TEST(BlockSync, DeliversExactlyTheBlocksNotHitAndReportsEachSlip) {
                                               c.events.begin(), c.events.end(), [](const sync_event &e) { return e.what == kind::lost; })));
                 EXPECT_EQ(counted.bytes_skipped, run.bytes_skipped);
             }
+        }
+    }
+}
+
+// Every slip shorter than a block in a transport stream, at offsets all through block 10 and
+// across its end into block 11: the packets out (delivered blocks and lost packets) are exactly
+// the blocks sent, the blocks not hit come out whole in order, and a lost packet stands in for
+// each block hit.  A deletion from a block's first byte and an insertion between two blocks leave
+// the same bytes; up to 101 bytes both are counted right (beyond, the picture is taken for the
+// smaller slip); inserted bytes where a block should start that hold 0x47 there look like a block
+// hit (1 in 256 of random ones), and an insertion
+// inside a block's 4-byte header like a deletion across the block's start (one packet more).
+struct slip_case {
+    bool deletion;
+    std::size_t length, offset;  // bytes, at this offset of block 10 (deletions run on into 11)
+};
+
+std::vector<slip_case> slips_shorter_than_a_block() {
+    std::vector<slip_case> cases;
+    const std::size_t some_offsets[] = {0, 1, 2, 50, 101, 150, 180, 202, 203};
+    const std::size_t some_lengths[] = {1, 50, 101, 150, 203};
+    for (const bool deletion : {true, false}) {
+        for (std::size_t length = 1; length < block_bytes; ++length)
+            for (const std::size_t offset : some_offsets) cases.push_back({deletion, length, offset});
+        for (const std::size_t length : some_lengths)
+            for (std::size_t offset = 0; offset < block_bytes; ++offset) cases.push_back({deletion, length, offset});
+    }
+    return cases;
+}
+
+TEST(BlockSync, EverySlipShorterThanABlockKeepsOnePacketPerBlockSent) {
+    constexpr std::size_t at = 10;
+    for (const rs204_layout layout : {RS204_NATIVE, RS204_CONVENTIONAL}) {
+        const std::vector<bytes> sent = encoded_blocks(layout, payload::transport);
+        bytes clean;
+        for (const bytes &b : sent) clean.insert(clean.end(), b.begin(), b.end());
+        std::mt19937 random(13);
+        for (const slip_case &c : slips_shorter_than_a_block()) {
+            // The pictures of the other kind, taken for it: see above.  A slip in the last 8 bytes
+            // of block 10 (which then decodes, corrected) is one at block 11's first byte.
+            const bool from_a_first_byte = c.offset == 0 || c.offset + 8 >= block_bytes;
+            if (from_a_first_byte && c.length > (c.deletion ? 102u : 101u)) continue;
+            if (!c.deletion && c.offset > 0 && c.offset < 4) continue;
+            bytes stream = clean;
+            const auto from = stream.begin() + static_cast<std::ptrdiff_t>(at * block_bytes + c.offset);
+            std::vector<std::size_t> hit;
+            if (c.deletion) {
+                stream.erase(from, from + static_cast<std::ptrdiff_t>(c.length));
+                hit = {at};
+                if (c.offset + c.length > block_bytes) hit.push_back(at + 1);
+            } else {
+                bytes more = random_bytes(c.length, random);
+                std::replace(more.begin(), more.end(), std::uint8_t{0x47}, std::uint8_t{0x33});  // see above
+                stream.insert(from, more.begin(), more.end());
+                hit = {at};  // (when at a block's start, none: nothing may be lost)
+                if (c.offset == 0) hit.clear();
+            }
+            SCOPED_TRACE(std::string(c.deletion ? "deleted " : "inserted ") + std::to_string(c.length) +
+                         " bytes at offset " + std::to_string(c.offset) + ", layout " + std::to_string(layout));
+            const sync_run run = run_sync(stream, 1000, {layout, 3, true});
+            ASSERT_EQ(run.delivered.size(), blocks_sent);
+            std::size_t lost = 0;
+            for (std::size_t k = 0; k < blocks_sent; ++k) {
+                if (run.offsets[k] == lost_offset) {
+                    ++lost;
+                    // (a block the slip grazed may decode, corrected, and the next go instead)
+                    EXPECT_TRUE(!hit.empty() && k >= hit.front() && k <= hit.back() + 1) << "block " << k;
+                } else {  // whole, or grazed and corrected by the caller's decoder
+                    bytes packet(packet_bytes);
+                    EXPECT_GE(rs204_decode(layout, packet.data(), run.delivered[k].data()), 0) << "block " << k;
+                    EXPECT_TRUE(std::equal(packet.begin(), packet.end(), sent[k].begin())) << "block " << k;
+                }
+            }
+            EXPECT_LE(lost, hit.size());
         }
     }
 }
