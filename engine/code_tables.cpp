@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "field.h"
 
@@ -186,6 +187,16 @@ const layout_tables &tables_for(rs204_layout layout) {
         return storage;
     }();
     return both[layout == RS204_CONVENTIONAL ? 1 : 0];
+}
+
+const soft_tables &soft_acceptance_tables() {
+    static const soft_tables tables = [] {
+        soft_tables s{};
+        for (unsigned i = 0; i < SOFT_PHI_SIZE; i++)
+            s.phi[i] = static_cast<uint32_t>(std::ceil(std::ldexp(std::log1p(std::exp(-static_cast<double>(i) / 64)), 16)));
+        return s;
+    }();
+    return tables;
 }
 
 }  // namespace rs204::detail

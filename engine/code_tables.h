@@ -63,4 +63,13 @@ struct layout_tables {
 
 const layout_tables &tables_for(rs204_layout layout);
 
+// The soft search's acceptance bound (soft_decoder.h), in units of 2^-16 nat:
+// soft_phi[i] = ceil(2^16 ln(1 + e^(-i / 64))) for i < SOFT_PHI_SIZE, and 1 beyond (the values
+// there are below 2^-16 and above 0).
+constexpr unsigned SOFT_PHI_SIZE = 769;
+struct soft_tables {
+    uint32_t phi[SOFT_PHI_SIZE];
+};
+const soft_tables &soft_acceptance_tables();
+
 }  // namespace rs204::detail

@@ -18,12 +18,20 @@
 //   metric        of a decoding: the sum of |L| over the bits in which it differs from the hard
 //                 decision: how much less likely than the hard decision a codeword is.
 //   claim         the first decoding, in that order, that changes at most MOST_CHANGED bytes of
-//                 the hard decision at a metric of at most ACCEPT_FACTOR times the candidates'
-//                 total reliability.  A decoding is a codeword by construction (the hard
-//                 decoder's, all checks met); the bound keeps wrong codewords, which lie at least
-//                 17 bytes from the sent one and so must change confident bits, as rare as hard
-//                 decoding's: on white Gaussian noise right decodings measured below 3.5 times
-//                 the total, wrong ones above 22.
+//                 the hard decision and is likely enough: fewer than WORDS_LIMIT words lie at a
+//                 metric at or below its own.  A wrong codeword is claimed only if one lies in
+//                 that region, and a codeword other than the one sent lands in a region of N
+//                 words with a chance of about N / 2^128 (128 checks' worth of bits), whatever
+//                 the channel: WORDS_LIMIT = sum_(i <= 9) C(1632, i) ~ 2^77.6 bounds it by 2^-50
+//                 a searched block.  With every magnitude equal, any decoding that hard decoding
+//                 missed changes 9 bits or more, so its region holds WORDS_LIMIT words or more:
+//                 without information beyond the signs nothing is claimed that hard decoding
+//                 would not claim.  The count N(M) of words with metric <= M (sets of bits whose
+//                 magnitudes sum to at most M) is bounded by Chernoff's
+//                   ln N(M) <= beta M + sum over the 1632 bits of ln(1 + e^(-beta |L|)), beta > 0,
+//                 taken at the betas k / 64 of SOFT_BETAS, in fixed point rounded up
+//                 (soft_acceptance_tables), so a claim needs the bound below ln WORDS_LIMIT at
+//                 one beta; a grid of ratio about 1.25 loses well under a nat.
 //   bound         PATTERNS decodings at most, which bounds a block's work.
 //
 // The patterns come from a heap of (cost, mask) keys: a set whose highest candidate is i has the
@@ -45,8 +53,13 @@ namespace {
 
 constexpr int SOFT_CANDIDATES = 16;
 constexpr int SOFT_PATTERNS = 512;
-constexpr unsigned SOFT_ACCEPT_FACTOR = 6;
 constexpr int SOFT_MOST_CHANGED = 16;
+// floor(2^16 ln WORDS_LIMIT), WORDS_LIMIT = sum_(i <= 9) C(1632, i) = 222604351858672213225053.
+constexpr uint64_t SOFT_LOG_WORDS_LIMIT = 3523194;
+// The betas of the bound, k / 64 per unit of magnitude: from 1/64 (magnitudes near 127) to 8
+// (magnitudes near 1), ratios of 1.2 to 1.5.
+constexpr uint16_t SOFT_BETAS[] = {1,  2,  3,  4,  5,  6,   8,   10,  12,  16,  20,  24,  32,
+                                   40, 48, 64, 80, 96, 128, 160, 192, 256, 320, 384, 512};
 
 // |L| of a soft bit, 0..128.
 inline unsigned confidence(int8_t llr) { return static_cast<unsigned>(llr < 0 ? -int{llr} : int{llr}); }
@@ -171,12 +184,25 @@ struct pattern_heap {
     }
 };
 
-// The block's own scale for accepting a decoding: the total reliability of its 16 least reliable
-// bytes.
-inline unsigned weakest_total(const soft_candidates &c) {
-    unsigned sum = 0;
-    for (int m = 0; m < c.count; m++) sum += c.cost[m];
-    return sum;
+// Whether a decoding at metric M is likely enough to claim: the Chernoff bound on the number of
+// words at a metric of at most M below the limit at one of the betas (the claim rule above).
+// Both terms in units of 2^-16 nat, rounded up: beta M = k M / 64, and the bits' sum from the
+// histogram of their magnitudes.  Past the beta whose first term alone reaches the limit none can
+// succeed.
+inline bool likely_enough(const int8_t *llr, unsigned metric) {
+    uint16_t count[129] = {};
+    for (std::size_t i = 0; i < SOFT_BITS; i++) count[confidence(llr[i])]++;
+    const uint32_t *phi = soft_acceptance_tables().phi;
+    for (const uint16_t k : SOFT_BETAS) {
+        uint64_t bound = uint64_t{k} * metric * 1024;
+        if (bound >= SOFT_LOG_WORDS_LIMIT) return false;
+        for (unsigned a = 0; a <= 128; a++) {
+            const unsigned at = k * a;
+            if (count[a]) bound += uint64_t{count[a]} * phi[at < SOFT_PHI_SIZE ? at : SOFT_PHI_SIZE - 1];
+        }
+        if (bound < SOFT_LOG_WORDS_LIMIT) return true;
+    }
+    return false;
 }
 
 // Locates count (1..SOFT_SIDE_BY_SIDE) patterns' syndromes side by side where the policy can.
@@ -203,7 +229,6 @@ template <typename Policy>
 int soft_search(const layout_tables &t, uint8_t *block, const int8_t *llr) {
     soft_candidates c;
     least_reliable_bytes(llr, c);
-    const unsigned acceptable = SOFT_ACCEPT_FACTOR * weakest_total(c);
     u64x2 rem;
     remainders_of<1, true>(t, &block, &rem);
     const uint64_t rem_words[2] = {rem[0], rem[1]};
@@ -241,7 +266,7 @@ int soft_search(const layout_tables &t, uint8_t *block, const int8_t *llr) {
             if (corrections_of_locator<Policy>(t, l[k], fixes) < 0) continue;
             corrections changes;
             const unsigned metric = merged_changes(llr, c, mask[k], fixes, changes);
-            if (changes.count > SOFT_MOST_CHANGED || metric > acceptable) continue;
+            if (changes.count > SOFT_MOST_CHANGED || !likely_enough(llr, metric)) continue;
             for (int n = 0; n < changes.count; n++) block[changes.byte[n]] ^= changes.value[n];
             return changes.count;
         }

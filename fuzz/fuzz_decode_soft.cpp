@@ -7,7 +7,8 @@
 // modulo 1632, value the third), so that any input lies near a codeword.  Each block is decoded
 // alone, in a batch beside copies of itself and in place; a claimed decoding must be the plain
 // search's codeword, a codeword at its status from the hard decision, and a failure must leave
-// the hard decision's data.
+// the hard decision's data.  The same soft bits at one magnitude (their signs kept) must then
+// decode exactly as their hard decision does.
 #include <algorithm>
 #include <vector>
 
@@ -91,6 +92,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_REQUIRE(std::equal(packet.get(), packet.get() + PACKET, in_place + c * PACKET),
                          "%s/%s: block %zu decoded in place differs", name, layout_text, c);
         }
+    }
+
+    // Signs only: every magnitude 40 (a zero, read as bit 0, becomes +40).
+    std::vector<int8_t> signs_only(SOFT);
+    for (std::size_t i = 0; i < SOFT; i++) signs_only[i] = static_cast<int8_t>(llr[i] < 0 ? -40 : 40);
+    uint8_t hard_block[BLOCK];
+    std::copy(hard.begin(), hard.end(), hard_block);
+    int8_t hard_status = 0;
+    portable().correct_many(layout, hard_block, 1, &hard_status);
+    for (const rs204::implementation &impl : rs204::all_implementations()) {
+        if (!impl.runs_here()) continue;
+        const exact_buffer packet(PACKET);
+        int8_t status = 0;
+        impl.decode_many_soft(layout, packet.get(), signs_only.data(), 1, &status);
+        FUZZ_REQUIRE(status == hard_status && std::equal(packet.get(), packet.get() + PACKET, hard_block),
+                     "%s/%s: one magnitude decodes otherwise than hard (%d, hard %d)", impl.name().data(), layout_text,
+                     status, hard_status);
     }
     return 0;
 }

@@ -4,12 +4,15 @@
 // decision and the copy corrected whole by a hard decoder, the patterns listed in full and sorted,
 // the candidates sorted by a stable sort.  The rules are the library's (rs204.h): the 16 least
 // reliable bytes by (reliability, index), patterns by (total cost, mask), at most 512 decodings,
-// the first decoding claimed that changes at most 16 bytes at a metric of at most 6 times the 16
-// candidates' total reliability.
+// the first decoding claimed that changes at most 16 bytes and is likely enough: Chernoff's bound
+// on the number of words at a metric at most its own, min over beta = k / 64 of
+// beta M + sum over the bits of ln(1 + e^(-beta |L|)), each term rounded up to units of 2^-16,
+// below ln of sum_(i <= 9) C(1632, i).
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +26,7 @@ namespace rs204::reference::soft_search {
 constexpr int CANDIDATES = 16;
 constexpr int PATTERNS = 512;
 constexpr int MOST_CHANGED = 16;
-constexpr unsigned ACCEPT_FACTOR = 6;
+constexpr int BETAS[] = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256, 320, 384, 512};
 
 using Block = std::array<uint8_t, RS204_BLOCK_BYTES>;
 
@@ -50,6 +53,25 @@ inline int differing(const Block &a, const Block &b) {
     int n = 0;
     for (std::size_t i = 0; i < a.size(); i++) n += a[i] != b[i];
     return n;
+}
+
+// ln(1 + e^(-x / 64)) in units of 2^-16 nat, rounded up.
+inline uint64_t log_one_plus_exp_fixed(int x) {
+    return static_cast<uint64_t>(std::ceil(std::ldexp(std::log1p(std::exp(-static_cast<double>(std::min(x, 768)) / 64)), 16)));
+}
+
+// Whether fewer than sum_(i <= 9) C(1632, i) words lie at a metric of at most `metric`, by the
+// bound at some beta.
+inline bool likely_enough(const int8_t *llr, unsigned metric) {
+    double limit = 0;  // the same limit, computed
+    for (int i = 0; i <= 9; i++) limit += std::exp(std::lgamma(1633.0) - std::lgamma(i + 1.0) - std::lgamma(1633.0 - i));
+    const auto limit_fixed = static_cast<uint64_t>(std::floor(std::ldexp(std::log(limit), 16)));
+    for (const int k : BETAS) {
+        uint64_t bound = static_cast<uint64_t>(k) * metric * 1024;
+        for (std::size_t b = 0; b < RS204_SOFT_BITS; b++) bound += log_one_plus_exp_fixed(k * static_cast<int>(confidence(llr[b])));
+        if (bound < limit_fixed) return true;
+    }
+    return false;
 }
 
 struct result {
@@ -84,8 +106,6 @@ result decode_soft(const int8_t *llr, Correct correct) {
     std::stable_sort(bytes.begin(), bytes.end(),
                      [](const byte_reliability &a, const byte_reliability &b) { return a.cost < b.cost; });
     bytes.resize(CANDIDATES);
-    unsigned total = 0;
-    for (const byte_reliability &b : bytes) total += b.cost;
 
     std::vector<std::pair<unsigned, uint32_t>> patterns;  // (cost, mask)
     for (uint32_t mask = 1; mask < (1u << CANDIDATES); mask++) {
@@ -105,7 +125,7 @@ result decode_soft(const int8_t *llr, Correct correct) {
                     bytes[static_cast<std::size_t>(m)].flip;
         if (correct(trial) < 0) continue;
         const int changed = differing(trial, hard);
-        if (changed > MOST_CHANGED || metric_of(llr, hard, trial) > ACCEPT_FACTOR * total) continue;
+        if (changed > MOST_CHANGED || !likely_enough(llr, metric_of(llr, hard, trial))) continue;
         return {changed, trial};
     }
     return {RS204_UNCORRECTABLE, hard};

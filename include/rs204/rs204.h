@@ -162,22 +162,27 @@ RS204_API size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t
  * first-sent bit (its most significant) at llr[8 i], its least significant at llr[8 i + 7]; a
  * positive value says the bit is more likely 0, a negative one 1, the magnitude is the confidence
  * (0: no information).  Any scale proportional to the bit's log-likelihood ratio ln(P(0) / P(1))
- * serves, saturated at -128..127; the search depends only on the order and the sums of the
- * magnitudes.
+ * serves, saturated at -128..127: the search depends on the order and the sums of the magnitudes,
+ * and its acceptance on their ratios (up to the rounding of its bound).
  *
  * The hard decision of the soft bits (a bit is 1 where its value is negative) is decoded first,
  * exactly as rs204_decode decodes it.  Only a block that fails is searched: its 16 least reliable
  * bytes (a byte's reliability: the least magnitude among its bits; ties by byte index) are
  * flipped at their least confident bit, in sets taken in order of their total reliability (ties
  * by the set's bit mask over the 16), each set's block decoded with all 16 checks.  The first
- * decoding found is claimed if it changes at most 16 bytes of the hard decision and the
- * magnitudes of the bits it changes sum to at most 6 times the 16 bytes' total reliability: a
- * block's errors sit in its weakest bits, while a wrong codeword, 17 bytes or more from the one
- * sent, must change confident ones (on white Gaussian noise the right decodings measured below 3.5
- * times, the wrong ones above 22).  After 512 sets the block is uncorrectable.  Every decoding
- * claimed is a codeword; a block's work is at most one hard decoding and 512 searched sets (about
- * 50 us with the AVX-512 implementations, 70 us with AVX2 and 250 us with the portable one on a
- * Zen 5 core); only blocks whose hard decision fails are searched.
+ * decoding found is claimed if it changes at most 16 bytes of the hard decision and is likely
+ * enough: with M the sum of the magnitudes of the bits it changes, fewer than
+ * W = sum_(i <= 9) C(1632, i) (about 2^77.6) sets of bits have magnitudes summing to at most M, as
+ * bounded by min over beta = k / 64 (k in 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 48, 64,
+ * 80, 96, 128, 160, 192, 256, 320, 384, 512) of beta M + sum over the 1632 bits of
+ * ln(1 + e^(-beta |llr|)), each term rounded up to a multiple of 2^-16, against ln W.  A codeword
+ * other than the one sent lies among N such words with a chance of about N / 2^128, so a wrong
+ * claim is rarer than 2^-50 a searched block on any input; with every magnitude equal nothing is
+ * claimed that hard decoding does not claim (any decoding it missed changes 9 bits or more).
+ * After 512 sets the block is uncorrectable.  Every decoding claimed is a codeword; a block's work
+ * is at most one hard decoding and 512 searched sets (about 50 us with the AVX-512
+ * implementations, 70 us with AVX2 and 250 us with the portable one on a Zen 5 core); only blocks
+ * whose hard decision fails are searched.
  *
  * rs204_decode_soft decodes one block into packet.  Returns the number of bytes whose value differs
  * from the hard decision of the soft bits (0..16, parity bytes included), RS204_UNCORRECTABLE (the

@@ -121,6 +121,46 @@ TYPED_TEST(SoftTest, DecodesAsThePlainSearch) {
     }
 }
 
+// Soft bits that carry nothing beyond their signs (one magnitude for every bit, as a binary
+// symmetric channel's exact LLRs or an inner decoder with hard output written as +-constant):
+// blocks with 0 to 20 wrong bytes decode exactly as their hard decisions do, at any magnitude.
+// Beside them, blocks whose 9 to 20 wrong bytes are as confident as the rest (every bit 40..127):
+// nothing wrong is claimed.
+TYPED_TEST(SoftTest, WithoutConfidencesDecodesAsHardAndConfidentErrorsAreNotClaimed) {
+    const rs204::implementation &impl = this->impl();
+    std::mt19937 rng(31);
+    for (const rs204_layout layout : both_layouts) {
+        SCOPED_TRACE(layout_name(layout));
+        for (const int magnitude : {1, 40, 127, 0 /* 40..127 at random */}) {
+            SCOPED_TRACE(magnitude);
+            for (int trial = 0; trial < 60; trial++) {
+                const Packet sent = random_packet(rng);
+                Block block;
+                rs204_encode(layout, block.data(), sent.data());
+                const int wrong = magnitude ? trial % 21 : 9 + trial % 12;
+                for (int e = 0; e < wrong; e++) block[rng() % 204] ^= static_cast<uint8_t>(1 + rng() % 255);
+                std::vector<int8_t> llr(SOFT);
+                for (size_t b = 0; b < SOFT; b++) {
+                    const int a = magnitude ? magnitude : 40 + static_cast<int>(rng() % 88);
+                    llr[b] = static_cast<int8_t>(((block[b / 8] >> (7 - b % 8)) & 1) ? -a : a);
+                }
+                Packet packet;
+                int8_t status = 0;
+                impl.decode_many_soft(layout, packet.data(), llr.data(), 1, &status);
+                Block hard = block;
+                int8_t hard_status = 0;
+                impl.correct_many(layout, hard.data(), 1, &hard_status);
+                if (magnitude) {
+                    ASSERT_EQ(status, hard_status) << trial;
+                    ASSERT_TRUE(std::equal(packet.begin(), packet.end(), hard.begin())) << trial;
+                } else if (status >= 0) {
+                    ASSERT_EQ(packet, sent) << "a wrong codeword claimed, trial " << trial;
+                }
+            }
+        }
+    }
+}
+
 // Runs of every length up to past two spans of the widest implementation, at several offsets, in
 // place and not: each block as it decodes alone.
 TYPED_TEST(SoftTest, RunsDecodeAsSingleBlocks) {
