@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: soft bits through every implementation that runs here, compared with the plain
-// search (soft_checks.h) on the portable hard decoder.  Input: byte 0 chooses the layout (bit 0)
+// search (plain_soft_search.h) on the first implementation's hard decoder.  Input: byte 0 chooses the layout (bit 0)
 // and how the soft bits are made (bit 1): 0, the bytes that follow are the 1632 soft bits (cut, or
 // padded with zeros, no information); 1, the next 188 bytes are a packet whose codeword is sent at
 // confidence 40 per bit, and each following 3 bytes set one soft bit (index from the first two,
@@ -37,11 +37,8 @@ std::vector<int8_t> soft_bits_of(rs204_layout layout, const uint8_t *data, std::
     return llr;
 }
 
-const rs204::implementation &portable() {
-    for (const rs204::implementation &impl : rs204::all_implementations())
-        if (impl.name() == "portable") return impl;
-    std::abort();
-}
+// The first implementation by rank, which every CPU runs.
+const rs204::implementation &plainest() { return rs204::all_implementations().front(); }
 
 }  // namespace
 
@@ -51,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<int8_t> llr = soft_bits_of(layout, data + 1, size - 1, (data[0] & 2) != 0);
     const rs204::reference::soft_search::result plain = rs204::reference::soft_search::decode_soft(llr.data(), [&](rs204::reference::soft_search::Block &block) {
         int8_t status = 0;
-        portable().correct_many(layout, block.data(), 1, &status);
+        plainest().correct_many(layout, block.data(), 1, &status);
         return int{status};
     });
     const rs204::reference::soft_search::Block hard = rs204::reference::soft_search::hard_decision(llr.data());

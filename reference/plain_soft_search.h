@@ -19,16 +19,18 @@
 #include <numeric>
 #include <vector>
 
-#include "rs204/rs204.h"
-
 namespace rs204::reference::soft_search {
 
+// The code's block and the status of a block the search cannot decode (the library's
+// RS204_BLOCK_BYTES and RS204_UNCORRECTABLE), written here so that the oracle needs nothing of it.
+constexpr int BLOCK_BYTES = 204;
+constexpr int UNCORRECTABLE = -1;
 constexpr int CANDIDATES = 16;
 constexpr int PATTERNS = 512;
 constexpr int MOST_CHANGED = 16;
 constexpr int BETAS[] = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256, 320, 384, 512};
 
-using Block = std::array<uint8_t, RS204_BLOCK_BYTES>;
+using Block = std::array<uint8_t, BLOCK_BYTES>;
 
 inline unsigned confidence(int8_t v) { return static_cast<unsigned>(std::abs(int{v})); }
 
@@ -94,7 +96,7 @@ result decode_soft(const int8_t *llr, Correct correct) {
         uint8_t flip;
     };
     std::vector<byte_reliability> bytes;
-    for (int k = 0; k < RS204_BLOCK_BYTES; k++) {
+    for (int k = 0; k < BLOCK_BYTES; k++) {
         byte_reliability r{~0u, k, 0};
         for (int j = 0; j < 8; j++)
             if (confidence(llr[8 * k + j]) < r.cost) {
@@ -128,7 +130,7 @@ result decode_soft(const int8_t *llr, Correct correct) {
         if (changed > MOST_CHANGED || !likely_enough(llr, metric_of(llr, hard, trial))) continue;
         return {changed, trial};
     }
-    return {RS204_UNCORRECTABLE, hard};
+    return {UNCORRECTABLE, hard};
 }
 
 }  // namespace rs204::reference::soft_search

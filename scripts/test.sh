@@ -13,5 +13,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DRS204_BUILD_TESTS=ON -DRS204_PY
 cmake --build build -j "$(nproc)"
 status=0
 ctest --test-dir build --output-on-failure -j "$(nproc)" || status=$?
+# The CI stages select tests by label: one without a label would run in none of them.
+if ctest --test-dir build -N -LE . | grep -q 'Test *#'; then
+  echo "test: tests without a label (set_property(DIRECTORY PROPERTY LABELS ...) in their folder):" >&2
+  ctest --test-dir build -N -LE . | grep 'Test *#' >&2
+  status=1
+fi
 sed -n 's/^-- rs204 [0-9.]* \(does not build\|builds\) /test: \1 /p' build/configure.log >&2
 exit $status

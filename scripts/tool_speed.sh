@@ -50,7 +50,10 @@ row "rs204 encode > /dev/null" "$packets_bytes" "$(seconds "$tool" encode -q "$w
 /usr/bin/time -f "  rs204 decode: %e s wall, %U s user, %S s system, %M KB at most resident" \
   "$tool" decode -q "$work/blocks" /dev/null 2>&1
 if [ -x "$bench" ]; then
-  echo "engine alone (rs204_bench; data GB/s, 188 bytes per block):"
-  "$bench" --benchmark_filter='avx2/(encode/batch:4096|decode_clean/batch:4096|decode_clean/batch:65536/real_time/threads:1$|decode_clean/batch:65536/real_time/threads:'"$(nproc)"'$)' 2>/dev/null |
-    awk '/^avx2\// { for (i = 1; i <= NF; ++i) if ($i ~ /G\/s$/) rate = $i; printf "  %-50s %s\n", $1, rate }'
+  # The implementation the library chose here, as the tool's summary reports it.
+  head -c 204000 "$work/blocks" | "$tool" check -q --json "$work/summary.json" -
+  chosen=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["implementation"].split()[0])' "$work/summary.json")
+  echo "engine alone (rs204_bench, $chosen as chosen here; data GB/s, 188 bytes per block):"
+  "$bench" --benchmark_filter="$chosen"'/(encode/batch:4096|decode_clean/batch:4096|decode_clean/batch:65536/real_time/threads:1$|decode_clean/batch:65536/real_time/threads:'"$(nproc)"'$)' 2>/dev/null |
+    awk -v chosen="$chosen" 'index($0, chosen "/") == 1 { for (i = 1; i <= NF; ++i) if ($i ~ /G\/s$/) rate = $i; printf "  %-50s %s\n", $1, rate }'
 fi

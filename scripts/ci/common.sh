@@ -37,11 +37,16 @@ build() {
   fi
 }
 
-# On a machine with few cores the statistical tests (10^7 blocks and more, run natively by the
-# test command and the statistics stage) are left out of the instrumented and emulated stages,
-# where they cost minutes each: slow_stage_excludes gives the ctest -E pattern to add.
-slow_stage_excludes() {
-  if [ "$JOBS" -lt 8 ]; then echo "^(Decoder(Erasure)?|Soft)Statistics[.]"; else echo "^$"; fi
+# Stages pick their tests by the CTest labels the tests' folders give them (tests/*/CMakeLists.txt,
+# fuzz/CMakeLists.txt: reference, engine, channel, statistics, stream, cli, library, gstreamer,
+# docs, python, fuzz; driver for the test that starts the driver from a CMake script).
+# stage_excludes [LABEL...]: the ctest -LE pattern of those labels, and on a machine with few cores
+# of the statistical tests too (10^7 blocks and more, run natively by the test command and the
+# statistics stage), which cost minutes each in the instrumented and emulated stages.
+stage_excludes() {
+  local labels=("$@")
+  [ "$JOBS" -ge 8 ] || labels+=(statistics)
+  if [ ${#labels[@]} -eq 0 ]; then echo '^$'; else (IFS='|'; echo "^(${labels[*]})\$"); fi
 }
 
 # implementations_compiled_in BUILD_DIR: the engine's implementations that BUILD_DIR compiled, as

@@ -9,4 +9,4 @@ dir=build-rel-emulated
 configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_EMULATE_SIMD=ON -DRS204_BUILD_BENCH=OFF
 build "$dir" reference engine tests/support tests/engine fuzz
 step "ctest: engine suites and fuzz corpora"
-ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -R '^(Engine|engine|Implementation|CInterface|Soft(Test|Interface)[.]|RS204_IMPL|fuzz)'
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" -L '^(engine|fuzz)$'

@@ -5,8 +5,8 @@
 #   share no code symbol with the rest (the test engine_x86_code_is_not_shared, which the Release
 #   build runs too);
 # - Release with RS204_INLINE_ASM=OFF: the kernels' intrinsics paths, which Debug builds and
-#   other compilers take, under the engine's suites and the fuzz corpora, run natively; skipped
-#   where this CPU lacks what the avx2 implementation needs;
+#   other compilers take, under the engine's suites and the fuzz corpora, run natively (each
+#   implementation where this CPU has what it needs);
 # - Release built by clang, whose integrated assembler reads the inline assembly's text itself
 #   (and once encoded a GFNI broadcast operand wrongly): the same suites, natively.
 source "$(dirname "$0")/common.sh"
@@ -20,25 +20,20 @@ cmake --build "$dir" -j "$JOBS" --target rs204_objects >/dev/null
 ctest --test-dir "$dir" --output-on-failure --no-tests=error -R '^engine_x86_code_is_not_shared$'
 step "Debug symbol check: $((SECONDS - start)) s"
 
-# What the avx2 implementation needs, from the engine's list.
-avx2_needs=$(sed -n 's/^ *"avx2 \+\([^"]*\)".*/\1/p' engine/implementations.cmake)
-[ -n "$avx2_needs" ] || { echo "isa: no avx2 line in engine/implementations.cmake" >&2; exit 1; }
-for feature in $avx2_needs; do
-  if ! grep -qw -- "$feature" /proc/cpuinfo; then
-    echo "isa: SKIPPED the native run without inline assembly: this CPU lacks $feature" >&2
-    exit 0
-  fi
-done
-# native_suites DIR WHAT cmake-arguments...: a Release build in DIR whose engine suites and fuzz
-# corpora run natively (CC and CXX as the caller sets them).
+# native_suites DIR WHAT cmake-arguments...: a Release build in DIR whose engine suites (the soft
+# search's among them) and fuzz corpora run natively (CC and CXX as the caller sets them).  The
+# typed suites skip each implementation this CPU lacks what it needs for; the skipped ones are
+# named at the end.
 native_suites() {
   local dir=$1 what=$2 start=$SECONDS
   shift 2
   configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_BUILD_BENCH=OFF -DRS204_PYTHON=OFF -DRS204_GSTREAMER=OFF "$@"
   build "$dir" reference engine tests/support tests/engine fuzz
   step "ctest: engine suites and fuzz corpora, natively, $what"
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" \
-    -R '^(Engine|engine|Implementation|CInterface|RS204_IMPL|fuzz)'
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" -L '^(engine|fuzz)$' | tee "$dir/ctest.log"
+  local skipped
+  skipped=$(sed -n 's/.*TypeParam = engine_test::\([a-z0-9]*\)_tag> (Skipped)$/\1/p' "$dir/ctest.log" | sort -u | tr '\n' ' ')
+  [ -z "$skipped" ] || step "$what: skipped here, for CPU features this machine lacks: $skipped"
   step "$what: $((SECONDS - start)) s"
 }
 native_suites build-rel-intrinsics "without inline assembly" -DRS204_INLINE_ASM=OFF

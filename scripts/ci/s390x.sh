@@ -14,8 +14,8 @@ build "$dir" reference driver engine tests/reference tests/engine tests/statisti
 file "$dir/tests/reference/reference_tests" | grep -q 'MSB.*S/390' || { echo "s390x: not a big-endian s390x build" >&2; exit 1; }
 step "ctest under qemu-s390x"
 # driver_runs_silently starts the driver from a CMake script, which knows no emulator: run below.
-ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -R '^(reference|Codec|Engine|engine|RS204_IMPL|Decoder|fuzz)' \
-  -E "$(slow_stage_excludes)"
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" -L '^(reference|engine|statistics|fuzz)$' \
+  -LE "$(stage_excludes driver)"
 step "driver under qemu-s390x: exits 0 and prints nothing"
 output=$(qemu-s390x -L /usr/s390x-linux-gnu "$dir/driver/rs204_driver" 2>&1)
 [ -z "$output" ] || { echo "s390x: the driver printed: $output" >&2; exit 1; }

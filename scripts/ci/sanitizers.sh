@@ -9,4 +9,4 @@ build "$dir"
 step "ctest"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -E "$(slow_stage_excludes)"
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -LE "$(stage_excludes)"

@@ -15,10 +15,6 @@
 
 namespace engine_test {
 
-#define ENGINE_TEST_NAME(impl, needs) #impl,
-constexpr const char *listed_names[] = {RS204_IMPLEMENTATIONS(ENGINE_TEST_NAME)};
-#undef ENGINE_TEST_NAME
-
 // portable_tag, avx2_tag, ...
 #define ENGINE_TEST_TAG(impl, needs)                \
     struct impl##_tag {                             \

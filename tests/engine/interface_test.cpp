@@ -38,15 +38,16 @@ bool runs_here(const std::string &name) {
     return false;
 }
 
-TEST(Implementation, ListIsInRankOrderFromPortable) {
+// The first by rank runs on every CPU, so that dispatch always has one; each name is one
+// implementation's, so that RS204_IMPL=name chooses exactly it.
+TEST(Implementation, TheFirstRunsEverywhereAndEachNameIsOnce) {
     const auto all = rs204::all_implementations();
     ASSERT_FALSE(all.empty());
-    EXPECT_EQ(all[0].name(), "portable");
     EXPECT_TRUE(all[0].runs_here());
-    std::vector<std::string> names;
-    for (const rs204::implementation &i : all) names.emplace_back(i.name());
-    EXPECT_EQ(names, std::vector<std::string>(std::begin(listed_names), std::end(listed_names)))
-        << "every implementation compiled in, in the list's order";
+    for (std::size_t i = 0; i < all.size(); i++) {
+        EXPECT_FALSE(all[i].name().empty());
+        for (std::size_t j = 0; j < i; j++) EXPECT_NE(all[i].name(), all[j].name());
+    }
 }
 
 TEST(Implementation, ReportsTheChoiceAndAForcedOne) {

@@ -99,9 +99,8 @@ TYPED_TEST(SoftTest, ClaimsCodewordsAndKeepsHardResults) {
 
 TYPED_TEST(SoftTest, DecodesAsThePlainSearch) {
     const rs204::implementation &impl = this->impl();
-    const rs204::implementation *portable = nullptr;
-    for (const rs204::implementation &i : rs204::all_implementations())
-        if (i.name() == "portable") portable = &i;
+    // The plain search corrects with the first implementation by rank, which every CPU runs.
+    const rs204::implementation &plainest = rs204::all_implementations().front();
     for (const rs204_layout layout : both_layouts) {
         SCOPED_TRACE(layout_name(layout));
         const soft_blocks blocks = sent_over_awgn(layout, {5.75, 6.25}, 40, layout == RS204_NATIVE ? 77u : 78u);
@@ -109,7 +108,7 @@ TYPED_TEST(SoftTest, DecodesAsThePlainSearch) {
             SCOPED_TRACE(i);
             const rs204::reference::soft_search::result plain = rs204::reference::soft_search::decode_soft(blocks.llr(i), [&](rs204::reference::soft_search::Block &block) {
                 int8_t s = 0;
-                portable->correct_many(layout, block.data(), 1, &s);
+                plainest.correct_many(layout, block.data(), 1, &s);
                 return int{s};
             });
             Packet packet;

@@ -23,9 +23,16 @@ for element in rs204enc rs204dec; do
 done
 expect_in rs204enc.txt "packetsize: 188" "encoder sink caps"
 expect_in rs204dec.txt "packetsize: 188" "decoder source caps"
-for property in mark-tei resync lost-after stats-interval blocks corrected-blocks corrected-bytes \
-                uncorrectable-blocks skipped-bytes sync-losses; do
-  grep -qE "^  $property *:" rs204dec.txt || fail "rs204dec has no property $property"
+# Every property of both elements (but GstObject's name and parent, and the base class's qos) is
+# on the plugin's page, as `name` or `name=...`.
+page="$(dirname "$0")/../../docs/gstreamer.md"
+for element in rs204enc rs204dec; do
+  properties=$(sed -n '/^Element Properties:/,$p' $element.txt | sed -n 's/^  \([a-z-]*\) *:.*/\1/p')
+  [ -n "$properties" ] || fail "gst-inspect-1.0 $element lists no property"
+  for property in $properties; do
+    case $property in name|parent|qos) continue ;; esac
+    grep -q "\`$property[=\`]" "$page" || fail "$element's property $property is not on docs/gstreamer.md"
+  done
 done
 
 # interleave takes 0 and 12 only, refused when set.
