@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
     const std::string version = std::string("rs204 ") + rs204_version();
     app.set_version_flag("-V,--version", version);
     app.require_subcommand(1);
-    app.footer("Examples:\n  rs204 encode clip.ts clip.204\n  rs204 decode --mark-tei noisy.204 repaired.ts\n"
+    app.footer("Examples:\n  rs204 encode clip.ts clip.204\n  rs204 decode noisy.204 repaired.ts\n"
                "  rs204 COMMAND --help   for the options of one command");
 
     struct entry {

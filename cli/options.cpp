@@ -148,14 +148,16 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
                      "not counted and marked as lost");
         if (what == command::decode) {
             sub.add_flag("--keep-parity", o.keep_parity, "write the corrected 204-byte blocks instead");
-            sub.add_flag("--mark-tei", o.mark_tei,
+            sub.add_flag("--mark-tei", o.mark_tei_given,
                          "flag every packet of an uncorrectable block: transport_error_indicator set (bit 0x80 of "
-                         "byte 1) and the sync byte 0x47 restored");
+                         "byte 1) and the sync byte 0x47 restored (the default)");
+            sub.add_flag("--no-mark-tei", o.no_mark_tei,
+                         "write the packets of uncorrectable blocks as they came, unflagged (they look good)");
             sub.add_flag("--strip", o.strip, "drop the 16-byte trailers without decoding (records that are not "
                                              "protected by this code)");
             sub.add_flag("--keep-partial", o.keep_partial,
                          "copy the data bytes of a partial last block through (unmarked; still reported, exit 1)");
-            sub.footer("Examples:\n  rs204 decode --mark-tei --json summary.json noisy.204 repaired.ts\n"
+            sub.footer("Examples:\n  rs204 decode --json summary.json noisy.204 repaired.ts\n"
                        "  rs204 decode --layout auto --log blocks.jsonl capture.204 out.ts\n"
                        "  rs204 decode --erasures lost.map received.204 repaired.ts");
         } else {
@@ -255,7 +257,7 @@ void declare_curve_command(CLI::App &sub, options &o) {
                "  rs204 curve --channel awgn --from 5.5 --to 7.5 --points 17 docs/curve_soft.csv");
 }
 
-std::string cross_check(command what, const options &o) {
+std::string cross_check(command what, options &o) {
     if (what == command::corrupt && o.channel == channel::curve_kind::awgn) {
         if (!o.ebn0) return "--channel awgn needs --ebn0 DB";
         if (o.rate || o.per_block || o.erasure_rate || o.burst > 1 || o.interleave != 0)
@@ -269,7 +271,10 @@ std::string cross_check(command what, const options &o) {
     if (o.erasure_rate && o.erasures_out.empty()) return "--erasure-rate needs --erasures-out FILE for the flags";
     if (o.erasures_out == "-") return "--erasures-out needs a file: stdout carries the blocks";
     if (!o.erasures.empty() && o.strip) return "--strip decodes nothing: it takes no --erasures";
-    if (o.strip && (o.keep_parity || o.mark_tei)) return "--strip drops the trailers without decoding: it takes no --keep-parity or --mark-tei";
+    if (o.strip && (o.keep_parity || o.mark_tei_given))
+        return "--strip drops the trailers without decoding: it takes no --keep-parity or --mark-tei";
+    if (o.mark_tei_given && o.no_mark_tei) return "--mark-tei and --no-mark-tei: give one of them";
+    o.mark_tei = what == command::decode && !o.strip && !o.no_mark_tei;
     if (o.soft && (o.strip || !o.erasures.empty() || o.interleave != 0 || o.no_resync))
         return "--soft reads whole records of soft bits: no --strip, --erasures, --interleave or --no-resync";
     if (o.log_all && o.log.empty()) return "--log-all needs --log FILE";

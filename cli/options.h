@@ -26,7 +26,10 @@ struct options {
     bool force = false;  // replace existing output files
     std::size_t interleave = 0;  // 0 or 12
     // decode, check
-    bool keep_parity = false, mark_tei = false, strip = false, keep_partial = false, no_resync = false;
+    bool keep_parity = false, strip = false, keep_partial = false, no_resync = false;
+    // decode marks the packets of uncorrectable blocks unless --no-mark-tei (or --strip): resolved
+    // from the two flags by cross_check
+    bool mark_tei = false, mark_tei_given = false, no_mark_tei = false;
     bool soft = false;  // the input is soft bits, 1632 per block (corrupt --channel awgn writes them)
     std::size_t lost_after = 3;
     std::string log;
@@ -60,8 +63,9 @@ inline double curve_to(const options &o) { return o.to.value_or(o.channel == cha
 void declare_stream_command(CLI::App &sub, command what, options &o);
 void declare_curve_command(CLI::App &sub, options &o);
 
-// Checks that depend on several options; returns an error message or "".
-std::string cross_check(command what, const options &o);
+// Checks that depend on several options, and settles those whose default depends on others
+// (mark_tei); returns an error message or "".
+std::string cross_check(command what, options &o);
 std::string cross_check_curve(const options &o);
 
 // Running one command; each returns the process's exit status.

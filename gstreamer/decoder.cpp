@@ -58,7 +58,7 @@ enum { PROP_0, PROP_MARK_TEI, PROP_ANY_PAYLOAD, PROP_RESYNC, PROP_LOST_AFTER, PR
 // What one stream needs, owned by the streaming thread.
 struct stream_state {
     rs204_layout layout = RS204_NATIVE;
-    bool mark_tei = false;
+    bool mark_tei = true;
     bool any_payload = false;
     std::optional<block_sync> sync;
     std::optional<rs204::deinterleaver> deinterleaver;
@@ -279,7 +279,7 @@ void finalize(GObject *object) {
 
 static void rs204_dec_init(Rs204Dec *self) {
     self->stream = new stream_state;
-    self->mark_tei = FALSE;
+    self->mark_tei = TRUE;
     self->any_payload = FALSE;
     self->resync = TRUE;
     self->lost_after = 3;
@@ -298,8 +298,9 @@ static void rs204_dec_class_init(Rs204DecClass *klass) {
         object_class, PROP_MARK_TEI,
         g_param_spec_boolean("mark-tei", "Mark TEI",
                              "On every packet of an uncorrectable block set the transport_error_indicator and put "
-                             "back the sync byte 0x47, so that receivers drop or conceal it",
-                             FALSE, at_start));
+                             "back the sync byte 0x47, so that receivers drop or conceal it (false: they go out as "
+                             "they came, unflagged)",
+                             TRUE, at_start));
     g_object_class_install_property(
         object_class, PROP_ANY_PAYLOAD,
         g_param_spec_boolean("any-payload", "Any payload",

@@ -11,10 +11,16 @@ source "$(dirname "$0")/common.sh"
 "$RS204" encode -f -q ts.packets blocks
 "$RS204" encode -f -q --layout conventional ts.packets blocks.conventional
 
-# Marking: every packet of an uncorrectable block is flagged, its sync byte restored when hit.
+# Marking, the default: every packet of an uncorrectable block is flagged, its sync byte restored
+# when hit; --mark-tei says the same, --no-mark-tei writes them as they came.
 "$RS204" corrupt -f -q --rate 0.05 --seed 2 blocks heavy
-"$RS204" decode -f -q --no-resync heavy plain.ts; expect_status 2 $? "decode at 5e-2"
-"$RS204" decode -f -q --no-resync --mark-tei --json marked.json heavy marked.ts; expect_status 2 $? "--mark-tei"
+"$RS204" decode -f -q --no-resync --no-mark-tei heavy plain.ts; expect_status 2 $? "decode --no-mark-tei at 5e-2"
+"$RS204" decode -f -q --no-resync --json marked.json heavy marked.ts; expect_status 2 $? "decode, marking"
+"$RS204" decode -f -q --no-resync --mark-tei heavy asked.ts; expect_status 2 $? "--mark-tei"
+expect_same marked.ts asked.ts "--mark-tei against the default"
+"$RS204" decode -f -q --mark-tei --no-mark-tei heavy both.ts 2> err.txt; expect_status 1 $? "both markings"
+expect_in err.txt "give one of them" "both markings"
+[ -e both.ts ] && fail "both markings: output written"
 "$INSPECT" tei ts.packets plain.ts marked.ts > tei.txt || fail "--mark-tei: packets not marked as they should be"
 read -r _ _ _ unrestored _ marked < tei.txt
 [ "$marked" -eq "$unrestored" ] && [ "$marked" -gt 500 ] || fail "--mark-tei: $marked of $unrestored marked"

@@ -251,25 +251,30 @@ TEST(Rs204Dec, CountsEachOutcomeInPropertiesAndTheFinalMessage) {
     damage(2, 40, 3);    // 3 data bytes
     damage(5, 200, 1);   // a parity byte
     damage(7, 1, 12);    // beyond correction, the transport_error_indicator's byte among them
-    const run_result r = run("rs204dec name=dec mark-tei=true", chunks(blocks, 333));
+    // Marking is the default; mark-tei=false writes the packet as it came.
+    for (const std::string marking : {"", " mark-tei=true", " mark-tei=false"}) {
+        SCOPED_TRACE("rs204dec" + marking);
+        const bool marked = marking != " mark-tei=false";
+        const run_result r = run("rs204dec name=dec" + marking, chunks(blocks, 333));
 
-    const stats expected{10, 2, 4, 1};
-    EXPECT_EQ(r.properties, expected);
-    ASSERT_EQ(r.stats_messages.size(), 1u);  // stats-interval 0: at EOS only
-    EXPECT_EQ(r.stats_messages.back(), expected);
-    EXPECT_TRUE(r.warnings.empty());
+        const stats expected{10, 2, 4, 1};
+        EXPECT_EQ(r.properties, expected);
+        ASSERT_EQ(r.stats_messages.size(), 1u);  // stats-interval 0: at EOS only
+        EXPECT_EQ(r.stats_messages.back(), expected);
+        EXPECT_TRUE(r.warnings.empty());
 
-    const bytes out = r.joined();
-    ASSERT_EQ(out.size(), sent.size());
-    for (std::size_t p = 0; p < 10; ++p) {
-        const auto *got = out.data() + p * RS204_PACKET_BYTES;
-        const auto *want = sent.data() + p * RS204_PACKET_BYTES;
-        if (p == 7) {
-            EXPECT_EQ(got[0], 0x47);
-            EXPECT_EQ(got[1], (blocks[7 * RS204_BLOCK_BYTES + 1] | 0x80)) << "marked, else as received";
-            EXPECT_TRUE(std::equal(got + 13, got + RS204_PACKET_BYTES, want + 13));
-        } else {
-            EXPECT_TRUE(std::equal(got, got + RS204_PACKET_BYTES, want)) << "packet " << p;
+        const bytes out = r.joined();
+        ASSERT_EQ(out.size(), sent.size());
+        for (std::size_t p = 0; p < 10; ++p) {
+            const auto *got = out.data() + p * RS204_PACKET_BYTES;
+            const auto *want = sent.data() + p * RS204_PACKET_BYTES;
+            if (p == 7) {
+                EXPECT_EQ(got[0], 0x47);
+                EXPECT_EQ(got[1], (blocks[7 * RS204_BLOCK_BYTES + 1] | (marked ? 0x80 : 0))) << "marked, else as received";
+                EXPECT_TRUE(std::equal(got + 13, got + RS204_PACKET_BYTES, want + 13));
+            } else {
+                EXPECT_TRUE(std::equal(got, got + RS204_PACKET_BYTES, want)) << "packet " << p;
+            }
         }
     }
 }
