@@ -10,8 +10,12 @@
 #define RS204_IMPORT_NUMPY
 #include "numpy_api.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "arguments.hpp"
 #include "rs204/rs204.h"
@@ -183,6 +187,98 @@ PyObject *vectorcall(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObje
     return nullptr;
 }
 
+// A small int argument in [0, top], or `absent` when not given.
+int small_int(PyObject *value, const char *name, int absent, int top) {
+    if (value == nullptr) return absent;
+    if (!PyLong_Check(value) || PyBool_Check(value))
+        throw py::type_error(std::string(name) + " must be an int, not " +
+                             py::type::handle_of(value).attr("__name__").cast<std::string>());
+    const long number = PyLong_AsLong(value);
+    if (number == -1 && PyErr_Occurred()) PyErr_Clear();
+    if (number < 0 || number > top)
+        throw py::value_error("rs204: " + std::string(name) + " must be 0 to " + std::to_string(top));
+    return static_cast<int>(number);
+}
+
+const signature energy_dispersal_parameters{"energy_dispersal", {"packets", "position"}, 2, 1};
+
+py::object energy_dispersal(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    PyObject *given_args[2];
+    parse_call(energy_dispersal_parameters, args, nargs, kwnames, given_args);
+    const int position = small_int(given_args[1], "position", 0, RS204_DISPERSAL_GROUP - 1);
+    py::array given = byte_array(given_args[0], "packets");
+    const std::size_t n = record_count(given, packet_records, "packets");
+    require_writable(given, "packets");
+    auto *data = static_cast<std::uint8_t *>(given.mutable_data());
+    check_engine(engine(n, [&] { return rs204_energy_dispersal(data, n, static_cast<unsigned>(position)); }) != 0);
+    return py::none();
+}
+
+// Releases the interleaver object however the call ends.
+struct interleaver_object {
+    explicit interleaver_object(rs204_interleaver_kind kind, std::size_t unit)
+        : object(rs204_interleaver_create(kind, unit)) {
+        if (object == nullptr) throw std::bad_alloc();
+    }
+    ~interleaver_object() { rs204_interleaver_destroy(object); }
+    interleaver_object(const interleaver_object &) = delete;
+    interleaver_object &operator=(const interleaver_object &) = delete;
+    rs204_interleaver *object;
+};
+
+const signature interleave_parameters{"interleave", {"blocks", "layout"}, 2, 1};
+
+py::object interleave(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    PyObject *given_args[2];
+    parse_call(interleave_parameters, args, nargs, kwnames, given_args);
+    const rs204_layout chosen = layout_of(given_args[1]);
+    const py::array given = byte_array(given_args[0], "blocks");
+    const std::size_t n = record_count(given, block_records, "blocks");
+    const py::array_t<std::uint8_t> source = contiguous(given);
+    constexpr std::size_t flush_blocks = RS204_INTERLEAVE_LATENCY / RS204_BLOCK_BYTES;
+    py::array sent = new_records(n + flush_blocks, block_records);
+    const std::uint8_t *from = source.data();
+    auto *to = static_cast<std::uint8_t *>(sent.mutable_data());
+    interleaver_object interleaver(RS204_INTERLEAVER, RS204_UNIT_BYTES);
+    check_engine(engine(n, [&] {
+        return rs204_interleave(interleaver.object, to, from, n * RS204_BLOCK_BYTES) == RS204_INVALID_COUNT ||
+               rs204_interleaver_flush(interleaver.object, to + n * RS204_BLOCK_BYTES, chosen) != 0;
+    }));
+    return std::move(sent);
+}
+
+const signature deinterleave_parameters{"deinterleave", {"stream"}, 1, 1};
+
+py::object deinterleave(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    PyObject *given_args[1];
+    parse_call(deinterleave_parameters, args, nargs, kwnames, given_args);
+    const py::handle stream = given_args[0];
+    // An int8 array is soft bits, 8 to a unit; anything else bytes.
+    const bool soft = py::isinstance<py::array>(stream) && py::array::ensure(stream).dtype().kind() == 'i';
+    const std::size_t unit = soft ? RS204_UNIT_SOFT_BITS : RS204_UNIT_BYTES;
+    const py::array source = soft ? py::array(soft_array(stream, "stream")) : py::array(contiguous(byte_array(stream, "stream")));
+    const std::size_t bytes = static_cast<std::size_t>(source.size());
+    if (bytes % unit != 0)
+        throw py::value_error("deinterleave(): " + std::to_string(bytes) + " soft bits are not whole bytes (8 each)");
+    const std::size_t units = bytes / unit;
+    const std::size_t fill = std::min<std::size_t>(units, RS204_INTERLEAVE_LATENCY);
+    const std::size_t data_units = units - fill;
+    const bool whole_blocks = units % RS204_BLOCK_BYTES == 0;
+    const std::size_t record = RS204_BLOCK_BYTES * unit;
+    py::array data = whole_blocks ? new_array(data_units / RS204_BLOCK_BYTES, record, soft ? NPY_BYTE : NPY_UBYTE)
+                                  : new_array(data_units * unit, 0, soft ? NPY_BYTE : NPY_UBYTE);
+    const auto *from = static_cast<const std::uint8_t *>(source.data());
+    auto *to = static_cast<std::uint8_t *>(data.mutable_data());
+    std::vector<std::uint8_t> scratch(fill * unit);
+    interleaver_object deinterleaver(RS204_DEINTERLEAVER, unit);
+    check_engine(engine(units / RS204_BLOCK_BYTES, [&] {
+        // The fill comes out of the first 2244 units, the data of all that follow.
+        return rs204_deinterleave(deinterleaver.object, scratch.data(), from, fill) != 0 ||
+               rs204_deinterleave(deinterleaver.object, to, from + fill * unit, data_units) != data_units;
+    }));
+    return std::move(data);
+}
+
 // The first lines "name(arguments)\n--\n\n" become each function's __text_signature__, for
 // help() and inspect.signature().
 constexpr const char *encode_doc = R"(encode(packets, layout='native', *, out=None)
@@ -285,6 +381,58 @@ length that is not a whole number of blocks, rows that are not 204 bytes wide, a
 layout, erasures that do not fit or a margin outside 0 to 16; blocks is then untouched.
 The GIL is released while the blocks are corrected (from 32 blocks on).)";
 
+constexpr const char *energy_dispersal_doc = R"(energy_dispersal(packets, position=0)
+--
+
+Scramble or descramble 188-byte packets in place with the energy dispersal of broadcast chains:
+groups of 8 packets XORed with the sequence of 1 + X^14 + X^15 (register loaded with
+100101010000000 at each group), the first sync byte of each group inverted (0x47 <-> 0xB8), the
+other seven left as they are.  The same call scrambles before encode() and descrambles after
+decode(): applied twice it gives the packets back.
+
+packets: a writable, C-contiguous uint8 array of shape (n, 188) or of n * 188 elements (or a
+    writable bytes-like object such as a bytearray).
+position: the place of packets[0] in its group, 0 to 7; the packets that follow continue the
+    group and the next ones.  A receiver finds it from the 0xB8 sync bytes: the decoded packet i
+    whose byte 0 is 0xB8 is at position 0, so position = (-i) % 8.
+
+Returns None.
+Raises TypeError as correct() does, and ValueError for a read-only or non-contiguous array, a
+length that is not a whole number of packets, or a position outside 0 to 7; packets is then
+untouched.)";
+
+constexpr const char *interleave_doc = R"(interleave(blocks, layout='native')
+--
+
+Interleave 204-byte blocks for sending, as the convolutional interleaver of broadcast chains
+(depth 12, 17-byte cells; the rs204 tool's --interleave 12): byte k of the stream goes through
+branch k mod 12, which delays it by 204 (k mod 12) bytes; the sync bytes stay every 204 bytes.
+
+blocks: a uint8 array of shape (n, 204) or of n * 204 elements, or a bytes-like object.
+layout: the layout of the null packets (PID 0x1FFF) that flush the interleaver at the end.
+
+Returns a new uint8 array of shape (n + 11, 204): the interleaved stream and the flush that
+lets its last bytes out, which deinterleave() turns back into exactly the n blocks.
+Raises TypeError and ValueError as decode() does for blocks and layout.)";
+
+constexpr const char *deinterleave_doc = R"(deinterleave(stream)
+--
+
+De-interleave a whole interleaved stream, as received, through the library's de-interleaver,
+dropping its start-up fill (the first 2244 units out of it): the result is the stream sent,
+from its first block.
+
+stream: bytes (a uint8 array or a bytes-like object), or soft bits (an int8 array, 8 per byte in
+    the order of decode_soft(): a byte's 8 soft bits move together, as the byte would).  A stream
+    that went through interleave() (or the tool's encode --interleave 12), flush included, comes
+    back as exactly the blocks sent; one cut short lacks its last 11 blocks.
+
+Returns a new array of the stream's dtype: of shape (n - 11, 204) for bytes, or (n - 11, 1632)
+for soft bits, when the stream is n whole blocks (no rows when n < 11); 1-D otherwise.  Soft
+bits de-interleaved are ready for decode_soft().
+Raises TypeError for another dtype or object, and ValueError for soft bits that are not whole
+bytes.)";
+
 constexpr const char *implementation_doc = R"(implementation()
 --
 
@@ -304,6 +452,9 @@ PyMethodDef methods[] = {
     method<decode>("decode", decode_doc),
     method<decode_soft>("decode_soft", decode_soft_doc),
     method<correct>("correct", correct_doc),
+    method<energy_dispersal>("energy_dispersal", energy_dispersal_doc),
+    method<interleave>("interleave", interleave_doc),
+    method<deinterleave>("deinterleave", deinterleave_doc),
     method<implementation>("implementation", implementation_doc),
     {nullptr, nullptr, 0, nullptr},
 };

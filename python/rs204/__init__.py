@@ -35,11 +35,45 @@ decode_soft() takes the soft bits of an inner decoder instead of bytes: an int8 
 (n, 1632), 8 confidences per block byte (positive: the bit is more likely 0), and decodes
 blocks that hard decoding cannot by searching their least reliable bytes.
 
+A broadcast chain scrambles the packets before encoding and interleaves the blocks after it;
+energy_dispersal(), interleave() and deinterleave() are those steps.  A capture of soft bits
+behind the inner decoder, interleaved and scrambled, is read back so:
+
+    >>> sent = rs204.interleave(rs204.encode(packets))      # packets as above, not scrambled here
+    >>> llrs = numpy.where(numpy.unpackbits(sent, axis=1) == 1, -20, 20).astype(numpy.int8)
+    >>> decoded, status = rs204.decode_soft(rs204.deinterleave(llrs))
+    >>> bool((decoded == packets).all())
+    True
+
 The calls release the GIL while the engine works, so Python threads decode in parallel, and the
 engine runs the whole array in one call at the speed of the C library.  encode() and decode()
 write into a given array with out=, to spare allocating fresh memory on every call of a loop.
 """
 
-from ._rs204 import CONVENTIONAL, NATIVE, __version__, correct, decode, decode_soft, encode, implementation
+from ._rs204 import (
+    CONVENTIONAL,
+    NATIVE,
+    __version__,
+    correct,
+    decode,
+    decode_soft,
+    deinterleave,
+    encode,
+    energy_dispersal,
+    implementation,
+    interleave,
+)
 
-__all__ = ["encode", "decode", "decode_soft", "correct", "implementation", "NATIVE", "CONVENTIONAL", "__version__"]
+__all__ = [
+    "encode",
+    "decode",
+    "decode_soft",
+    "correct",
+    "energy_dispersal",
+    "interleave",
+    "deinterleave",
+    "implementation",
+    "NATIVE",
+    "CONVENTIONAL",
+    "__version__",
+]

@@ -343,6 +343,14 @@ ZERO_BLOCKS = lambda: np.zeros((2, 204), np.uint8)  # noqa: E731
         (lambda: rs204.correct(ZERO_BLOCKS(), "native", layout="native"), TypeError, r"multiple values for argument 'layout'"),
         (lambda: rs204.decode_soft(layout="native"), TypeError, r"decode_soft\(\) missing required argument 'llrs'"),
         (lambda: rs204.implementation(1), TypeError, r"implementation\(\) takes at most 0 positional"),
+        (lambda: rs204.energy_dispersal(np.zeros((2, 188), np.uint8), 8), ValueError, r"position must be 0 to 7"),
+        (lambda: rs204.energy_dispersal(np.zeros((2, 188), np.uint8), -1), ValueError, r"position must be 0 to 7"),
+        (lambda: rs204.energy_dispersal(b"\0" * 188), ValueError, r"read-only"),
+        (lambda: rs204.energy_dispersal(np.zeros(189, np.uint8)), ValueError, r"189 bytes"),
+        (lambda: rs204.interleave(np.zeros(205, np.uint8)), ValueError, r"205 bytes"),
+        (lambda: rs204.interleave(ZERO_BLOCKS(), "x"), ValueError, r"unknown layout 'x'"),
+        (lambda: rs204.deinterleave(np.zeros(12, np.int8)), ValueError, r"12 soft bits are not whole bytes"),
+        (lambda: rs204.deinterleave(np.zeros(12, np.uint16)), TypeError, r"not uint16"),
     ],
 )
 def test_bad_arguments_raise_a_clear_error(call, error, message):
@@ -405,3 +413,61 @@ def test_version_implementation_and_documentation():
     for name in ("encode", "decode", "decode_soft", "correct", "implementation"):
         assert getattr(rs204, name).__doc__.strip()
     assert doctest.testmod(rs204).failed == 0  # the package's worked example
+
+
+def zero_group():
+    group = np.zeros((8, 188), np.uint8)
+    group[:, 0] = 0x47
+    return group
+
+
+def test_energy_dispersal_gives_the_check_value_and_is_its_own_inverse():
+    group = zero_group()
+    assert rs204.energy_dispersal(group) is None
+    assert list(group[0, :7]) == [0xB8, 0x03, 0xF6, 0x08, 0x34, 0x30, 0xB8]
+    assert list(group[1:, 0]) == [0x47] * 7
+    packets = random_packets(20)
+    packets[:, 0] = 0x47
+    scrambled = packets.copy()
+    rs204.energy_dispersal(scrambled, position=5)
+    assert list(np.flatnonzero(scrambled[:, 0] == 0xB8)) == [3, 11, 19]  # (-i) % 8 == 5
+    # Pieces continue the groups: the position of the next piece is (5 + 7) % 8.
+    pieces = packets.copy()
+    rs204.energy_dispersal(pieces[:7], 5)
+    rs204.energy_dispersal(pieces[7:], 4)
+    assert np.array_equal(pieces, scrambled)
+    rs204.energy_dispersal(scrambled, 5)
+    assert np.array_equal(scrambled, packets)
+
+
+def test_a_scrambled_interleaved_stream_of_bytes_or_soft_bits_comes_back_through_the_chain():
+    packets = random_packets(40, seed=9)
+    packets[:, 0] = 0x47
+    scrambled = packets.copy()
+    rs204.energy_dispersal(scrambled)
+    sent = rs204.interleave(rs204.encode(scrambled))
+    assert sent.shape == (51, 204) and (sent[:, 0] == 0x47).sum() == 51 - 5  # 0xB8 every 8 blocks
+    assert np.array_equal(rs204.deinterleave(sent), rs204.encode(scrambled))
+    assert rs204.deinterleave(sent.tobytes()).shape == (40, 204)
+    # A burst of 96 bytes in the channel: at most 8 in any block once de-interleaved.
+    hit = sent.copy().ravel()
+    hit[3000:3096] ^= 0xFF
+    decoded, status = rs204.decode(rs204.deinterleave(hit))
+    assert status.max() <= 8 and (status >= 0).all()
+    # Soft bits of the same channel, a byte's 8 bits moving together.
+    llrs = np.where(np.unpackbits(hit.reshape(-1, 204), axis=1) == 1, -30, 30).astype(np.int8)
+    weak = np.unpackbits(hit.reshape(-1, 204), axis=1) != np.unpackbits(sent, axis=1)
+    llrs[weak] = np.sign(llrs[weak]) * 2  # the wrong bits, unsure
+    soft_decoded, soft_status = rs204.decode_soft(rs204.deinterleave(llrs))
+    assert rs204.deinterleave(llrs).shape == (40, 1632)
+    assert np.array_equal(soft_decoded, decoded) and np.array_equal(soft_status, status)
+    position = (-int(np.flatnonzero(soft_decoded[:, 0] == 0xB8)[0])) % 8
+    rs204.energy_dispersal(soft_decoded, position)
+    assert np.array_equal(soft_decoded, packets)
+
+
+def test_deinterleave_of_a_stream_shorter_than_the_fill_or_not_whole_blocks():
+    assert rs204.deinterleave(np.zeros((11, 204), np.uint8)).shape == (0, 204)
+    assert rs204.deinterleave(np.zeros(100, np.uint8)).shape == (0,)
+    assert rs204.deinterleave(np.zeros(2244 + 5, np.uint8)).shape == (5,)
+    assert rs204.deinterleave(np.zeros(8 * (2244 + 5), np.int8)).shape == (40,)
