@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint8_t hard_block[BLOCK];
     std::copy(hard.begin(), hard.end(), hard_block);
     int8_t hard_status = 0;
-    portable().correct_many(layout, hard_block, 1, &hard_status);
+    plainest().correct_many(layout, hard_block, 1, &hard_status);
     for (const rs204::implementation &impl : rs204::all_implementations()) {
         if (!impl.runs_here()) continue;
         const exact_buffer packet(PACKET);
