@@ -223,7 +223,7 @@ template <implementation_policy Policy>
             i += 2;
         }
         if (i < pending) side_by_side.template operator()<1>(i);  // straight into l, without copies
-        for (i = 0; i < pending; i++) result[dirty[i]] = corrections_of_locator<Policy>(t, l[i], c[dirty[i]]);
+        for (i = 0; i < pending; i++) result[dirty[i]] = corrections_of_locator<Policy, true>(t, l[i], c[dirty[i]]);
     } else {
         for (std::size_t b = 0; b < count; b++) {
             const uint64_t rem[2] = {r[b][0], r[b][1]};

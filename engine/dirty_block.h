@@ -158,10 +158,14 @@ struct block_locator {
 // The corrections of a located block: their number, or -1.  Policy::find_roots(t, sigma, L,
 // roots) fills the roots among the transmitted positions (it may stop at L), or, where the policy
 // has it, Policy::corrections_of(t, sigma, log_omega, L, out) finds them and their values at once.
-template <typename Policy>
+// Inlined (the batch decoder's loop over its located blocks): Policy::inlined_corrections_of
+// instead where the policy has it, the same search inlined here.
+template <typename Policy, bool Inlined = false>
 inline int corrections_of_locator(const layout_tables &t, const block_locator &l, corrections &out) {
     if (l.length > MAX_ERRORS) return -1;
-    if constexpr (requires { Policy::corrections_of(t, l.sigma, l.log_omega, l.length, out); }) {
+    if constexpr (Inlined && requires { Policy::inlined_corrections_of(t, l.sigma, l.log_omega, l.length, out); }) {
+        return Policy::inlined_corrections_of(t, l.sigma, l.log_omega, l.length, out);
+    } else if constexpr (requires { Policy::corrections_of(t, l.sigma, l.log_omega, l.length, out); }) {
         return Policy::corrections_of(t, l.sigma, l.log_omega, l.length, out);
     } else {
         located_errors roots;

@@ -114,8 +114,9 @@ struct wide_roots {
 
     // The corrections of a locator of length L = 1..8 with Omega of L coefficients (both times
     // sigma_0, any nonzero value): their number, or -1 when sigma has not L roots among the
-    // transmitted positions.  Zero values leave their byte alone and are not counted.
-    [[gnu::aligned(64)]] static int corrections_of(const layout_tables &t, const uint8_t sigma[17],
+    // transmitted positions.  Zero values leave their byte alone and are not counted.  Always
+    // inlined: into the batch decoder and into the one copy out of line (x86_wide.h).
+    [[gnu::always_inline]] static int corrections_of(const layout_tables &t, const uint8_t sigma[17],
                                                    const unsigned log_omega[], int length, corrections &out) {
         search found;
         find_any(t, sigma, length, found);

@@ -355,8 +355,16 @@ struct wide_policy : vector_locator, vector_erasures {
     static void find_roots(const layout_tables &t, const uint8_t sigma[17], int length, located_errors &roots) {
         wide_roots<P>::positions(t, sigma, length, roots);
     }
-    static int corrections_of(const layout_tables &t, const uint8_t sigma[17], const unsigned log_omega[], int length,
-                              corrections &out) {
+    // The root search and the error values (24 KB of code): one copy out of line, for the soft
+    // search and single blocks, and one inlined into the batch decoder's loop over its located
+    // blocks, where the call was measured to cost 15-19 % of an 8-error block on Zen 3.
+    [[gnu::noinline]] static int corrections_of(const layout_tables &t, const uint8_t sigma[17],
+                                                const unsigned log_omega[], int length, corrections &out) {
+        return wide_roots<P>::corrections_of(t, sigma, log_omega, length, out);
+    }
+    [[gnu::always_inline]] static int inlined_corrections_of(const layout_tables &t, const uint8_t sigma[17],
+                                                             const unsigned log_omega[], int length,
+                                                             corrections &out) {
         return wide_roots<P>::corrections_of(t, sigma, log_omega, length, out);
     }
 };
