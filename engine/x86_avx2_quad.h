@@ -2,7 +2,7 @@
 // The AVX2 products, with four steps of the recurrence (x86_wide.h) written out by hand for a
 // native build.  Each of the 16 state slots is read once and written once in four steps, and each
 // constant's two tables are loaded about once for the products of all four feedbacks.  The
-// assembly is used where the build defines RS204_INLINE_ASM (the CMake option, on by default in
+// assembly is used where the build defines RS204_ASSEMBLY (the CMake option, on by default in
 // native x86-64 builds) and optimizes; otherwise the intrinsics path of x86_wide.h runs: with
 // RS204_EMULATE_SIMD (any CPU, for tests), with the option off, and in a build without
 // optimization, where the compiler cannot find registers for the addresses of the assembly's
@@ -24,7 +24,7 @@
 #include "x86_vec256.h"
 #include "x86_wide.h"
 
-#if defined(RS204_INLINE_ASM) && !defined(RS204_EMULATE_SIMD) && defined(__OPTIMIZE__)
+#if defined(RS204_ASSEMBLY) && !defined(RS204_EMULATE_SIMD) && defined(__OPTIMIZE__)
 #define RS204_AVX2_ASSEMBLY 1
 #endif
 

@@ -4,11 +4,13 @@
 # - Debug, where inline functions are emitted out of line: its x86 implementations must still
 #   share no code symbol with the rest (the test engine_x86_code_is_not_shared, which the Release
 #   build runs too);
-# - Release with RS204_INLINE_ASM=OFF: the kernels' intrinsics paths, which Debug builds and
-#   other compilers take, under the engine's suites and the fuzz corpora, run natively (each
+# - Release with RS204_ASSEMBLY=OFF: the kernels' intrinsics paths, which Debug builds take,
+#   under the engine's suites and the fuzz corpora, run natively (each
 #   implementation where this CPU has what it needs);
-# - Release built by clang, whose integrated assembler reads the inline assembly's text itself
-#   (and once encoded a GFNI broadcast operand wrongly): the same suites, natively.
+# - Release built by clang, whose integrated assembler reads the inline assembly's text and
+#   assembles engine/x86_zmm_pass.S itself (it encodes a broadcast GF2P8AFFINEQB operand's short
+#   displacement wrongly, which the file avoids): the same suites, natively, and the 512-bit pass
+#   it assembled compared with the GNU assembler's, instruction for instruction.
 source "$(dirname "$0")/common.sh"
 
 dir=build-dbg-isa
@@ -36,5 +38,17 @@ native_suites() {
   [ -z "$skipped" ] || step "$what: skipped here, for CPU features this machine lacks: $skipped"
   step "$what: $((SECONDS - start)) s"
 }
-native_suites build-rel-intrinsics "without inline assembly" -DRS204_INLINE_ASM=OFF
+native_suites build-rel-intrinsics "without assembly" -DRS204_ASSEMBLY=OFF
 CC=clang CXX=clang++ native_suites build-rel-clang "built by clang"
+# The clang build takes the 512-bit pass: both 512-bit implementations call the assembly it
+# assembled, and its instructions are the GNU assembler's.  (They run where the CPU has AVX-512;
+# the suites above skip them elsewhere.)
+step "built by clang: the 512-bit implementations call engine/x86_zmm_pass.S"
+objects=build-rel-clang/engine/CMakeFiles/rs204_objects.dir
+for pass in shuffle:avx512 affine:gfni; do
+  for stride in 204 188; do
+    grep -q " U rs204_zmm_pass_${pass%:*}_$stride\$" <(nm "$objects/impl_${pass#*:}.cpp.o") ||
+      { echo "isa: impl_${pass#*:}.cpp built by clang does not call rs204_zmm_pass_${pass%:*}_$stride" >&2; exit 1; }
+  done
+done
+bash tests/engine/zmm_pass_encoding.sh gcc clang
