@@ -225,16 +225,17 @@ const soft_inputs &soft_inputs_for(double ebn0_db) {
 }
 
 // Soft decoding of batches from the pool (soft), or hard decoding of the same blocks' hard
-// decisions (not soft): their ratio at a level is what the search costs there.
+// decisions (not soft): their ratio at a level is what the search costs there.  sets: the
+// search's effort bound.
 void soft_benchmark(benchmark::State &state, const rs204::implementation *impl, double ebn0_db, bool soft,
-                    size_t batch) {
+                    size_t batch, int sets = RS204_SOFT_DEFAULT_SETS) {
     const soft_inputs &in = soft_inputs_for(ebn0_db);
     std::vector<uint8_t> out(batch * packet_bytes);
     std::vector<int8_t> status(batch);
     size_t at = 0, failed = 0, blocks = 0;
     for (auto _ : state) {
         failed += soft ? impl->decode_many_soft(RS204_NATIVE, out.data(), &in.llrs[at * RS204_SOFT_BITS], batch,
-                                                status.data())
+                                                status.data(), sets)
                        : impl->decode_many(RS204_NATIVE, out.data(), &in.hard[at * block_bytes], batch, status.data());
         benchmark::DoNotOptimize(out.data());
         blocks += batch;
@@ -417,6 +418,16 @@ void register_all() {
         }
         add(prefix + "/decode_soft_all_fail/batch:64", "decode_uncorrectable",
             [&impl](benchmark::State &s) { soft_benchmark(s, &impl, 0, true, 64); });
+        // Deeper efforts at 6.05 dB (where 32768 sets fail about 1e-4 of the blocks) beside hard
+        // decoding of the same blocks, and their worst cases.
+        add(prefix + "/decode_hard_6.05dB/batch:" + std::to_string(soft_batch), "decode_4_errors",
+            [&impl](benchmark::State &s) { soft_benchmark(s, &impl, 6.05, false, soft_batch); });
+        for (const int sets : {512, 4096, 32768}) {
+            add(prefix + "/decode_soft_6.05dB_sets:" + std::to_string(sets) + "/batch:" + std::to_string(soft_batch),
+                "decode_4_errors", [&impl, sets](benchmark::State &s) { soft_benchmark(s, &impl, 6.05, true, soft_batch, sets); });
+            add(prefix + "/decode_soft_all_fail_sets:" + std::to_string(sets) + "/batch:16", "decode_uncorrectable",
+                [&impl, sets](benchmark::State &s) { soft_benchmark(s, &impl, 0, true, 16, sets); });
+        }
         for (workload w : {workload::clean, workload::eight_errors}) {
             auto *b = add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(big_batch_blocks), name_of(w),
                           [&impl, w](benchmark::State &s) { threaded_benchmark(s, &impl, w); });

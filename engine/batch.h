@@ -305,7 +305,7 @@ RS204_RUN std::size_t decode_run(const layout_tables &t, uint8_t *out, const uin
 // Soft-decision decoding on the implementation's hard decoder (soft_decoder.h).
 template <implementation_policy Policy>
 RS204_RUN std::size_t decode_soft_run(const layout_tables &t, uint8_t *packets, const int8_t *llrs, std::size_t n,
-                                      int8_t *status);
+                                      int sets, int8_t *status);
 
 // An implementation's kernel_set, as constant data.
 template <implementation_policy Policy>

@@ -123,8 +123,8 @@ std::size_t implementation::correct_many_erasures(rs204_layout layout, uint8_t *
 }
 
 std::size_t implementation::decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, std::size_t n,
-                                             int8_t *status) const {
-    return n ? kernels_->decode_many_soft(detail::tables_for(layout), packets, llrs, n, status) : 0;
+                                             int8_t *status, int sets) const {
+    return n ? kernels_->decode_many_soft(detail::tables_for(layout), packets, llrs, n, sets, status) : 0;
 }
 
 std::span<const implementation> all_implementations() {
@@ -257,17 +257,23 @@ size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t *blocks, 
 int rs204_decode_soft(rs204_layout layout, uint8_t packet[188], const int8_t llr[1632]) {
     if (!known(layout) || !packet || !llr) return RS204_INVALID_ARGUMENT;
     int8_t status;
-    chosen().kernels->decode_many_soft(tables_for(layout), packet, llr, 1, &status);
+    chosen().kernels->decode_many_soft(tables_for(layout), packet, llr, 1, RS204_SOFT_DEFAULT_SETS, &status);
     return status;
 }
 
-size_t rs204_decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, size_t n, int8_t *status) {
-    if (!known(layout)) return invalid_many(status, n, RS204_SOFT_BITS);
+size_t rs204_decode_many_soft_effort(rs204_layout layout, uint8_t *packets, const int8_t *llrs, size_t n, int sets,
+                                     int8_t *status) {
+    if (!known(layout) || sets < 0 || sets > RS204_SOFT_MOST_SETS) return invalid_many(status, n, RS204_SOFT_BITS);
     if (n == 0) return 0;
     if (!count_fits(n, RS204_SOFT_BITS) || !packets || !llrs ||
         !same_or_apart(packets, n * RS204_PACKET_BYTES, llrs, n * RS204_SOFT_BITS))
         return invalid_many(status, n, RS204_SOFT_BITS);
-    return chosen().kernels->decode_many_soft(tables_for(layout), packets, llrs, n, status);
+    const std::size_t failed = chosen().kernels->decode_many_soft(tables_for(layout), packets, llrs, n, sets, status);
+    return failed == rs204::detail::SOFT_NO_MEMORY ? invalid_many(status, n, RS204_SOFT_BITS) : failed;
+}
+
+size_t rs204_decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, size_t n, int8_t *status) {
+    return rs204_decode_many_soft_effort(layout, packets, llrs, n, RS204_SOFT_DEFAULT_SETS, status);
 }
 
 const char *rs204_implementation(void) { return chosen().description; }

@@ -32,10 +32,15 @@ struct kernel_set {
     std::size_t (*decode_many)(const layout_tables &t, uint8_t *out, const uint8_t *blocks, const uint8_t *erased,
                                int margin, std::size_t n, int8_t *status, bool whole_block);
     // n blocks of soft bits (1632 per block, soft_bits.h) decoded into n packets (stride 188), which
-    // may equal llrs; status as for decode_many.  Returns the number of uncorrectable blocks.
+    // may equal llrs, each failed block searched through at most sets (0..65535) flip sets; status
+    // as for decode_many.  Returns the number of uncorrectable blocks, or SOFT_NO_MEMORY with
+    // nothing written when the search's working memory could not be had.
     std::size_t (*decode_many_soft)(const layout_tables &t, uint8_t *packets, const int8_t *llrs, std::size_t n,
-                                    int8_t *status);
+                                    int sets, int8_t *status);
 };
+
+// decode_many_soft's result when it could not have the search's working memory.
+constexpr std::size_t SOFT_NO_MEMORY = ~std::size_t{0};
 
 // portable_kernels, avx2_kernels, ...: each defined by its impl_*.cpp.
 #define RS204_DECLARE_KERNELS(name, needs) extern const kernel_set name##_kernels;

@@ -33,9 +33,9 @@ class implementation {
                                      const uint8_t *erased, std::size_t n, int8_t *status, int margin = 0) const;
     std::size_t correct_many_erasures(rs204_layout layout, uint8_t *blocks, const uint8_t *erased, std::size_t n,
                                       int8_t *status, int margin = 0) const;
-    // As rs204_decode_many_soft.
+    // As rs204_decode_many_soft_effort (sets: RS204_SOFT_DEFAULT_SETS, rs204_decode_many_soft).
     std::size_t decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, std::size_t n,
-                                 int8_t *status) const;
+                                 int8_t *status, int sets = RS204_SOFT_DEFAULT_SETS) const;
 
     implementation(std::string_view name, const detail::kernel_set *kernels, bool runs_here)
         : name_(name), kernels_(kernels), runs_here_(runs_here) {}

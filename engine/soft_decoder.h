@@ -32,18 +32,21 @@
 //                 taken at the betas k / 64 of SOFT_BETAS, in fixed point rounded up
 //                 (soft_acceptance_tables), so a claim needs the bound below ln WORDS_LIMIT at
 //                 one beta; a grid of ratio about 1.25 loses well under a nat.
-//   bound         PATTERNS decodings at most, which bounds a block's work.
+//   bound         the caller's sets (SOFT_DEFAULT_SETS unless an effort is given, at most 65535:
+//                 every non-empty set of the 16) decodings at most, which bounds a block's work.
 //
 // The patterns come from a heap of (cost, mask) keys: a set whose highest candidate is i has the
 // successors "add i + 1" and "replace i by i + 1", whose keys are never below its own (costs
 // ascend with the index; at an equal cost the mask grows), and every set has one predecessor,
 // so the heap yields each set once, in key order.  Each pop pushes at most one more entry than
-// it takes.
+// it takes, so sets pops need sets + 1 entries (and the 4 past the end that read as NO_KEY).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "batch.h"
 #include "soft_bits.h"
@@ -52,7 +55,7 @@ namespace rs204::detail {
 namespace {
 
 constexpr int SOFT_CANDIDATES = 16;
-constexpr int SOFT_PATTERNS = 512;
+constexpr int SOFT_STACK_SETS = 4096;  // searches up to this many sets keep their heap on the stack
 constexpr int SOFT_MOST_CHANGED = 16;
 // floor(2^16 ln WORDS_LIMIT), WORDS_LIMIT = sum_(i <= 9) C(1632, i) = 222604351858672213225053.
 constexpr uint64_t SOFT_LOG_WORDS_LIMIT = 3523194;
@@ -157,11 +160,12 @@ inline u64x2 syndrome_column(const layout_tables &t, unsigned k, uint8_t v) {
 // NO_KEY).
 constexpr uint32_t NO_KEY = ~0u;
 struct pattern_heap {
-    uint32_t key[2 * SOFT_PATTERNS + 8];
+    uint32_t *key;  // room for the most entries and 4 more; entries size..size+3 hold NO_KEY
     int size = 0;
-    pattern_heap() { std::memset(key, 0xFF, sizeof key); }
+    explicit pattern_heap(uint32_t *storage) : key(storage) { std::memset(key, 0xFF, 4 * sizeof *key); }
     void push(uint32_t k) {
         int at = size++;
+        key[size + 3] = NO_KEY;
         for (; at > 0 && key[(at - 1) / 4] > k; at = (at - 1) / 4) key[at] = key[(at - 1) / 4];
         key[at] = k;
     }
@@ -226,7 +230,7 @@ constexpr int SOFT_SIDE_BY_SIDE = 3;
 // the block untouched.  Patterns are popped and located SOFT_SIDE_BY_SIDE at a time, then taken
 // in order, so that the first acceptable decoding is the one a search one at a time would claim.
 template <typename Policy>
-int soft_search(const layout_tables &t, uint8_t *block, const int8_t *llr) {
+int soft_search(const layout_tables &t, uint8_t *block, const int8_t *llr, int sets, uint32_t *heap_storage) {
     soft_candidates c;
     least_reliable_bytes(llr, c);
     u64x2 rem;
@@ -239,13 +243,14 @@ int soft_search(const layout_tables &t, uint8_t *block, const int8_t *llr) {
     u64x2 column[SOFT_CANDIDATES];
     for (int m = 0; m < c.count; m++) column[m] = syndrome_column(t, c.byte[m], c.flip[m]);
 
-    pattern_heap heap;
+    const int most = sets < (1 << c.count) - 1 ? sets : (1 << c.count) - 1;
+    pattern_heap heap(heap_storage);
     heap.push(uint32_t{c.cost[0]} << 16 | 1u);
-    for (int decoded = 0; decoded < SOFT_PATTERNS;) {
+    for (int decoded = 0; decoded < most;) {
         uint32_t mask[SOFT_SIDE_BY_SIDE];
         uint8_t syndromes[SOFT_SIDE_BY_SIDE][16];
         int count = 0;
-        for (; count < SOFT_SIDE_BY_SIDE && decoded + count < SOFT_PATTERNS; count++) {
+        for (; count < SOFT_SIDE_BY_SIDE && decoded + count < most; count++) {
             const uint32_t key = heap.pop();
             const unsigned cost = key >> 16;
             mask[count] = key & 0xFFFFu;
@@ -281,8 +286,14 @@ int soft_search(const layout_tables &t, uint8_t *block, const int8_t *llr) {
 // its own soft bits and those before (188 (i + 1) <= 1632 (i + 1)), which are read by then.
 template <implementation_policy Policy>
 RS204_RUN std::size_t decode_soft_run(const layout_tables &t, uint8_t *packets, const int8_t *llrs, std::size_t n,
-                                      int8_t *status) {
+                                      int sets, int8_t *status) {
     constexpr std::size_t span = span_of<Policy>;
+    uint32_t stack_heap[SOFT_STACK_SETS + 8];
+    const std::unique_ptr<uint32_t[], void (*)(void *)> allocated(
+        sets > SOFT_STACK_SETS ? static_cast<uint32_t *>(std::malloc(sizeof(uint32_t) * (std::size_t(sets) + 8))) : nullptr,
+        std::free);
+    if (sets > SOFT_STACK_SETS && !allocated) return SOFT_NO_MEMORY;
+    uint32_t *const heap = allocated ? allocated.get() : stack_heap;
     alignas(CACHE_LINE) uint8_t hard[span * BLOCK];
     int8_t results[span];
     std::size_t uncorrectable = 0;
@@ -293,7 +304,7 @@ RS204_RUN std::size_t decode_soft_run(const layout_tables &t, uint8_t *packets, 
         if (decode_run<Policy>(t, hard, hard, nullptr, 0, count, results, true) != 0)
             for (std::size_t b = 0; b < count; b++)
                 if (results[b] < 0)
-                    results[b] = static_cast<int8_t>(soft_search<Policy>(t, hard + b * BLOCK, llr + b * SOFT_BITS));
+                    results[b] = static_cast<int8_t>(soft_search<Policy>(t, hard + b * BLOCK, llr + b * SOFT_BITS, sets, heap));
         for (std::size_t b = 0; b < count; b++) {
             move_packet<Policy>(packets + (first + b) * PACKET, hard + b * BLOCK);
             uncorrectable += results[b] < 0;

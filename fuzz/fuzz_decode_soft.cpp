@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: soft bits through every implementation that runs here, compared with the plain
-// search (plain_soft_search.h) on the first implementation's hard decoder.  Input: byte 0 chooses the layout (bit 0)
-// and how the soft bits are made (bit 1): 0, the bytes that follow are the 1632 soft bits (cut, or
+// search (plain_soft_search.h) on the first implementation's hard decoder.  Input: byte 0
+// chooses the layout (bit 0), the effort (bits 2-3: the default sets, 0, 7 or 1500) and how the
+// soft bits are made (bit 1): 0, the bytes that follow are the 1632 soft bits (cut, or
 // padded with zeros, no information); 1, the next 188 bytes are a packet whose codeword is sent at
 // confidence 40 per bit, and each following 3 bytes set one soft bit (index from the first two,
 // modulo 1632, value the third), so that any input lies near a codeword.  Each block is decoded
@@ -46,11 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     const rs204_layout layout = (data[0] & 1) ? RS204_CONVENTIONAL : RS204_NATIVE;
     const std::vector<int8_t> llr = soft_bits_of(layout, data + 1, size - 1, (data[0] & 2) != 0);
-    const rs204::reference::soft_search::result plain = rs204::reference::soft_search::decode_soft(llr.data(), [&](rs204::reference::soft_search::Block &block) {
-        int8_t status = 0;
-        plainest().correct_many(layout, block.data(), 1, &status);
-        return int{status};
-    });
+    constexpr int EFFORTS[4] = {RS204_SOFT_DEFAULT_SETS, 0, 7, 1500};
+    const int sets = EFFORTS[(data[0] >> 2) & 3];
+    const rs204::reference::soft_search::result plain = rs204::reference::soft_search::decode_soft(
+        llr.data(),
+        [&](rs204::reference::soft_search::Block &block) {
+            int8_t status = 0;
+            plainest().correct_many(layout, block.data(), 1, &status);
+            return int{status};
+        },
+        sets);
     const rs204::reference::soft_search::Block hard = rs204::reference::soft_search::hard_decision(llr.data());
     const char *layout_text = layout_name(layout);
     if (plain.status >= 0) {
@@ -68,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const char *name = impl.name().data();
         const exact_buffer packet(PACKET);
         int8_t status = 0;
-        const std::size_t failed = impl.decode_many_soft(layout, packet.get(), llr.data(), 1, &status);
+        const std::size_t failed = impl.decode_many_soft(layout, packet.get(), llr.data(), 1, &status, sets);
         FUZZ_REQUIRE(status == plain.status, "%s/%s: status %d, the plain search %d", name, layout_text, status,
                      plain.status);
         FUZZ_REQUIRE(failed == (status < 0 ? 1u : 0u), "%s/%s: returned %zu for status %d", name, layout_text, failed,
@@ -80,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (std::size_t c = 0; c < COPIES; c++) std::copy(llr.begin(), llr.end(), batch.begin() + static_cast<std::ptrdiff_t>(c * SOFT));
         const exact_buffer packets(COPIES * PACKET);
         int8_t statuses[COPIES];
-        impl.decode_many_soft(layout, packets.get(), batch.data(), COPIES, statuses);
-        impl.decode_many_soft(layout, reinterpret_cast<uint8_t *>(batch.data()), batch.data(), COPIES, nullptr);
+        impl.decode_many_soft(layout, packets.get(), batch.data(), COPIES, statuses, sets);
+        impl.decode_many_soft(layout, reinterpret_cast<uint8_t *>(batch.data()), batch.data(), COPIES, nullptr, sets);
         const auto *in_place = reinterpret_cast<const uint8_t *>(batch.data());
         for (std::size_t c = 0; c < COPIES; c++) {
             FUZZ_REQUIRE(statuses[c] == status && std::equal(packet.get(), packet.get() + PACKET, packets.get() + c * PACKET),
@@ -102,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!impl.runs_here()) continue;
         const exact_buffer packet(PACKET);
         int8_t status = 0;
-        impl.decode_many_soft(layout, packet.get(), signs_only.data(), 1, &status);
+        impl.decode_many_soft(layout, packet.get(), signs_only.data(), 1, &status, sets);
         FUZZ_REQUIRE(status == hard_status && std::equal(packet.get(), packet.get() + PACKET, hard_block),
                      "%s/%s: one magnitude decodes otherwise than hard (%d, hard %d)", impl.name().data(), layout_text,
                      status, hard_status);

@@ -3,7 +3,8 @@
 // compare every implementation with: each test pattern's bytes flipped in a copy of the hard
 // decision and the copy corrected whole by a hard decoder, the patterns listed in full and sorted,
 // the candidates sorted by a stable sort.  The rules are the library's (rs204.h): the 16 least
-// reliable bytes by (reliability, index), patterns by (total cost, mask), at most 512 decodings,
+// reliable bytes by (reliability, index), patterns by (total cost, mask), at most `sets` decodings
+// (512 unless an effort is given),
 // the first decoding claimed that changes at most 16 bytes and is likely enough: Chernoff's bound
 // on the number of words at a metric at most its own, min over beta = k / 64 of
 // beta M + sum over the bits of ln(1 + e^(-beta |L|)), each term rounded up to units of 2^-16,
@@ -26,7 +27,6 @@ namespace rs204::reference::soft_search {
 constexpr int BLOCK_BYTES = 204;
 constexpr int UNCORRECTABLE = -1;
 constexpr int CANDIDATES = 16;
-constexpr int PATTERNS = 512;
 constexpr int MOST_CHANGED = 16;
 constexpr int BETAS[] = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256, 320, 384, 512};
 
@@ -84,7 +84,7 @@ struct result {
 // The search of one block; correct(block) corrects a whole block in place with a hard decoder and
 // returns its status (rs204_correct's).
 template <class Correct>
-result decode_soft(const int8_t *llr, Correct correct) {
+result decode_soft(const int8_t *llr, Correct correct, int sets = RS204_SOFT_DEFAULT_SETS) {
     const Block hard = hard_decision(llr);
     Block first = hard;
     const int hard_status = correct(first);
@@ -116,9 +116,10 @@ result decode_soft(const int8_t *llr, Correct correct) {
             if (mask & (1u << m)) cost += bytes[static_cast<std::size_t>(m)].cost;
         patterns.emplace_back(cost, mask);
     }
-    std::partial_sort(patterns.begin(), patterns.begin() + PATTERNS, patterns.end());
+    const auto searched = static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(sets), patterns.size()));
+    std::partial_sort(patterns.begin(), patterns.begin() + searched, patterns.end());
 
-    for (int p = 0; p < PATTERNS; p++) {
+    for (std::ptrdiff_t p = 0; p < searched; p++) {
         const uint32_t mask = patterns[static_cast<std::size_t>(p)].second;
         Block trial = hard;
         for (int m = 0; m < CANDIDATES; m++)

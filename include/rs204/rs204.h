@@ -58,6 +58,8 @@ enum {
     RS204_MAX_CORRECTIONS = 8,   /* changed bytes corrected without erasures */
     RS204_MAX_ERASURES = 16,     /* flagged bytes a block may have and still be decoded */
     RS204_SOFT_BITS = 1632,      /* soft bits of a block: 8 per byte */
+    RS204_SOFT_DEFAULT_SETS = 4096, /* flip sets rs204_decode_many_soft searches in a failed block */
+    RS204_SOFT_MOST_SETS = 65535,   /* all non-empty sets of the 16 candidates */
     RS204_UNCORRECTABLE = -1,    /* the block could not be decoded */
     RS204_INVALID_ARGUMENT = -2  /* an unknown layout, a NULL buffer or an overlap not allowed */
 };
@@ -179,10 +181,11 @@ RS204_API size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t
  * other than the one sent lies among N such words with a chance of about N / 2^128, so a wrong
  * claim is rarer than 2^-50 a searched block on any input; with every magnitude equal nothing is
  * claimed that hard decoding does not claim (any decoding it missed changes 9 bits or more).
- * After 512 sets the block is uncorrectable.  Every decoding claimed is a codeword; a block's work
- * is at most one hard decoding and 512 searched sets (about 50 us with the AVX-512
- * implementations, 70 us with AVX2 and 250 us with the portable one on a Zen 5 core); only blocks
- * whose hard decision fails are searched.
+ * After RS204_SOFT_DEFAULT_SETS (4096) sets the block is uncorrectable (rs204_decode_many_soft_effort
+ * sets another bound).  Every decoding claimed is a codeword; a block's work is at most one hard
+ * decoding and 4096 searched sets (about 0.7 ms with AVX2 and 2.1 ms with the portable
+ * implementation on a Zen 3 core, about 170 and 520 ns a set); only blocks whose hard decision
+ * fails are searched.
  *
  * rs204_decode_soft decodes one block into packet.  Returns the number of bytes whose value differs
  * from the hard decision of the soft bits (0..16, parity bytes included), RS204_UNCORRECTABLE (the
@@ -198,6 +201,18 @@ RS204_API int rs204_decode_soft(rs204_layout layout, uint8_t packet[188], const 
  * when stored, are then all RS204_INVALID_ARGUMENT). */
 RS204_API size_t rs204_decode_many_soft(rs204_layout layout, uint8_t *packets, const int8_t *llrs, size_t n,
                                         int8_t *status);
+
+/* As rs204_decode_many_soft, searching at most `sets` flip sets (0..RS204_SOFT_MOST_SETS) in each
+ * block whose hard decision fails, instead of RS204_SOFT_DEFAULT_SETS: the effort bound, which
+ * trades gain for a block's worst case (sets 0: hard decoding of the soft bits' hard decisions).
+ * A search with more sets claims every block a search with fewer claims, with the same bytes (the
+ * sets come in one order, and the acceptance does not depend on the bound).  Above 4096 sets the
+ * call takes 4 (sets + 8) bytes of working memory from malloc for its duration.  Returns as
+ * rs204_decode_many_soft; also RS204_INVALID_COUNT with no packet written (statuses, when stored,
+ * all RS204_INVALID_ARGUMENT) for sets outside 0..RS204_SOFT_MOST_SETS or working memory that
+ * could not be had. */
+RS204_API size_t rs204_decode_many_soft_effort(rs204_layout layout, uint8_t *packets, const int8_t *llrs, size_t n,
+                                               int sets, int8_t *status);
 
 /* The outer coder's other two steps, as a broadcast chain applies them around the code:
  *   sender:    energy dispersal of the packets, encoding, convolutional interleaving;

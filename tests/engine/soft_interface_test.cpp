@@ -62,6 +62,59 @@ TEST(SoftInterface, InvalidArgumentsAreErrorsThatWriteNothing) {
     EXPECT_TRUE(shared == llrs);
 }
 
+// The effort bound: sets outside 0..RS204_SOFT_MOST_SETS are refused as bad arguments; 0 sets is
+// hard decoding of the hard decisions; the default call is RS204_SOFT_DEFAULT_SETS sets; and a
+// deeper search claims every block a shallower one claims, with the same bytes.
+TEST(SoftInterface, EffortBound) {
+    const size_t n = 300;
+    const std::vector<int8_t> llrs = noisy_soft_blocks(n, 4);
+    std::vector<uint8_t> packets(n * 188, 0x5A);
+    std::vector<int8_t> status(n, 7);
+    for (const int sets : {-1, int{RS204_SOFT_MOST_SETS} + 1}) {
+        EXPECT_EQ(rs204_decode_many_soft_effort(RS204_NATIVE, packets.data(), llrs.data(), n, sets, status.data()),
+                  RS204_INVALID_COUNT);
+        EXPECT_EQ(status, std::vector<int8_t>(n, RS204_INVALID_ARGUMENT));
+        EXPECT_EQ(packets, std::vector<uint8_t>(n * 188, 0x5A));
+    }
+    EXPECT_EQ(rs204_decode_many_soft_effort(RS204_NATIVE, nullptr, nullptr, 0, 512, nullptr), 0u);
+
+    std::vector<uint8_t> hard(n * 204), hard_packets(n * 188);
+    rs204::channel::hard_decisions(llrs.data(), hard.data(), n);
+    std::vector<int8_t> hard_status(n);
+    const size_t hard_failed = rs204_decode_many(RS204_NATIVE, hard_packets.data(), hard.data(), n, hard_status.data());
+    EXPECT_EQ(rs204_decode_many_soft_effort(RS204_NATIVE, packets.data(), llrs.data(), n, 0, status.data()), hard_failed);
+    EXPECT_EQ(status, hard_status);
+    EXPECT_EQ(packets, hard_packets);
+
+    std::vector<uint8_t> default_packets(n * 188);
+    std::vector<int8_t> default_status(n);
+    const size_t default_failed =
+        rs204_decode_many_soft(RS204_NATIVE, default_packets.data(), llrs.data(), n, default_status.data());
+    EXPECT_EQ(rs204_decode_many_soft_effort(RS204_NATIVE, packets.data(), llrs.data(), n, RS204_SOFT_DEFAULT_SETS,
+                                            status.data()),
+              default_failed);
+    EXPECT_EQ(status, default_status);
+    EXPECT_EQ(packets, default_packets);
+
+    std::vector<uint8_t> shallow_packets = hard_packets;
+    std::vector<int8_t> shallow_status = hard_status;
+    size_t shallow_failed = hard_failed;
+    for (const int sets : {1, 16, 512, 4096, int{RS204_SOFT_MOST_SETS}}) {
+        SCOPED_TRACE(sets);
+        const size_t failed = rs204_decode_many_soft_effort(RS204_NATIVE, packets.data(), llrs.data(), n, sets, status.data());
+        EXPECT_LE(failed, shallow_failed);
+        for (size_t i = 0; i < n; i++)
+            if (shallow_status[i] >= 0) {
+                ASSERT_EQ(status[i], shallow_status[i]) << i;
+                ASSERT_EQ(0, std::memcmp(&packets[188 * i], &shallow_packets[188 * i], 188)) << i;
+            }
+        shallow_packets = packets;
+        shallow_status = status;
+        shallow_failed = failed;
+    }
+    EXPECT_LT(shallow_failed, hard_failed);
+}
+
 TEST(SoftInterface, InPlaceAndOverlappingSingleBlocksDecodeAsApart) {
     const size_t n = 40;
     const std::vector<int8_t> llrs = noisy_soft_blocks(n, 2);
