@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "awgn_channel.h"
+#include "dispersal_phase.h"
 #include "outcome_counts.h"
 
 namespace rs204::cli {
@@ -32,12 +33,20 @@ const std::uint8_t *count_flags(std::span<const std::uint8_t> erased, std::size_
 }  // namespace
 
 void encode_batch(rs204_layout layout, std::span<const std::uint8_t> packets, std::span<std::uint8_t> blocks,
-                  std::size_t n) {
-    rs204_encode_many(layout, blocks.data(), packets.data(), n);
+                  std::size_t n, std::optional<unsigned> group_position) {
+    if (!group_position) {
+        rs204_encode_many(layout, blocks.data(), packets.data(), n);
+        return;
+    }
+    // Scrambled where the blocks go, then encoded in place.
+    std::memcpy(blocks.data(), packets.data(), n * packet_size);
+    rs204_energy_dispersal(blocks.data(), n, *group_position);
+    rs204_encode_many(layout, blocks.data(), blocks.data(), n);
 }
 
 void decode_batch(const decode_options &options, std::span<const std::uint8_t> blocks, std::span<std::uint8_t> out,
-                  std::size_t n, tally &counts, std::span<std::int8_t> kept, std::span<const std::uint8_t> erased) {
+                  std::size_t n, tally &counts, std::span<std::int8_t> kept, std::span<const std::uint8_t> erased,
+                  std::span<const std::int8_t> group_positions) {
     const std::span<std::int8_t> status = status_buffer(n, kept);
     const std::uint8_t *flags = count_flags(erased, n, counts);
     std::size_t out_size = packet_size;
@@ -49,12 +58,15 @@ void decode_batch(const decode_options &options, std::span<const std::uint8_t> b
         rs204_decode_many_erasures_margin(options.layout, out.data(), blocks.data(), flags, n, options.erasure_margin,
                                           status.data());
     }
-    rs204::stream::count_outcomes(status, counts, {options.mark_tei, !options.any_payload}, out.first(n * out_size),
-                                  out_size);
+    // Uncorrectable blocks' packets too, so that marking then puts the right sync byte and flag in.
+    if (!group_positions.empty()) rs204::stream::descramble_records(out.first(n * out_size), out_size, group_positions);
+    rs204::stream::count_outcomes(status, counts, {options.mark_tei, !options.any_payload, group_positions},
+                                  out.first(n * out_size), out_size);
 }
 
 void decode_soft_batch(const decode_options &options, std::span<const std::uint8_t> llrs, std::span<std::uint8_t> out,
-                       std::size_t n, tally &counts, std::span<std::int8_t> kept) {
+                       std::size_t n, tally &counts, std::span<std::int8_t> kept,
+                       std::span<const std::int8_t> group_positions) {
     const std::span<std::int8_t> status = status_buffer(n, kept);
     const auto *soft = reinterpret_cast<const std::int8_t *>(llrs.data());
     std::size_t out_size = packet_size;
@@ -76,28 +88,31 @@ void decode_soft_batch(const decode_options &options, std::span<const std::uint8
     } else {
         rs204_decode_many_soft(options.layout, out.data(), soft, n, status.data());
     }
-    rs204::stream::count_outcomes(status, counts, {options.mark_tei, !options.any_payload}, out.first(n * out_size),
-                                  out_size);
+    if (!group_positions.empty()) rs204::stream::descramble_records(out.first(n * out_size), out_size, group_positions);
+    rs204::stream::count_outcomes(status, counts, {options.mark_tei, !options.any_payload, group_positions},
+                                  out.first(n * out_size), out_size);
 }
 
 void check_soft_batch(const decode_options &options, std::span<const std::uint8_t> llrs, std::size_t n, tally &counts,
-                      std::span<std::int8_t> kept) {
+                      std::span<std::int8_t> kept, std::span<const std::int8_t> group_positions) {
     const std::span<std::int8_t> status = status_buffer(n, kept);
     thread_local std::vector<std::uint8_t> packets;
     packets.resize(n * packet_size);
     rs204_decode_many_soft(options.layout, packets.data(), reinterpret_cast<const std::int8_t *>(llrs.data()), n,
                            status.data());
-    rs204::stream::count_outcomes(status, counts, {false, !options.any_payload}, packets, packet_size);
+    rs204::stream::count_outcomes(status, counts, {false, !options.any_payload, group_positions, true}, packets,
+                                  packet_size);
 }
 
 void check_batch(const decode_options &options, std::span<std::uint8_t> blocks, std::size_t n, tally &counts,
-                 std::span<std::int8_t> kept, std::span<const std::uint8_t> erased) {
+                 std::span<std::int8_t> kept, std::span<const std::uint8_t> erased,
+                 std::span<const std::int8_t> group_positions) {
     const std::span<std::int8_t> status = status_buffer(n, kept);
     const std::uint8_t *flags = count_flags(erased, n, counts);
     // Clean blocks are not written to.
     rs204_correct_many_erasures_margin(options.layout, blocks.data(), flags, n, options.erasure_margin, status.data());
-    rs204::stream::count_outcomes(status, counts, {false, !options.any_payload}, blocks.first(n * block_size),
-                                  block_size);
+    rs204::stream::count_outcomes(status, counts, {false, !options.any_payload, group_positions, true},
+                                  blocks.first(n * block_size), block_size);
 }
 
 void strip_batch(std::span<const std::uint8_t> blocks, std::span<std::uint8_t> packets, std::size_t n) {

@@ -57,6 +57,7 @@ int job::run() {
     if (!probe_head()) return finish(false);
     interleave_.emplace(what_, o_.interleave != 0, engine_layout(layout_));
     flags_interleave_.emplace(what_, o_.interleave != 0, engine_layout(layout_));
+    if (decoding_ && o_.energy_dispersal) dispersal_.emplace();
     source_ = open_source();
     return conclude(run_stages());
 }
@@ -70,6 +71,7 @@ void job::describe() {
     report_.mark_tei = what_ == command::decode && o_.mark_tei;
     report_.strip = o_.strip;
     report_.interleave = o_.interleave;
+    report_.energy_dispersal = o_.energy_dispersal;
     report_.resync = decoding_ && !o_.no_resync && o_.interleave == 0 && !o_.soft;
     report_.soft = o_.soft;
     report_.layout = layout_name(layout_);
@@ -137,7 +139,11 @@ bool job::probe_head() {
         return false;
     }
     if (what_ == command::encode) {
-        report_.error = rs204::stream::not_a_transport_stream(head_->head());
+        if (rs204::stream::dispersal_cadence(head_->head(), packet_size))
+            report_.error = "the input's packets went through energy dispersal already (sync byte 0xB8 every 8 packets): "
+                            "descramble them first, or --any-payload to encode them as they are";
+        else
+            report_.error = rs204::stream::not_a_transport_stream(head_->head());
         return report_.error.empty();
     }
     if (what_ == command::corrupt) {
@@ -154,7 +160,15 @@ bool job::probe_head() {
         hard.resize(head_->head().size() / RS204_SOFT_BITS * block_size);
         channel::hard_decisions(reinterpret_cast<const std::int8_t *>(head_->head().data()), hard.data(), hard.size() / block_size);
     }
-    const layout_verdict verdict = examine_head(o_.soft ? std::span<const std::uint8_t>(hard) : head_->head(), o_.layout,
+    const std::span<const std::uint8_t> blocks = o_.soft ? std::span<const std::uint8_t>(hard) : head_->head();
+    // Sync bytes stay in place through the interleaver (branch 0 has no delay), so the blocks'
+    // cadence shows in the stream as it is.
+    if (!o_.energy_dispersal && !o_.any_payload && !o_.strip && rs204::stream::dispersal_cadence(blocks, block_size)) {
+        report_.error = "the packets went through energy dispersal (sync byte 0xB8 every 8 blocks, 0x47 on the others): "
+                        "add --energy-dispersal to descramble them (or --any-payload to take them as they are)";
+        return false;
+    }
+    const layout_verdict verdict = examine_head(blocks, o_.layout,
                                                 o_.interleave != 0, o_.strip, what_ == command::decode && !o_.soft,
                                                 head_flags);
     layout_ = verdict.layout;

@@ -15,6 +15,7 @@
 
 #include "batch_work.h"
 #include "block_log.h"
+#include "dispersal_phase.h"
 #include "erasure_map.h"
 #include "head_first.h"
 #include "input_source.h"
@@ -43,6 +44,7 @@ class job {
     std::unique_ptr<input_source> open_source();
     // running (job_stages.cpp)
     pipeline_result run_stages();
+    void place_in_groups(batch &b);
     void process(batch &b);
     int deliver(batch &b);
     int write_with_lost_packets(const batch &b);
@@ -73,6 +75,7 @@ class job {
     std::optional<interleaving> interleave_;        // once the layout is known
     std::optional<interleaving> flags_interleave_;  // the erasure flags corrupt writes
     std::unique_ptr<input_source> source_;
+    std::optional<rs204::stream::dispersal_phase> dispersal_;  // decode and check --energy-dispersal
     decode_options decode_how_;
     channel::channel_config channel_;
 

@@ -42,6 +42,7 @@ int job::conclude(const pipeline_result &result) {
     report_.bytes_in = source_->bytes_read();
     report_.bytes_skipped = source_->bytes_skipped();
     report_.signal = caught_signal();
+    if (dispersal_) report_.dispersal_phase_changes = dispersal_->phase_changes();
 
     if (result.write_error != 0 && !input_changed_) return write_failed(result.write_error);
     if (report_.signal != 0) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <vector>
 
 #include "progress.h"
 #include "job.h"
@@ -42,12 +43,33 @@ pipeline_result job::run_stages() {
         [&](batch &b) {
             const bool more = source_->fill(b);
             b.input_read = source_->bytes_read();  // here, on the reader's thread, for the progress line
+            if (dispersal_) place_in_groups(b);
             return more;
         },
         [&](batch &b) { process(b); },
         [&](batch &b) { return deliver(b); }, hooks);
     progress.clear();
     return result;
+}
+
+// On the reader's thread, in stream order: each record's place in the groups of energy dispersal,
+// from the sync bytes as they arrived (the hard decision of the first 8 soft bits with --soft).
+void job::place_in_groups(batch &b) {
+    b.group_positions.resize(b.records);
+    thread_local std::vector<std::uint8_t> sync;
+    sync.resize(b.records);
+    for (std::size_t i = 0; i < b.records; ++i) {
+        const std::uint8_t *record = b.data + i * in_record_;
+        if (o_.soft) {
+            std::uint8_t byte = 0;
+            for (std::size_t bit = 0; bit < 8; ++bit)
+                byte = static_cast<std::uint8_t>(byte << 1 | (static_cast<std::int8_t>(record[bit]) < 0));
+            sync[i] = byte;
+        } else {
+            sync[i] = record[0];
+        }
+    }
+    dispersal_->place(sync, b.lost, b.group_positions);
 }
 
 // On a worker: the batch's records through the command, with each block's erasure flags taken
@@ -69,21 +91,26 @@ void job::process(batch &b) {
             erasures_->block_flags(record_offset(b, i, in_record_), o_.interleave != 0,
                                    flags.subspan(i * block_size).first<block_size>());
     }
+    const std::span<const std::int8_t> groups = dispersal_ ? std::span<const std::int8_t>(b.group_positions) : std::span<const std::int8_t>();
     switch (what_) {
-    case command::encode: encode_batch(engine, in_bytes, out_bytes, n); break;
+    case command::encode:
+        encode_batch(engine, in_bytes, out_bytes, n,
+                     o_.energy_dispersal ? std::optional(static_cast<unsigned>(b.first_record % RS204_DISPERSAL_GROUP))
+                                         : std::nullopt);
+        break;
     case command::decode:
         if (o_.soft)
-            decode_soft_batch(decode_how_, in_bytes, out_bytes, n, b.counts, status);
+            decode_soft_batch(decode_how_, in_bytes, out_bytes, n, b.counts, status, groups);
         else if (o_.strip)
             strip_batch(in_bytes, out_bytes, n);
         else
-            decode_batch(decode_how_, in_bytes, out_bytes, n, b.counts, status, flags);
+            decode_batch(decode_how_, in_bytes, out_bytes, n, b.counts, status, flags, groups);
         break;
     case command::check:
         if (o_.soft)
-            check_soft_batch(decode_how_, in_bytes, n, b.counts, status);
+            check_soft_batch(decode_how_, in_bytes, n, b.counts, status, groups);
         else
-            check_batch(decode_how_, in_bytes, n, b.counts, status, flags);
+            check_batch(decode_how_, in_bytes, n, b.counts, status, flags, groups);
         break;
     case command::corrupt: corrupt_batch(channel_, in_bytes, out_bytes, n, b.first_record, b.counts, flags); break;
     }

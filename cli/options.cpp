@@ -110,6 +110,9 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
                                    "longer, to flush the interleaver");
         sub.add_flag("--any-payload", o.any_payload,
                      "encode whatever 188-byte records come: no check that the input is a transport stream");
+        sub.add_flag("--energy-dispersal", o.energy_dispersal,
+                     "scramble the packets before encoding, as broadcast chains do (groups of 8, the first sync "
+                     "byte of each inverted to 0xB8)");
         sub.footer("Examples:\n  rs204 encode clip.ts clip.204\n  ffmpeg ... -f mpegts - | rs204 encode --interleave 12 > "
                    "feed.204");
         break;
@@ -146,6 +149,9 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
         sub.add_flag("--any-payload", o.any_payload,
                      "the packets need not be transport packets: a decoded packet whose first byte is not 0x47 is "
                      "not counted and marked as lost");
+        sub.add_flag("--energy-dispersal", o.energy_dispersal,
+                     "the packets were scrambled by energy dispersal before encoding (sync byte 0xB8 every 8 "
+                     "blocks): descramble them after decoding, the group phase found from the 0xB8 bytes");
         if (what == command::decode) {
             sub.add_flag("--keep-parity", o.keep_parity, "write the corrected 204-byte blocks instead");
             sub.add_flag("--mark-tei", o.mark_tei_given,
@@ -277,6 +283,11 @@ std::string cross_check(command what, options &o) {
     o.mark_tei = what == command::decode && !o.strip && !o.no_mark_tei;
     if (o.soft && (o.strip || !o.erasures.empty() || o.interleave != 0 || o.no_resync))
         return "--soft reads whole records of soft bits: no --strip, --erasures, --interleave or --no-resync";
+    if (o.energy_dispersal && o.strip) return "--strip decodes nothing: it takes no --energy-dispersal";
+    if (o.energy_dispersal && o.keep_parity)
+        return "--keep-parity writes the blocks as they were sent, scrambled: it takes no --energy-dispersal";
+    if (o.energy_dispersal && o.any_payload && what != command::encode)
+        return "--energy-dispersal reads transport packets (0x47, 0xB8 every 8): it takes no --any-payload";
     if (o.log_all && o.log.empty()) return "--log-all needs --log FILE";
     if (o.stats_interval > 0 && o.log.empty()) return "--stats-interval needs --log FILE";
     if (o.json == "-" && o.log == "-") return "--json - and --log - cannot both use stdout";

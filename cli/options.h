@@ -39,6 +39,7 @@ struct options {
     int erasure_margin = 2;  // checks a decoding with flags leaves unused
     // encode, decode, check
     bool any_payload = false;  // records need not be transport packets (0x47 first)
+    bool energy_dispersal = false;  // packets scrambled before encoding, descrambled after decoding
     // corrupt, curve
     std::optional<double> rate;
     std::optional<std::size_t> per_block;

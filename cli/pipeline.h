@@ -33,6 +33,7 @@ struct batch {
     std::vector<rs204::stream::lost_run> lost;        // packets lost at slips among these records: the
                                                // output gets a marked stand-in for each
     std::vector<std::int8_t> status;           // per record, kept by decoding for the log
+    std::vector<std::int8_t> group_positions;  // per record, of energy dispersal (stream::dispersal_phase)
     std::vector<std::uint8_t> flags;           // per byte of the records, erasure flags made or taken
     std::uint64_t input_read = 0;              // input bytes the source had read after this batch
     tally counts;

@@ -88,6 +88,10 @@ nlohmann::ordered_json summary_json(const run_report &report) {
     j[record_name(report.what)] = t.records;
     if (report.strip) j["stripped"] = t.records;
     if (report.soft) j["soft"] = true;
+    if (report.energy_dispersal) {
+        j["energy_dispersal"] = true;
+        if (report.what != command::encode) j["dispersal_phase_changes"] = report.dispersal_phase_changes;
+    }
     if (decodes(report)) {
         j["clean"] = t.by_corrections[0];
         j["corrected"] = t.corrected();
@@ -182,6 +186,11 @@ std::string summary_text(const run_report &report) {
     line(record_name(report.what), t.records);
     if (report.strip) text += "  trailers dropped, nothing decoded\n";
     if (report.soft) text += "  soft bits in: corrections counted from their hard decisions\n";
+    if (report.energy_dispersal)
+        text += report.what == command::encode
+                    ? "  energy dispersal: packets scrambled before encoding\n"
+                    : format("  energy dispersal: packets descrambled, group phase moved %llu times\n",
+                             static_cast<unsigned long long>(report.dispersal_phase_changes));
     if (decodes(report)) {
         line("clean", t.by_corrections[0]);
         std::string by_count;
@@ -191,7 +200,9 @@ std::string summary_text(const run_report &report) {
         line("corrected", t.corrected(), by_count.empty() ? "" : "   by bytes corrected" + by_count);
         line("uncorrectable", t.uncorrectable);
         if (t.not_transport_packets != 0)
-            line("not a transport packet", t.not_transport_packets, "   (decoded, but no sync byte 0x47: lost)");
+            line("not a transport packet", t.not_transport_packets,
+                 report.energy_dispersal ? "   (decoded, but no sync byte, or no place in a group to descramble: lost)"
+                                         : "   (decoded, but no sync byte 0x47: lost)");
         if (t.lost_packets != 0)
             line("lost at slips", t.lost_packets, "   (written as marked null packets, one per block lost)");
         if (report.mark_tei) line("marked (indicator set)", t.marked);

@@ -30,6 +30,8 @@ struct run_report {
     bool strip = false;           // decode --strip: trailers dropped, nothing decoded
     bool soft = false;            // decode, check --soft: soft bits in, counts from their hard decisions
     std::size_t interleave = 0;   // 0 or 12
+    bool energy_dispersal = false;            // packets scrambled (encode) or descrambled (decode, check)
+    std::uint64_t dispersal_phase_changes = 0;  // decode, check: the group phase found anew after it was known
     std::string layout_note;      // how --layout auto chose, else empty
     std::optional<channel::channel_config> channel;  // corrupt only
     std::string erasure_map;              // decode, check --erasures: the map's path, else empty

@@ -41,8 +41,12 @@ void outcome_counts::add(const outcome_counts &other) {
 
 void count_outcomes(std::span<std::int8_t> status, outcome_counts &counts, const outcome_rules &rules,
                     std::span<std::uint8_t> records, std::size_t record_bytes) {
+    const bool dispersed = !rules.group_positions.empty();
     for (std::size_t i = 0; i < status.size(); ++i) {
-        if (rules.transport_packets && status[i] >= 0 && records[i * record_bytes] != sync_byte)
+        if (dispersed && status[i] >= 0 && rules.group_positions[i] < 0) status[i] = not_a_transport_packet;
+        const std::uint8_t expected =
+            rules.still_scrambled && dispersed && rules.group_positions[i] == 0 ? std::uint8_t{RS204_DISPERSAL_SYNC_BYTE} : sync_byte;
+        if (rules.transport_packets && status[i] >= 0 && records[i * record_bytes] != expected)
             status[i] = not_a_transport_packet;
         counts.count_status(status[i]);
         if (rules.mark && status[i] < 0) {

@@ -55,6 +55,12 @@ struct outcome_rules {
     bool mark = false;              // mark each lost packet (mark_uncorrectable) and count it
     bool transport_packets = false; // a decoded record must start with 0x47; status[i] of one that
                                     // does not becomes not_a_transport_packet
+    // Energy dispersal (dispersal_phase): each record's group position, or empty when the stream
+    // was not scrambled.  A record left unplaced cannot be descrambled: not_a_transport_packet.
+    // still_scrambled: the records were not descrambled (check), so a group's first starts with
+    // 0xB8 where the others start with 0x47.
+    std::span<const std::int8_t> group_positions = {};
+    bool still_scrambled = false;
 };
 
 // Counts the status of each of status.size() blocks, whose decoded records (188-byte packets, or

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "packet_marking.h"
+#include "rs204/rs204.h"
 
 namespace rs204::stream {
 
@@ -54,6 +55,18 @@ std::string not_a_transport_stream(std::span<const std::uint8_t> head) {
                "packet): strip the prefixes to 188-byte packets first (or --any-payload to encode it anyway)";
     return "the input is not a transport stream: no sync byte 0x47 every 188 bytes (--any-payload encodes any "
            "188-byte records)";
+}
+
+bool dispersal_cadence(std::span<const std::uint8_t> head, std::size_t period) {
+    const std::size_t records = head.size() / period;
+    if (records < 2 * RS204_DISPERSAL_GROUP) return false;
+    for (std::size_t first = 0; first < RS204_DISPERSAL_GROUP; ++first) {
+        std::size_t hits = 0;
+        for (std::size_t i = 0; i < records; ++i)
+            hits += head[i * period] == (i % RS204_DISPERSAL_GROUP == first ? std::uint8_t{RS204_DISPERSAL_SYNC_BYTE} : sync_byte);
+        if (10 * hits >= 9 * records) return true;
+    }
+    return false;
 }
 
 }  // namespace rs204::stream

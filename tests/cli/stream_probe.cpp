@@ -9,6 +9,9 @@
 //       Checks that MARKED differs from PLAIN only on packets that were not restored (differ from
 //       ORIGINAL), and that every such packet is marked: the indicator set and the sync byte 0x47
 //       (restored if it was hit); prints "packets N unrestored U marked M".  Exit 1 on any violation.
+//   stream_probe lost SENT GOT
+//       Each packet of GOT is the next packet of SENT, or a later one (those between were lost), or
+//       marked as lost (0x47, the indicator set); prints "packets N wrong W marked M" (W: neither).
 #include <cstdio>
 #include <cstdint>
 #include <fstream>
@@ -81,6 +84,28 @@ int records(const char *packets_path, std::uint64_t seed) {
     return std::cout ? 0 : 1;
 }
 
+int lost(const char *sent_path, const char *got_path) {
+    const auto sent = slurp(sent_path), got = slurp(got_path);
+    const auto same = [&](std::size_t g, std::size_t t) {
+        return std::equal(got.begin() + static_cast<long>(g), got.begin() + static_cast<long>(g + 188),
+                          sent.begin() + static_cast<long>(t));
+    };
+    std::size_t wrong = 0, marked = 0, next = 0;  // next: the sent packet expected next
+    for (std::size_t at = 0; at + 188 <= got.size(); at += 188) {
+        std::size_t t = next;
+        while (t + 188 <= sent.size() && !same(at, t)) t += 188;
+        if (t + 188 <= sent.size()) {
+            next = t + 188;
+            continue;
+        }
+        const bool flagged = got[at] == 0x47 && (got[at + 1] & 0x80) != 0;
+        marked += flagged;
+        wrong += !flagged;
+    }
+    std::cout << "packets " << got.size() / 188 << " wrong " << wrong << " marked " << marked << "\n";
+    return 0;
+}
+
 int tei(const char *original_path, const char *plain_path, const char *marked_path) {
     const auto original = slurp(original_path), plain = slurp(plain_path), marked = slurp(marked_path);
     if (original.size() % 188 != 0 || plain.size() != original.size() || marked.size() != original.size()) {
@@ -127,12 +152,13 @@ int main(int argc, char **argv) {
         const std::string what = argc > 1 ? argv[1] : "";
         if (what == "json" && argc == 4) return json_value(argv[2], argv[3]);
         if (what == "tei" && argc == 5) return tei(argv[2], argv[3], argv[4]);
+        if (what == "lost" && argc == 4) return lost(argv[2], argv[3]);
         if (what == "packets" && argc == 4) return packets(std::stoul(argv[2]), std::stoull(argv[3]));
         if (what == "records" && argc == 4) return records(argv[2], std::stoull(argv[3]));
     } catch (const std::exception &e) {
         std::cerr << "stream_probe: " << e.what() << "\n";
         return 1;
     }
-    std::cerr << "usage: stream_probe json FILE PATH | tei ORIGINAL PLAIN MARKED | packets N SEED | records PACKETS SEED\n";
+    std::cerr << "usage: stream_probe json FILE PATH | tei ORIGINAL PLAIN MARKED | lost SENT GOT | packets N SEED | records PACKETS SEED\n";
     return 1;
 }
