@@ -61,10 +61,19 @@ bool dispersal_cadence(std::span<const std::uint8_t> head, std::size_t period) {
     const std::size_t records = head.size() / period;
     if (records < 2 * RS204_DISPERSAL_GROUP) return false;
     for (std::size_t first = 0; first < RS204_DISPERSAL_GROUP; ++first) {
-        std::size_t hits = 0;
-        for (std::size_t i = 0; i < records; ++i)
-            hits += head[i * period] == (i % RS204_DISPERSAL_GROUP == first ? std::uint8_t{RS204_DISPERSAL_SYNC_BYTE} : sync_byte);
-        if (10 * hits >= 9 * records) return true;
+        // The group starts and the other packets, each at 9 in 10 of their places.
+        std::size_t starts = 0, start_places = 0, others = 0, other_places = 0;
+        for (std::size_t i = 0; i < records; ++i) {
+            const std::uint8_t sync = head[i * period];
+            if (i % RS204_DISPERSAL_GROUP == first) {
+                ++start_places;
+                starts += sync == RS204_DISPERSAL_SYNC_BYTE;
+            } else {
+                ++other_places;
+                others += sync == sync_byte;
+            }
+        }
+        if (10 * starts >= 9 * start_places && 10 * others >= 9 * other_places) return true;
     }
     return false;
 }

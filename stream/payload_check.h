@@ -23,8 +23,8 @@ inline constexpr std::size_t payload_head_bytes = 128 * 188;
 std::string not_a_transport_stream(std::span<const std::uint8_t> head);
 
 // Whether the records of `period` bytes (188-byte packets, or 204-byte blocks) in head carry the
-// sync bytes of energy dispersal: 0xB8 on every 8th record and 0x47 on the others, at 9 in 10 of
-// their places or more, over 16 records at least.
+// sync bytes of energy dispersal: 0xB8 on every 8th record and 0x47 on the others, each at 9 in
+// 10 of their places or more, over 16 records at least.
 bool dispersal_cadence(std::span<const std::uint8_t> head, std::size_t period);
 
 }  // namespace rs204::stream

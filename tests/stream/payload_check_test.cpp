@@ -55,4 +55,25 @@ TEST(PayloadCheck, SaysWhatAnInputThatIsNoTransportStreamLooksLike) {
     }
 }
 
+// The sync bytes of energy dispersal: 0xB8 on every 8th record, 0x47 on the others, from any
+// group position; plain transport streams and streams of too few records are not taken for it.
+TEST(PayloadCheck, TellsTheSyncBytesOfEnergyDispersal) {
+    struct cadence_case {
+        std::size_t records, period, first_start;
+        int damaged;  // sync bytes changed
+        bool plain, dispersed;
+    };
+    for (const cadence_case c : {cadence_case{128, 188, 0, 0, false, true}, cadence_case{30, 204, 5, 0, false, true},
+                                 cadence_case{200, 204, 3, 2, false, true}, cadence_case{30, 188, 0, 0, true, false},
+                                 cadence_case{300, 204, 0, 0, true, false}, cadence_case{15, 188, 0, 0, false, false},
+                                 cadence_case{64, 188, 2, 3, false, false}}) {
+        bytes head = records(c.records, c.period, 0, 7);
+        if (!c.plain)
+            for (std::size_t i = (c.first_start % 8); i < c.records; i += 8) head[i * c.period] = 0xB8;
+        for (int k = 0; k < c.damaged; ++k) head[(c.first_start + static_cast<std::size_t>(k) * 8) * c.period] = 0x00;
+        EXPECT_EQ(rs204::stream::dispersal_cadence(head, c.period), c.dispersed)
+            << c.records << " records of " << c.period << ", " << c.damaged << " damaged" << (c.plain ? ", plain" : "");
+    }
+}
+
 }  // namespace
