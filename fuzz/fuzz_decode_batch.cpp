@@ -110,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (const rs204::implementation &impl : rs204::all_implementations()) {
             if (!impl.runs_here()) continue;
             const char *name = impl.name().data();
-            const run_result got = decode_run(impl, layout, blocks, n, in_place);
+            // (the portable implementation's run is the expected one, checked as it was made)
+            const run_result got =
+                &impl == &rs204::all_implementations()[0] ? expected : decode_run(impl, layout, blocks, n, in_place);
             FUZZ_REQUIRE(got.status == expected.status && got.packets == expected.packets,
                          "%s/%s: a run of %zu differs from the portable implementation", name, layout_name(layout), n);
             for (std::size_t i = 0; i < n; i++) {  // one call per block

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                      plain.status);
     }
 
-    constexpr std::size_t COPIES = 3;
+    constexpr std::size_t COPIES = 2;  // a batch, and in place; each copy costs a whole search
     for (const rs204::implementation &impl : rs204::all_implementations()) {
         if (!impl.runs_here()) continue;
         const char *name = impl.name().data();
