@@ -32,10 +32,18 @@ bool interleaving::after_read(batch &b, bool more) {
         append_flush(b);
         return false;
     }
-    // decode, check: the fill's bytes are whole blocks (2244 = 11 * 204), dropped from the front.
-    const std::span<std::uint8_t> data = deinterleaving_.process(std::span(b.data, b.records * block_size));
-    std::memmove(b.data, data.data(), data.size());
-    b.records = data.size() / block_size;
+    // decode, check: the fill is whole records (2244 = 11 * 204 bytes, or their soft bits), dropped
+    // from the front.
+    if (soft_) {
+        const std::span<std::int8_t> data =
+            deinterleaving_.process(std::span(reinterpret_cast<std::int8_t *>(b.data), b.records * RS204_SOFT_BITS));
+        std::memmove(b.data, data.data(), data.size());
+        b.records = data.size() / RS204_SOFT_BITS;
+    } else {
+        const std::span<std::uint8_t> data = deinterleaving_.process(std::span(b.data, b.records * block_size));
+        std::memmove(b.data, data.data(), data.size());
+        b.records = data.size() / block_size;
+    }
     return more;
 }
 

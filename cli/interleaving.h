@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Where `--interleave 12` sits in each command's stream:
 //   encode   interleaves the blocks as they are written, then writes the flush (11 blocks more);
-//   decode, check  de-interleave the blocks as they are read and drop the start-up fill;
+//   decode, check  de-interleave the blocks (or with --soft their soft bits, a byte's 8 as one) as
+//            they are read and drop the start-up fill;
 //   corrupt  interleaves as it reads (flush included), so the channel acts on the interleaved
 //            stream, and de-interleaves as it writes, dropping the fill: as many blocks out as in.
 // The reader and the writer each use their own half, on their own thread.
@@ -20,8 +21,11 @@ namespace rs204::cli {
 
 class interleaving {
   public:
-    // layout: of the blocks, for the null packets that flush the interleaver.
-    interleaving(command what, bool on, rs204_layout layout) : what_(what), on_(on), layout_(layout) {}
+    // layout: of the blocks, for the null packets that flush the interleaver; soft: decode's or
+    // check's records are soft bits.
+    interleaving(command what, bool on, rs204_layout layout, bool soft = false)
+        : what_(what), on_(on), soft_(soft), layout_(layout),
+          deinterleaving_(soft ? rs204::interleave_unit::soft : rs204::interleave_unit::bytes) {}
 
     bool on() const { return on_; }
     // The reader rewrites the bytes it reads (so the input cannot be a read-only view).
@@ -47,7 +51,7 @@ class interleaving {
     void append_flush(batch &b);
 
     command what_;
-    bool on_;
+    bool on_, soft_;
     rs204_layout layout_;
     // encode's writer and corrupt's reader interleave; decode's and check's reader and corrupt's
     // writer de-interleave: no command uses one of them on both threads.

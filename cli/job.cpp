@@ -55,7 +55,7 @@ int job::run() {
     catch_interrupts(cancellable_->wake_fd());
     head_.emplace(cancellable_->source());
     if (!probe_head()) return finish(false);
-    interleave_.emplace(what_, o_.interleave != 0, engine_layout(layout_));
+    interleave_.emplace(what_, o_.interleave != 0, engine_layout(layout_), o_.soft);
     flags_interleave_.emplace(what_, o_.interleave != 0, engine_layout(layout_));
     if (decoding_ && o_.energy_dispersal) dispersal_.emplace();
     source_ = open_source();

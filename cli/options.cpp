@@ -136,7 +136,8 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
         sub.add_flag("--soft", o.soft,
                      "the input is soft bits, 1632 signed bytes per block (8 per byte, most significant bit first, "
                      "positive = more likely 0, magnitude the confidence), decoded by the soft decoder; read in whole "
-                     "records from the start, without resynchronising");
+                     "records from the start, without resynchronising; with --interleave 12 de-interleaved first, "
+                     "a byte's 8 soft bits together");
         sub.add_option("--erasures", o.erasures,
                        "erasure flags: a regular FILE with one byte per input byte, nonzero = erased (up to 16 "
                        "per block corrected, e + 2f <= 16 - M with f other errors)")
@@ -281,8 +282,8 @@ std::string cross_check(command what, options &o) {
         return "--strip drops the trailers without decoding: it takes no --keep-parity or --mark-tei";
     if (o.mark_tei_given && o.no_mark_tei) return "--mark-tei and --no-mark-tei: give one of them";
     o.mark_tei = what == command::decode && !o.strip && !o.no_mark_tei;
-    if (o.soft && (o.strip || !o.erasures.empty() || o.interleave != 0 || o.no_resync))
-        return "--soft reads whole records of soft bits: no --strip, --erasures, --interleave or --no-resync";
+    if (o.soft && (o.strip || !o.erasures.empty() || o.no_resync))
+        return "--soft reads whole records of soft bits: no --strip, --erasures or --no-resync";
     if (o.energy_dispersal && o.strip) return "--strip decodes nothing: it takes no --energy-dispersal";
     if (o.energy_dispersal && o.keep_parity)
         return "--keep-parity writes the blocks as they were sent, scrambled: it takes no --energy-dispersal";

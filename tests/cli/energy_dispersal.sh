@@ -74,6 +74,13 @@ expect_same packets.ts soft.ts "decode --soft --energy-dispersal"
 "$RS204" check -q --soft --energy-dispersal scrambled.soft
 expect_status 0 $? "check --soft --energy-dispersal"
 
+# A broadcast capture of soft bits: scrambled, encoded, interleaved, through the AWGN channel.
+"$RS204" corrupt -f -q --channel awgn --ebn0 7.5 --seed 6 link.204 link.soft
+"$RS204" decode -f -q --soft --interleave 12 --energy-dispersal --json link_soft.json link.soft link_soft.ts
+expect_status 0 $? "decode --soft --interleave 12 --energy-dispersal"
+expect_same packets.ts link_soft.ts "decode --soft --interleave 12 --energy-dispersal"
+[ "$(json link_soft.json corrected)" -ge 10 ] || fail "7.5 dB corrected too few blocks to mean anything"
+
 # Options that do not go with it.
 for options in "--strip" "--keep-parity" "--any-payload"; do
   "$RS204" decode -f -q --energy-dispersal $options scrambled.204 refused.ts 2> refused.err

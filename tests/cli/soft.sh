@@ -59,6 +59,26 @@ hard_lost=$(json hard.json uncorrectable)
 "$RS204" decode -f -q --soft --mark-tei --json marked.json noisy.soft marked.ts
 expect_json marked.json marked "$soft_lost"
 
+# An interleaved link at 5.5 dB (some blocks beyond the soft decoder's reach): the soft bits de-interleaved by decode --soft --interleave 12 give
+# exactly what decoding them de-interleaved first (by the definition) gives, failures included;
+# a byte's 8 soft bits move together.  Through a pipe too, and check --soft the same counts.
+"$RS204" encode -f -q --interleave 12 packets.bin interleaved.204
+"$RS204" corrupt -f -q --channel awgn --ebn0 5.5 --seed 3 interleaved.204 interleaved.soft
+"$RS204" decode -f -q --soft --interleave 12 --no-mark-tei --json il.json interleaved.soft il.bin
+"$INSPECT" deinterleave-soft interleaved.soft by_definition.soft
+"$RS204" decode -f -q --soft --no-mark-tei --json first.json by_definition.soft first.bin
+expect_same first.bin il.bin "decode --soft --interleave 12 against the soft bits de-interleaved first"
+expect_json il.json uncorrectable "$(json first.json uncorrectable)"
+expect_json il.json bytes_corrected "$(json first.json bytes_corrected)"
+expect_json il.json blocks 600
+[ "$(json il.json uncorrectable)" -ge 5 ] || fail "5.5 dB: only $(json il.json uncorrectable) blocks beyond reach"
+cat interleaved.soft | "$RS204" check -q --soft --interleave 12 --json il_check.json
+expect_json il_check.json uncorrectable "$(json first.json uncorrectable)"
+"$RS204" corrupt -f -q --channel awgn --ebn0 9 --seed 3 interleaved.204 interleaved_9db.soft
+"$RS204" decode -f -q --soft interleaved_9db.soft not_deinterleaved.bin 2> not_il.err
+expect_status 1 $? "decode --soft of an interleaved stream without --interleave 12"
+expect_in not_il.err "--interleave 12" "decode --soft of an interleaved stream"
+
 # Refused before anything is written.
 while IFS='|' read -r want what; do
   echo keep > out.bin
@@ -71,6 +91,5 @@ done <<'TABLE'
 no --rate, --per-block|corrupt --channel awgn --ebn0 6 --rate 0.1 blocks.204 out.bin
 --ebn0 needs --channel awgn|corrupt --ebn0 6 --rate 0.1 blocks.204 out.bin
 --soft reads whole records|decode --soft --erasures blocks.204 clean.soft out.bin
---soft reads whole records|decode --soft --interleave 12 clean.soft out.bin
 TABLE
 finish

@@ -9,6 +9,10 @@
 //       Checks that MARKED differs from PLAIN only on packets that were not restored (differ from
 //       ORIGINAL), and that every such packet is marked: the indicator set and the sync byte 0x47
 //       (restored if it was hit); prints "packets N unrestored U marked M".  Exit 1 on any violation.
+//   stream_probe deinterleave-soft IN OUT
+//       De-interleaves soft bits (8 per byte, moving together) by the definition, without the
+//       library: unit k of the output is unit k - 204 (11 - k mod 12) of the input; the first 2244
+//       units (the fill) are dropped.
 //   stream_probe lost SENT GOT
 //       Each packet of GOT is the next packet of SENT, or a later one (those between were lost), or
 //       marked as lost (0x47, the indicator set); prints "packets N wrong W marked M" (W: neither).
@@ -106,6 +110,18 @@ int lost(const char *sent_path, const char *got_path) {
     return 0;
 }
 
+int deinterleave_soft(const char *in_path, const char *out_path) {
+    const auto in = slurp(in_path);
+    const std::size_t units = in.size() / 8, fill = 2244;
+    std::vector<char> out;
+    for (std::size_t k = fill; k < units; ++k) {
+        const std::size_t delay = 204 * (11 - k % 12);
+        for (std::size_t bit = 0; bit < 8; ++bit) out.push_back(static_cast<char>(in[(k - delay) * 8 + bit]));
+    }
+    std::ofstream(out_path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+    return 0;
+}
+
 int tei(const char *original_path, const char *plain_path, const char *marked_path) {
     const auto original = slurp(original_path), plain = slurp(plain_path), marked = slurp(marked_path);
     if (original.size() % 188 != 0 || plain.size() != original.size() || marked.size() != original.size()) {
@@ -153,12 +169,13 @@ int main(int argc, char **argv) {
         if (what == "json" && argc == 4) return json_value(argv[2], argv[3]);
         if (what == "tei" && argc == 5) return tei(argv[2], argv[3], argv[4]);
         if (what == "lost" && argc == 4) return lost(argv[2], argv[3]);
+        if (what == "deinterleave-soft" && argc == 4) return deinterleave_soft(argv[2], argv[3]);
         if (what == "packets" && argc == 4) return packets(std::stoul(argv[2]), std::stoull(argv[3]));
         if (what == "records" && argc == 4) return records(argv[2], std::stoull(argv[3]));
     } catch (const std::exception &e) {
         std::cerr << "stream_probe: " << e.what() << "\n";
         return 1;
     }
-    std::cerr << "usage: stream_probe json FILE PATH | tei ORIGINAL PLAIN MARKED | lost SENT GOT | packets N SEED | records PACKETS SEED\n";
+    std::cerr << "usage: stream_probe json FILE PATH | tei ORIGINAL PLAIN MARKED | lost SENT GOT | deinterleave-soft IN OUT | packets N SEED | records PACKETS SEED\n";
     return 1;
 }
