@@ -5,7 +5,7 @@
 #   test  also everything the tests, benchmarks and checks use (man-db renders the man page;
 #         GStreamer for the plugin's tests)
 #   ci    also what the reliability stages of scripts/ci/ use: clang with libFuzzer and the
-#         sanitizer runtimes, valgrind, the -m32 libraries, the s390x cross compiler, qemu-user,
+#         sanitizer runtimes, clang-format, valgrind, the -m32 libraries, the s390x cross compiler, qemu-user,
 #         GoogleTest's sources, for the consumer stage what builds and checks the Debian packages
 #         (debhelper, dh-python, lintian, dpkg-dev), and for the pip stage python3-venv, pip,
 #         python3-build and python3-pybind11 (pyproject.toml's build requirements).
@@ -24,7 +24,7 @@ case "$profile" in
   *) echo "usage: $0 run|test|ci" >&2; exit 1 ;;
 esac
 if [ "$profile" = ci ]; then
-  packages+=(clang libclang-rt-14-dev valgrind g++-12-multilib g++-s390x-linux-gnu qemu-user googletest
+  packages+=(clang clang-format libclang-rt-14-dev valgrind g++-12-multilib g++-s390x-linux-gnu qemu-user googletest
              dpkg-dev file debhelper dh-python lintian python3-venv python3-pip python3-build python3-pybind11 python3-setuptools
              python3-wheel)
 fi

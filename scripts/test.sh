@@ -19,5 +19,10 @@ if ctest --test-dir build -N -LE . | grep -q 'Test *#'; then
   ctest --test-dir build -N -LE . | grep 'Test *#' >&2
   status=1
 fi
-sed -n 's/^-- rs204 [0-9.]* \(does not build\|builds\) /test: \1 /p' build/configure.log >&2
+# The configure's feature summary as two lines: what this build builds, and what it does not.
+awk '/^-- The following features have been enabled/ { part = "builds" }
+     /^-- The following features have been disabled/ { part = "does not build" }
+     /^ \* / && part { sub(/^ \* [^,]*, /, ""); list[part] = list[part] (list[part] == "" ? "" : ", ") $0 }
+     END { if ("builds" in list) print "test: builds " list["builds"]
+           if ("does not build" in list) print "test: does not build " list["does not build"] }' build/configure.log >&2
 exit $status

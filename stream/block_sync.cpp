@@ -33,8 +33,6 @@ bool block_sync::decodes(const std::uint8_t *block, std::uint64_t offset) {
     return status >= 0 && (!transport_stream_ || packet[0] == sync_byte);
 }
 
-// next is the first byte of the following block at this phase, or NULL when the input ends first
-// (then the block before stands in for it).
 // An erased first byte says nothing against the phase: it counts as a sync byte in the cadence.
 bool block_sync::sync_or_erased(const std::uint8_t *block, std::uint64_t offset) const {
     if (*block == sync_byte) return true;
@@ -77,6 +75,8 @@ bool block_sync::inserted_in_first_block(const std::uint8_t *gap, std::size_t in
     return false;
 }
 
+// next is the first byte of the following block at this phase, or NULL when the input ends first
+// (then the block before stands in for it).
 bool block_sync::in_phase(const std::uint8_t *block, const std::uint8_t *next, std::uint64_t offset) {
     if (known_in_phase_ == offset) return true;
     const bool next_starts_with_sync = next != nullptr ? sync_or_erased(next, offset + block_bytes) : previous_starts_with_sync_;

@@ -17,7 +17,7 @@ constexpr std::size_t block = 204;
 // Sync bytes at from, from + 204, ... before `to`, counted directly.
 std::size_t true_run(const std::vector<std::uint8_t> &bytes, std::uint64_t from, std::uint64_t to) {
     std::size_t n = 0;
-    for (std::uint64_t p = from; p < to && bytes[p] == 0x47; p += block) ++n;
+    for (std::uint64_t p = from; p < to && bytes[static_cast<std::size_t>(p)] == 0x47; p += block) ++n;
     return n;
 }
 

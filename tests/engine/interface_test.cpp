@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -235,11 +236,15 @@ TEST(CInterface, CountsWhoseByteSizeWrapsAreRefused) {
     }
 }
 
+// The library's version, as it reports it, is the version its headers give an application, as
+// text and as the numbers compared at compile time.
 TEST(CInterface, ReportsTheVersionOfItsHeaders) {
     EXPECT_STREQ(rs204_version(), RS204_VERSION_STRING);
-    EXPECT_EQ(std::to_string(RS204_VERSION_MAJOR) + "." + std::to_string(RS204_VERSION_MINOR) + "." +
-                  std::to_string(RS204_VERSION_PATCH),
-              RS204_VERSION_STRING);
+    unsigned major = 0, minor = 0, patch = 0;
+    ASSERT_EQ(std::sscanf(rs204_version(), "%u.%u.%u", &major, &minor, &patch), 3) << rs204_version();
+    EXPECT_EQ(major, unsigned{RS204_VERSION_MAJOR});
+    EXPECT_EQ(minor, unsigned{RS204_VERSION_MINOR});
+    EXPECT_EQ(patch, unsigned{RS204_VERSION_PATCH});
 }
 
 // The erasure calls through the chosen implementation: 16 flagged bytes, or 8 flagged and 4

@@ -188,8 +188,6 @@ TEST(Rs204Enc, OutputCarriesTheTimestampOfItsFirstByteAndByteOffsets) {
     EXPECT_NE(r.warnings[0].find("180 bytes at offset 2820"), std::string::npos) << r.warnings[0];
 }
 
-// Records gathered across buffers go out together once `gather` of them are queued, with the
-// timestamps of the buffer holding their first byte; what is left at EOS goes out then.
 // An empty interleaved stream is the interleaver's flush alone, which goes out with the caps and a
 // byte segment although no buffer (and so no segment) came in.
 TEST(Rs204Enc, EmptyInterleavedStreamGoesOutWithCapsAndSegment) {
@@ -200,6 +198,8 @@ TEST(Rs204Enc, EmptyInterleavedStreamGoesOutWithCapsAndSegment) {
     EXPECT_EQ(r.outputs[0].segment_format, GST_FORMAT_BYTES);
 }
 
+// Records gathered across buffers go out together once `gather` of them are queued, with the
+// timestamps of the buffer holding their first byte; what is left at EOS goes out then.
 TEST(Rs204Filter, GathersRecordsAcrossBuffersWithTheTimestampsOfTheFirst) {
     const bytes sent = packets(100, 7);
     const bytes blocks = encoded(sent);

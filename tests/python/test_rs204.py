@@ -73,6 +73,9 @@ def test_layouts_give_different_parity_and_native_is_the_default():
     native = rs204.encode(packets)
     assert np.array_equal(native, rs204.encode(packets, rs204.NATIVE))
     assert not np.array_equal(native[:, 188:], rs204.encode(packets, rs204.CONVENTIONAL)[:, 188:])
+    # The names the documentation gives choose the same layouts as the constants.
+    assert np.array_equal(native, rs204.encode(packets, "native"))
+    assert np.array_equal(rs204.encode(packets, rs204.CONVENTIONAL), rs204.encode(packets, "conventional"))
 
 
 @pytest.mark.parametrize("layout", LAYOUTS)
@@ -409,10 +412,10 @@ def test_version_implementation_and_documentation():
     compiled_in = os.environ.get("RS204_IMPLEMENTATIONS")
     assert compiled_in, "CTest names the engine's implementations in RS204_IMPLEMENTATIONS"
     assert rs204.implementation().split()[0] in compiled_in.split(",")
-    assert (rs204.NATIVE, rs204.CONVENTIONAL) == ("native", "conventional")
     for name in ("encode", "decode", "decode_soft", "correct", "implementation"):
         assert getattr(rs204, name).__doc__.strip()
-    assert doctest.testmod(rs204).failed == 0  # the package's worked example
+    examples = doctest.testmod(rs204)  # the package's worked example, which must be there to pass
+    assert examples.attempted > 0 and examples.failed == 0
 
 
 def zero_group():

@@ -151,26 +151,18 @@ struct change_count {
     uint32_t least, most;  // the number of changed bytes is uniform in [least, most]
 };
 
-struct tally {
-    uint64_t blocks = 0;
-    uint64_t corrected_exactly = 0;       // status = number of changes, data restored
-    uint64_t uncorrectable = 0;           // status -1
-    uint64_t miscorrected = 0;            // status >= 0 but other data
-    uint64_t wrong_status = 0;            // status >= 0, right data, but not the number of changes
-    uint64_t inconsistent = 0;            // status >= 0 but not a codeword at that distance
-    uint64_t zero_position_refusals = 0;  // refused, yet decodable but for a zero-position root
-    uint64_t verdict_disagreements = 0;   // engine and the full-code analysis disagree
-    void add(const tally &o) {
-        blocks += o.blocks;
-        corrected_exactly += o.corrected_exactly;
-        uncorrectable += o.uncorrectable;
-        miscorrected += o.miscorrected;
-        wrong_status += o.wrong_status;
-        inconsistent += o.inconsistent;
-        zero_position_refusals += o.zero_position_refusals;
-        verdict_disagreements += o.verdict_disagreements;
-    }
+enum class counter {
+    blocks,
+    corrected_exactly,       // status = number of changes, data restored
+    uncorrectable,           // status -1
+    miscorrected,            // status >= 0 but other data
+    wrong_status,            // status >= 0, right data, but not the number of changes
+    inconsistent,            // status >= 0 but not a codeword at that distance
+    zero_position_refusals,  // refused, yet decodable but for a zero-position root
+    verdict_disagreements,   // engine and the full-code analysis disagree
+    COUNTERS
 };
+using tally = statistics_test::tally<counter>;
 
 struct chunk_buffers {
     std::vector<uint8_t> packets = std::vector<uint8_t>(CHUNK * PACKET);
@@ -212,22 +204,25 @@ void run_chunk(uint64_t set_seed, std::size_t chunk, change_count changes, bool 
         const int s = buf.change_counts[i];
         const uint8_t *received = &buf.received[i * BLOCK];
         const bool same_data = std::memcmp(&buf.decoded[i * PACKET], &buf.packets[i * PACKET], PACKET) == 0;
-        t.blocks++;
+        t[counter::blocks]++;
         if (status < 0) {
-            t.uncorrectable++;
+            t[counter::uncorrectable]++;
         } else {
-            if (status == s && same_data) t.corrected_exactly++;
-            else if (same_data) t.wrong_status++;
-            else t.miscorrected++;
+            if (status == s && same_data)
+                t[counter::corrected_exactly]++;
+            else if (same_data)
+                t[counter::wrong_status]++;
+            else
+                t[counter::miscorrected]++;
             rs204_encode(RS204_NATIVE, buf.reencoded.data(), &buf.decoded[i * PACKET]);
             int distance = 0;
             for (std::size_t b = 0; b < BLOCK; b++) distance += buf.reencoded[b] != received[b];
-            if (distance != status) t.inconsistent++;
+            if (distance != status) t[counter::inconsistent]++;
         }
         if (analyse) {
             const full_code_verdict verdict = judge_in_full_code(&buf.positions[i * BLOCK], &buf.values[i * BLOCK], s);
-            if ((status >= 0) != (verdict == full_code_verdict::decodable)) t.verdict_disagreements++;
-            if (status < 0 && verdict == full_code_verdict::root_in_zero_position) t.zero_position_refusals++;
+            if ((status >= 0) != (verdict == full_code_verdict::decodable)) t[counter::verdict_disagreements]++;
+            if (status < 0 && verdict == full_code_verdict::root_in_zero_position) t[counter::zero_position_refusals]++;
         }
     }
 }
@@ -247,11 +242,15 @@ void expect_poisson(const char *what, uint64_t count, double probability) {
 
 void print_tally(const char *title, const tally &t) {
     std::printf("%s  [engine: %s]\n", title, rs204_implementation());
-    std::printf("  blocks %llu: corrected exactly %llu, uncorrectable %llu, miscorrected %llu, wrong status %llu, "
-                "not a codeword at the reported distance %llu\n",
-                static_cast<unsigned long long>(t.blocks), static_cast<unsigned long long>(t.corrected_exactly),
-                static_cast<unsigned long long>(t.uncorrectable), static_cast<unsigned long long>(t.miscorrected),
-                static_cast<unsigned long long>(t.wrong_status), static_cast<unsigned long long>(t.inconsistent));
+    std::printf(
+        "  blocks %llu: corrected exactly %llu, uncorrectable %llu, miscorrected %llu, wrong status %llu, "
+        "not a codeword at the reported distance %llu\n",
+        static_cast<unsigned long long>(t[counter::blocks]),
+        static_cast<unsigned long long>(t[counter::corrected_exactly]),
+        static_cast<unsigned long long>(t[counter::uncorrectable]),
+        static_cast<unsigned long long>(t[counter::miscorrected]),
+        static_cast<unsigned long long>(t[counter::wrong_status]),
+        static_cast<unsigned long long>(t[counter::inconsistent]));
 }
 
 double nine_change_miscorrection() { return binomial(195, 8) / std::pow(255.0, 8); }
@@ -271,42 +270,43 @@ TEST(DecoderStatistics, TheoryMatchesTheFiguresOfTheCode) {
 TEST(DecoderStatistics, OneToEightChangedBytesAreAlwaysCorrected) {
     const tally t = run_set(1, {1, 8}, false);
     print_tally("1..8 changed bytes", t);
-    EXPECT_EQ(t.blocks, BLOCKS_PER_SET);
-    EXPECT_EQ(t.corrected_exactly, BLOCKS_PER_SET);
-    EXPECT_EQ(t.uncorrectable, 0u);
-    EXPECT_EQ(t.miscorrected, 0u);
-    EXPECT_EQ(t.wrong_status, 0u);
-    EXPECT_EQ(t.inconsistent, 0u);
+    EXPECT_EQ(t[counter::blocks], BLOCKS_PER_SET);
+    EXPECT_EQ(t[counter::corrected_exactly], BLOCKS_PER_SET);
+    EXPECT_EQ(t[counter::uncorrectable], 0u);
+    EXPECT_EQ(t[counter::miscorrected], 0u);
+    EXPECT_EQ(t[counter::wrong_status], 0u);
+    EXPECT_EQ(t[counter::inconsistent], 0u);
 }
 
 TEST(DecoderStatistics, NineChangedBytesMiscorrectAtTheRateOfTheShortenedCode) {
     const tally t = run_set(2, {9, 9}, true);
     print_tally("exactly 9 changed bytes", t);
-    expect_poisson("miscorrected", t.miscorrected, nine_change_miscorrection());
-    expect_poisson("refused only for a zero-position root", t.zero_position_refusals,
+    expect_poisson("miscorrected", t[counter::miscorrected], nine_change_miscorrection());
+    expect_poisson("refused only for a zero-position root", t[counter::zero_position_refusals],
                    nine_change_full_code_decoding() - nine_change_miscorrection());
-    expect_poisson("would miscorrect without the zero-position rule", t.miscorrected + t.zero_position_refusals,
-                   nine_change_full_code_decoding());
+    expect_poisson("would miscorrect without the zero-position rule",
+                   t[counter::miscorrected] + t[counter::zero_position_refusals], nine_change_full_code_decoding());
     std::printf("  the zero-position rule cuts miscorrections by a factor %.2f (theory %.2f)\n",
-                t.miscorrected ? static_cast<double>(t.miscorrected + t.zero_position_refusals) /
-                                     static_cast<double>(t.miscorrected)
-                               : 0.0,
+                t[counter::miscorrected]
+                    ? static_cast<double>(t[counter::miscorrected] + t[counter::zero_position_refusals]) /
+                          static_cast<double>(t[counter::miscorrected])
+                    : 0.0,
                 nine_change_full_code_decoding() / nine_change_miscorrection());
     std::printf("  engine and full-code analysis disagree on %llu blocks\n",
-                static_cast<unsigned long long>(t.verdict_disagreements));
-    EXPECT_EQ(t.corrected_exactly, 0u);
-    EXPECT_EQ(t.wrong_status, 0u);
-    EXPECT_EQ(t.inconsistent, 0u);
-    EXPECT_EQ(t.verdict_disagreements, 0u);
+                static_cast<unsigned long long>(t[counter::verdict_disagreements]));
+    EXPECT_EQ(t[counter::corrected_exactly], 0u);
+    EXPECT_EQ(t[counter::wrong_status], 0u);
+    EXPECT_EQ(t[counter::inconsistent], 0u);
+    EXPECT_EQ(t[counter::verdict_disagreements], 0u);
 }
 
 TEST(DecoderStatistics, TwentyOrMoreChangedBytesDecodeAtTheRateOfARandomWord) {
     const tally t = run_set(3, {20, 204}, false);
     print_tally("20..204 changed bytes", t);
-    expect_poisson("miscorrected", t.miscorrected, random_word_decoding());
-    EXPECT_EQ(t.corrected_exactly, 0u);
-    EXPECT_EQ(t.wrong_status, 0u);
-    EXPECT_EQ(t.inconsistent, 0u);
+    expect_poisson("miscorrected", t[counter::miscorrected], random_word_decoding());
+    EXPECT_EQ(t[counter::corrected_exactly], 0u);
+    EXPECT_EQ(t[counter::wrong_status], 0u);
+    EXPECT_EQ(t[counter::inconsistent], 0u);
 }
 
 }  // namespace

@@ -46,29 +46,20 @@ struct channel {
     int erased = 0, changed = 0;
 };
 
-struct tally {
-    uint64_t blocks = 0;
-    uint64_t within_reach = 0;        // e + 2f <= 16
-    uint64_t restored = 0;            // the packet sent, with the count of bytes that differ
-    uint64_t uncorrectable = 0;
-    uint64_t miscorrected = 0;        // a claim with other data
-    uint64_t wrong_status = 0;        // the packet sent, but another count
-    uint64_t not_in_reach_claim = 0;  // a claim that is no codeword within reach of the block
-    uint64_t within_not_restored = 0;
-    uint64_t beyond_restored = 0;
-    void add(const tally &o) {
-        blocks += o.blocks;
-        within_reach += o.within_reach;
-        restored += o.restored;
-        uncorrectable += o.uncorrectable;
-        miscorrected += o.miscorrected;
-        wrong_status += o.wrong_status;
-        not_in_reach_claim += o.not_in_reach_claim;
-        within_not_restored += o.within_not_restored;
-        beyond_restored += o.beyond_restored;
-    }
-    uint64_t failed() const { return uncorrectable + miscorrected; }
+enum class counter {
+    blocks,
+    within_reach,  // e + 2f <= 16
+    restored,      // the packet sent, with the count of bytes that differ
+    uncorrectable,
+    miscorrected,        // a claim with other data
+    wrong_status,        // the packet sent, but another count
+    not_in_reach_claim,  // a claim that is no codeword within reach of the block
+    within_not_restored,
+    beyond_restored,
+    COUNTERS
 };
+using tally = statistics_test::tally<counter>;
+uint64_t failed(const tally &t) { return t[counter::uncorrectable] + t[counter::miscorrected]; }
 
 struct chunk_buffers {
     std::vector<uint8_t> packets = std::vector<uint8_t>(CHUNK * PACKET);
@@ -139,25 +130,28 @@ void run_chunk(uint64_t set_seed, std::size_t chunk, const channel &ch, chunk_bu
             differing += received[b] != buf.sent[i * BLOCK + b];
             flagged += flags[b] != 0;
         }
-        t.blocks++;
-        t.within_reach += within;
+        t[counter::blocks]++;
+        t[counter::within_reach] += within;
         if (status < 0) {
-            t.uncorrectable++;
+            t[counter::uncorrectable]++;
         } else {
-            if (same_data && status == differing) t.restored++;
-            else if (same_data) t.wrong_status++;
-            else t.miscorrected++;
+            if (same_data && status == differing)
+                t[counter::restored]++;
+            else if (same_data)
+                t[counter::wrong_status]++;
+            else
+                t[counter::miscorrected]++;
             rs204_encode(RS204_NATIVE, buf.reencoded.data(), &buf.decoded[i * PACKET]);
             int distance = 0, unflagged = 0;
             for (std::size_t b = 0; b < BLOCK; b++) {
                 distance += buf.reencoded[b] != received[b];
                 unflagged += buf.reencoded[b] != received[b] && flags[b] == 0;
             }
-            if (distance != status || flagged + 2 * unflagged > 16) t.not_in_reach_claim++;
+            if (distance != status || flagged + 2 * unflagged > 16) t[counter::not_in_reach_claim]++;
         }
         const bool restored = status >= 0 && same_data;
-        t.within_not_restored += within && !restored;
-        t.beyond_restored += !within && restored;
+        t[counter::within_not_restored] += within && !restored;
+        t[counter::beyond_restored] += !within && restored;
     }
 }
 
@@ -170,23 +164,26 @@ tally run_set(uint64_t set_id, const channel &ch, std::size_t blocks) {
 
 void print_tally(const char *title, const tally &t) {
     std::printf("%s  [engine: %s]\n", title, rs204_implementation());
-    std::printf("  blocks %llu (%llu within reach): restored %llu, uncorrectable %llu, miscorrected %llu, "
-                "wrong status %llu, claims out of reach %llu\n",
-                static_cast<unsigned long long>(t.blocks), static_cast<unsigned long long>(t.within_reach),
-                static_cast<unsigned long long>(t.restored), static_cast<unsigned long long>(t.uncorrectable),
-                static_cast<unsigned long long>(t.miscorrected), static_cast<unsigned long long>(t.wrong_status),
-                static_cast<unsigned long long>(t.not_in_reach_claim));
+    std::printf(
+        "  blocks %llu (%llu within reach): restored %llu, uncorrectable %llu, miscorrected %llu, "
+        "wrong status %llu, claims out of reach %llu\n",
+        static_cast<unsigned long long>(t[counter::blocks]), static_cast<unsigned long long>(t[counter::within_reach]),
+        static_cast<unsigned long long>(t[counter::restored]),
+        static_cast<unsigned long long>(t[counter::uncorrectable]),
+        static_cast<unsigned long long>(t[counter::miscorrected]),
+        static_cast<unsigned long long>(t[counter::wrong_status]),
+        static_cast<unsigned long long>(t[counter::not_in_reach_claim]));
 }
 
 // What holds in every set: within reach the block comes back, beyond it never; every claim is a
 // codeword within reach; the status counts the bytes changed.
 void expect_the_decoder_does_what_the_code_allows(const tally &t) {
-    EXPECT_EQ(t.within_not_restored, 0u);
-    EXPECT_EQ(t.beyond_restored, 0u);
-    EXPECT_EQ(t.not_in_reach_claim, 0u);
-    EXPECT_EQ(t.wrong_status, 0u);
-    EXPECT_EQ(t.restored, t.within_reach);
-    EXPECT_EQ(t.failed(), t.blocks - t.within_reach);
+    EXPECT_EQ(t[counter::within_not_restored], 0u);
+    EXPECT_EQ(t[counter::beyond_restored], 0u);
+    EXPECT_EQ(t[counter::not_in_reach_claim], 0u);
+    EXPECT_EQ(t[counter::wrong_status], 0u);
+    EXPECT_EQ(t[counter::restored], t[counter::within_reach]);
+    EXPECT_EQ(failed(t), t[counter::blocks] - t[counter::within_reach]);
 }
 
 // ---- theory ----------------------------------------------------------------------------------
@@ -226,9 +223,9 @@ TEST(DecoderErasureStatistics, ErasuresAloneFailExactlyBeyondSixteenAtTheBinomia
     const channel ch{0.05, 0, false, 0, 0};
     const tally t = run_set(1, ch, blocks);
     print_tally("each byte erased with probability 0.05", t);
-    expect_poisson("failed (more than 16 erased)", t.failed(), failure_probability(ch.erasure_rate, 0), blocks);
+    expect_poisson("failed (more than 16 erased)", failed(t), failure_probability(ch.erasure_rate, 0), blocks);
     expect_the_decoder_does_what_the_code_allows(t);
-    EXPECT_EQ(t.miscorrected, 0u);
+    EXPECT_EQ(t[counter::miscorrected], 0u);
 }
 
 TEST(DecoderErasureStatistics, ErasuresAndErrorsFailExactlyBeyondReachAtTheBinomialRate) {
@@ -236,8 +233,8 @@ TEST(DecoderErasureStatistics, ErasuresAndErrorsFailExactlyBeyondReachAtTheBinom
     const channel ch{0.03, 0.01, false, 0, 0};
     const tally t = run_set(2, ch, blocks);
     print_tally("each byte erased with probability 0.03, each other one changed with probability 0.01", t);
-    expect_poisson("failed (e + 2f > 16)", t.failed(), failure_probability(ch.erasure_rate, ch.error_rate), blocks);
-    std::printf("  of the failures, miscorrected %llu\n", static_cast<unsigned long long>(t.miscorrected));
+    expect_poisson("failed (e + 2f > 16)", failed(t), failure_probability(ch.erasure_rate, ch.error_rate), blocks);
+    std::printf("  of the failures, miscorrected %llu\n", static_cast<unsigned long long>(t[counter::miscorrected]));
     expect_the_decoder_does_what_the_code_allows(t);
 }
 
@@ -249,7 +246,7 @@ TEST(DecoderErasureStatistics, JustBeyondReachMiscorrectAtTheRateOfThePuncturedC
         char title[96];
         std::snprintf(title, sizeof title, "%d erased and %d changed bytes", e, f);
         print_tally(title, t);
-        expect_poisson("miscorrected", t.miscorrected, just_beyond_miscorrection(e), blocks);
+        expect_poisson("miscorrected", t[counter::miscorrected], just_beyond_miscorrection(e), blocks);
         expect_the_decoder_does_what_the_code_allows(t);
     }
 }

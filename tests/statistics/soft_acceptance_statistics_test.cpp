@@ -29,17 +29,8 @@ constexpr std::size_t BLOCK = RS204_BLOCK_BYTES;
 constexpr std::size_t SOFT = RS204_SOFT_BITS;
 constexpr std::size_t CHUNK = 1'000;
 
-struct tally {
-    uint64_t blocks = 0, hard_failed = 0, hard_wrong = 0, soft_failed = 0, search_wrong = 0, unlike_hard = 0;
-    void add(const tally &o) {
-        blocks += o.blocks;
-        hard_failed += o.hard_failed;
-        hard_wrong += o.hard_wrong;
-        soft_failed += o.soft_failed;
-        search_wrong += o.search_wrong;
-        unlike_hard += o.unlike_hard;
-    }
-};
+enum class counter { blocks, hard_failed, hard_wrong, soft_failed, search_wrong, unlike_hard, COUNTERS };
+using tally = statistics_test::tally<counter>;
 
 struct chunk_buffers {
     std::vector<uint8_t> packets = std::vector<uint8_t>(CHUNK * PACKET), blocks = std::vector<uint8_t>(CHUNK * BLOCK),
@@ -112,22 +103,26 @@ tally measure(soft_channel channel, double parameter, std::size_t blocks, uint64
         for (std::size_t b = 0; b < CHUNK; b++) {
             const uint8_t *sent = &buf.packets[b * PACKET];
             const bool hard_failed = buf.hard_status[b] < 0;
-            chunk.hard_failed += hard_failed;
-            chunk.hard_wrong += !hard_failed && std::memcmp(&buf.hard_out[b * PACKET], sent, PACKET) != 0;
-            chunk.soft_failed += buf.soft_status[b] < 0;
-            chunk.search_wrong += hard_failed && buf.soft_status[b] >= 0 && std::memcmp(&buf.soft_out[b * PACKET], sent, PACKET) != 0;
-            chunk.unlike_hard += buf.soft_status[b] != buf.hard_status[b] ||
-                                 std::memcmp(&buf.soft_out[b * PACKET], &buf.hard_out[b * PACKET], PACKET) != 0;
+            chunk[counter::hard_failed] += hard_failed;
+            chunk[counter::hard_wrong] += !hard_failed && std::memcmp(&buf.hard_out[b * PACKET], sent, PACKET) != 0;
+            chunk[counter::soft_failed] += buf.soft_status[b] < 0;
+            chunk[counter::search_wrong] +=
+                hard_failed && buf.soft_status[b] >= 0 && std::memcmp(&buf.soft_out[b * PACKET], sent, PACKET) != 0;
+            chunk[counter::unlike_hard] +=
+                buf.soft_status[b] != buf.hard_status[b] ||
+                std::memcmp(&buf.soft_out[b * PACKET], &buf.hard_out[b * PACKET], PACKET) != 0;
         }
-        chunk.blocks += CHUNK;
+        chunk[counter::blocks] += CHUNK;
     });
 }
 
 void print(const char *what, const tally &t) {
     std::printf("  %-40s %7llu blocks: hard failed %7llu, wrong %llu; soft failed %7llu, search wrong %llu\n", what,
-                static_cast<unsigned long long>(t.blocks), static_cast<unsigned long long>(t.hard_failed),
-                static_cast<unsigned long long>(t.hard_wrong), static_cast<unsigned long long>(t.soft_failed),
-                static_cast<unsigned long long>(t.search_wrong));
+                static_cast<unsigned long long>(t[counter::blocks]),
+                static_cast<unsigned long long>(t[counter::hard_failed]),
+                static_cast<unsigned long long>(t[counter::hard_wrong]),
+                static_cast<unsigned long long>(t[counter::soft_failed]),
+                static_cast<unsigned long long>(t[counter::search_wrong]));
 }
 
 TEST(SoftStatistics, OneMagnitudeDecodesAsHard) {
@@ -136,8 +131,8 @@ TEST(SoftStatistics, OneMagnitudeDecodesAsHard) {
         char what[64];
         std::snprintf(what, sizeof what, "byte errors at %.0e, +-40", rate);
         print(what, t);
-        EXPECT_EQ(t.unlike_hard, 0u) << rate;
-        EXPECT_GT(t.hard_failed, 0u) << rate;
+        EXPECT_EQ(t[counter::unlike_hard], 0u) << rate;
+        EXPECT_GT(t[counter::hard_failed], 0u) << rate;
     }
 }
 
@@ -147,15 +142,15 @@ TEST(SoftStatistics, QuantizedAndConfidentWrongBitsClaimNothingWrong) {
         char what[64];
         std::snprintf(what, sizeof what, "6.5 dB quantized to %d bits", bits);
         print(what, t);
-        EXPECT_EQ(t.search_wrong, 0u) << bits;
-        EXPECT_LE(t.soft_failed, t.hard_failed);
+        EXPECT_EQ(t[counter::search_wrong], 0u) << bits;
+        EXPECT_LE(t[counter::soft_failed], t[counter::hard_failed]);
         if (bits == 1) {
-            EXPECT_EQ(t.unlike_hard, 0u);
+            EXPECT_EQ(t[counter::unlike_hard], 0u);
         }
     }
     const tally t = measure(confident_wrong_bytes, 0, 20'000, 0xADFE55ULL);
     print("9..20 confident wrong bytes", t);
-    EXPECT_EQ(t.search_wrong, 0u);
+    EXPECT_EQ(t[counter::search_wrong], 0u);
 }
 
 }  // namespace

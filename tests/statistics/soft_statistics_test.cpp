@@ -38,17 +38,8 @@ constexpr std::size_t BLOCKS = 1'000'000;
 constexpr double EBN0_DB = 6.5;
 constexpr uint64_t SEED = 0x50F7DEC0DEULL;
 
-struct tally {
-    uint64_t blocks = 0, hard_beyond = 0, hard_wrong = 0, soft_failed = 0, soft_wrong = 0, soft_rescued = 0;
-    void add(const tally &o) {
-        blocks += o.blocks;
-        hard_beyond += o.hard_beyond;
-        hard_wrong += o.hard_wrong;
-        soft_failed += o.soft_failed;
-        soft_wrong += o.soft_wrong;
-        soft_rescued += o.soft_rescued;
-    }
-};
+enum class counter { blocks, hard_beyond, hard_wrong, soft_failed, soft_wrong, soft_rescued, COUNTERS };
+using tally = statistics_test::tally<counter>;
 
 struct chunk_buffers {
     std::vector<uint8_t> packets = std::vector<uint8_t>(CHUNK * PACKET), blocks = std::vector<uint8_t>(CHUNK * BLOCK),
@@ -75,32 +66,34 @@ TEST(SoftStatistics, GainAndWrongDecodingsAtOneLevel) {
             const uint8_t *sent = &buf.packets[b * PACKET];
             const bool hard_right = std::memcmp(&buf.hard_out[b * PACKET], sent, PACKET) == 0;
             const bool soft_right = std::memcmp(&buf.soft_out[b * PACKET], sent, PACKET) == 0;
-            chunk.hard_beyond += wrong_bytes > 8;
-            chunk.hard_wrong += buf.hard_status[b] >= 0 && !hard_right;
-            chunk.soft_failed += buf.soft_status[b] < 0;
-            chunk.soft_wrong += buf.soft_status[b] >= 0 && !soft_right;
-            chunk.soft_rescued += buf.hard_status[b] < 0 && buf.soft_status[b] >= 0 && soft_right;
+            chunk[counter::hard_beyond] += wrong_bytes > 8;
+            chunk[counter::hard_wrong] += buf.hard_status[b] >= 0 && !hard_right;
+            chunk[counter::soft_failed] += buf.soft_status[b] < 0;
+            chunk[counter::soft_wrong] += buf.soft_status[b] >= 0 && !soft_right;
+            chunk[counter::soft_rescued] += buf.hard_status[b] < 0 && buf.soft_status[b] >= 0 && soft_right;
         }
-        chunk.blocks += CHUNK;
+        chunk[counter::blocks] += CHUNK;
     });
 
     const double p = channel.hard_error_probability(), byte_error = 1 - std::pow(1 - p, 8);
     double within = 0;
     for (int k = 0; k <= 8; k++)
         within += binomial(204, k) * std::pow(byte_error, k) * std::pow(1 - byte_error, 204 - k);
-    std::printf("  %llu blocks at %.2f dB, bit error rate %.4e\n", static_cast<unsigned long long>(t.blocks), EBN0_DB,
-                p);
-    expect_poisson("hard decisions beyond 8 wrong bytes", t.hard_beyond, 1 - within, t.blocks);
-    const poisson_bounds soft_bounds = bounds_for(3 * 1.8e-5 * static_cast<double>(t.blocks));
+    std::printf("  %llu blocks at %.2f dB, bit error rate %.4e\n", static_cast<unsigned long long>(t[counter::blocks]),
+                EBN0_DB, p);
+    expect_poisson("hard decisions beyond 8 wrong bytes", t[counter::hard_beyond], 1 - within, t[counter::blocks]);
+    const poisson_bounds soft_bounds = bounds_for(3 * 1.8e-5 * static_cast<double>(t[counter::blocks]));
     std::printf("  %-44s %8llu   accepted at most %llu\n", "soft decoding failed",
-                static_cast<unsigned long long>(t.soft_failed), static_cast<unsigned long long>(soft_bounds.high));
-    std::printf("  %-44s %8llu\n", "rescued by the search", static_cast<unsigned long long>(t.soft_rescued));
-    std::printf("  %-44s %8llu / %llu\n", "wrong data, hard / soft", static_cast<unsigned long long>(t.hard_wrong),
-                static_cast<unsigned long long>(t.soft_wrong));
-    EXPECT_LE(t.soft_failed, soft_bounds.high);
-    EXPECT_GE(t.soft_rescued + t.soft_failed, t.hard_beyond - t.hard_wrong);
-    EXPECT_LE(t.hard_wrong, 2u);
-    EXPECT_LE(t.soft_wrong, 2u);
+                static_cast<unsigned long long>(t[counter::soft_failed]),
+                static_cast<unsigned long long>(soft_bounds.high));
+    std::printf("  %-44s %8llu\n", "rescued by the search", static_cast<unsigned long long>(t[counter::soft_rescued]));
+    std::printf("  %-44s %8llu / %llu\n", "wrong data, hard / soft",
+                static_cast<unsigned long long>(t[counter::hard_wrong]),
+                static_cast<unsigned long long>(t[counter::soft_wrong]));
+    EXPECT_LE(t[counter::soft_failed], soft_bounds.high);
+    EXPECT_GE(t[counter::soft_rescued] + t[counter::soft_failed], t[counter::hard_beyond] - t[counter::hard_wrong]);
+    EXPECT_LE(t[counter::hard_wrong], 2u);
+    EXPECT_LE(t[counter::soft_wrong], 2u);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // What the statistical tests share: seeded random numbers, binomial coefficients, a count
-// checked against its Poisson expectation, and a set of blocks cut into chunks over every core.
+// checked against its Poisson expectation, a tally of counts, and a set of blocks cut into chunks
+// over every core.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -76,6 +78,18 @@ inline void expect_poisson(const char *what, uint64_t count, double probability,
     EXPECT_GE(count, b.low) << what;
     EXPECT_LE(count, b.high) << what;
 }
+
+// What a suite counts: one count for each enumerator of its enum class Counter, whose last
+// enumerator COUNTERS is their number; t[Counter::name].  The workers' tallies add up.
+template <class Counter>
+struct tally {
+    std::array<uint64_t, static_cast<std::size_t>(Counter::COUNTERS)> counts{};
+    uint64_t &operator[](Counter c) { return counts[static_cast<std::size_t>(c)]; }
+    uint64_t operator[](Counter c) const { return counts[static_cast<std::size_t>(c)]; }
+    void add(const tally &o) {
+        for (std::size_t i = 0; i < counts.size(); i++) counts[i] += o.counts[i];
+    }
+};
 
 // Runs chunks 0..chunks-1 on every core, each worker with its own buffers and tally; the sum does
 // not depend on the number of workers, since each chunk draws from its own seed.
