@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The AVX2 implementation (compiled with -mavx2 -mbmi2, run only where the CPU has both): 32
 // blocks at a time by the palindromic recurrence in 256-bit vectors, products by byte shuffles of
-// nibble tables.  With 16 vector registers, its state goes through memory once a pair of steps,
-// or, in a native build, once four steps in inline assembly (x86_avx2_quad.h).
-#include "x86_avx2_quad.h"
+// nibble tables.  In a native build the pass keeps the state's upper words in registers from the
+// first step to the last (x86_avx2_pass.h); elsewhere it goes through memory once a pair of steps.
+#include "x86_avx2_pass.h"
 
 namespace rs204::detail {
 namespace {

@@ -117,9 +117,9 @@ inline void store_remainders(typename W::vec reg[16], const uint8_t *const *set,
 // merely useless), into the second-level cache so as not to crowd the first.  Asking for the
 // output as well was measured slower.
 template <std::size_t GROUP, bool Received>
-inline void prefetch_next(const uint8_t *const *sources, unsigned k) {
+inline void prefetch_next(const uint8_t *last_source, unsigned k) {
     constexpr std::size_t stride = Received ? BLOCK : PACKET, share = GROUP * stride / CHUNKS;
-    const uint8_t *next = sources[GROUP - 1] + stride + k * share;
+    const uint8_t *next = last_source + stride + k * share;
     for (std::size_t at = 0; at < share; at += 64) __builtin_prefetch(next + at, 0, 2);
 }
 
@@ -154,7 +154,8 @@ struct shuffle_products : W {
 //     f = S_15 + d,  f' = S_14 + d' + f h_1,
 //     S_m <- S_(m-2) + f h_(m-1) + f' h_m  (m >= 2),  S_1 <- f + f' h_1,  S_0 <- f',
 // where each of the 8 distinct products f h_k (h_k = h_(16-k)) and f' h_k goes to two slots.  The
-// native AVX2 products go four steps a round trip instead (x86_avx2_quad.h).
+// native builds' products take the whole pass in registers instead (state_after_data:
+// x86_avx2_pass.h, x86_zmm_pass.h).
 template <class P, std::size_t SETS>
 struct recurrence {
     using vec = typename P::vec;
@@ -208,18 +209,6 @@ struct recurrence {
             }(),
             ...);
     }
-
-    // Bytes First..15 of a chunk, its rows interleaved by octets, four at a time by the products'
-    // own steps; then(q) after the q-th four.
-    template <unsigned First, unsigned... Q, class Then>
-    [[gnu::always_inline]] static void quads(vec (&s)[16], const vec (&halves)[2][8], const uint8_t *enter,
-                                             const coefficient (&h)[8], std::integer_sequence<unsigned, Q...>,
-                                             Then then) {
-        const auto x = [&](unsigned k) { return byte_of_rows<P>(halves, First + k); };
-        ((P::template step_quad<4 * Q>(s, x(4 * Q), x(4 * Q + 1), x(4 * Q + 2), x(4 * Q + 3), enter + 4 * Q, h),
-          then(Q)),
-         ...);
-    }
 };
 
 // The recurrence for SETS x 16 x LANES blocks side by side.
@@ -245,32 +234,6 @@ struct recurrence_kernel {
             finish<Received>(t, s, sources, r);
             return;
         }
-        if constexpr (SETS == 1 && requires { &P::template step_quad<0>; }) {
-            // Four steps at a time: the next chunk's rows are loaded and interleaved after the
-            // first and the second four of this one, and its last round of the transposition is
-            // taken as the steps read it, so that these shuffles are spread among the steps'.
-            // Measured about 2 % faster than the whole transposition before each chunk, and the
-            // octets out of line (a call and a vzeroupper each) 2-4 % faster than inlined.
-            vec halves[2][2][8];  // [chunk parity][rows 0..7, 8..15]
-            const auto octet = [&](vec(&half)[8], unsigned first, unsigned offset) __attribute__((noinline)) {
-                load_octet<P>(half, first, [&](unsigned b) { return load16(sources[b] + offset); });
-            };
-            octet(halves[0][0], 0, 0);
-            octet(halves[0][1], 8, 0);
-            for (unsigned k0 = 0; k0 < 176; k0 += 16) {
-                prefetch_next<group, Received>(sources, k0 / 16);
-                const unsigned next = k0 + 16 < 176 ? k0 + 16 : 172, now = (k0 / 16) & 1;
-                R::template quads<0>(s[0], halves[now], t.recurrence_in + k0, h,
-                                     std::make_integer_sequence<unsigned, 4>(), [&](unsigned q) {
-                                         if (q < 2) octet(halves[now ^ 1][q], 8 * q, next);
-                                     });
-            }
-            prefetch_next<group, Received>(sources, CHUNKS - 1);
-            R::template quads<4>(s[0], halves[1], t.recurrence_in + 176, h, std::make_integer_sequence<unsigned, 3>(),
-                                 [](unsigned) {});
-            finish<Received>(t, s, sources, r);
-            return;
-        }
         vec x[SETS][16];
         const auto load = [&](unsigned offset) {
             for (std::size_t g = 0; g < SETS; g++) {
@@ -281,11 +244,11 @@ struct recurrence_kernel {
         // 11 chunks of 16 bytes, then bytes 176..187 as bytes 4..15 of the 16 at 172; 188 = 12
         // mod 16 steps leave S_m in slot (m + 4) mod 16.
         for (unsigned k0 = 0; k0 < 176; k0 += 16) {
-            prefetch_next<group, Received>(sources, k0 / 16);
+            prefetch_next<group, Received>(sources[group - 1], k0 / 16);
             load(k0);
             R::template steps<0>(s, x, t, k0, h, std::make_integer_sequence<unsigned, 8>());
         }
-        prefetch_next<group, Received>(sources, CHUNKS - 1);
+        prefetch_next<group, Received>(sources[group - 1], CHUNKS - 1);
         load(172);
         R::template steps<4>(s, x, t, 172, h, std::make_integer_sequence<unsigned, 6>());
         finish<Received>(t, s, sources, r);
