@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "codec_test_support.h"
+#include "reference_test_support.h"
 
 namespace {
 
-using namespace codec_test;
+using namespace reference_test;
 namespace rc = rs204::reference;
 using rc::decode_outcome;
 

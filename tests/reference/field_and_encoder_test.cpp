@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "codec_test_support.h"
+#include "reference_test_support.h"
 
 namespace {
 
-using namespace codec_test;
+using namespace reference_test;
 namespace rc = rs204::reference;
 
 class CodecState : public ::testing::Test {

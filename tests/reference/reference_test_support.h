@@ -11,7 +11,7 @@
 #include "ReedSolomonInternal.h"
 #include "test_support.h"
 
-namespace codec_test {
+namespace reference_test {
 
 using rs204::test::Block;
 using rs204::test::corrupt_distinct;
@@ -37,4 +37,4 @@ Word word_of(const Block &block);
 // Clears the codec state to what it is at process start.
 void reset_codec_state();
 
-}  // namespace codec_test
+}  // namespace reference_test

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "codec_test_support.h"
+#include "reference_test_support.h"
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 
-namespace codec_test {
+namespace reference_test {
 
 uint8_t evaluate(const uint8_t *coeffs, int count, uint8_t x) {
     uint8_t acc = 0;
@@ -32,4 +32,4 @@ void reset_codec_state() {
     initialisation_count = 0;
 }
 
-}  // namespace codec_test
+}  // namespace reference_test
