@@ -18,6 +18,7 @@
 #include "awgn_channel.h"
 #include "rs204/rs204.h"
 #include "rs204_implementations.hpp"
+#include "usable_cpus.h"
 
 namespace {
 
@@ -376,7 +377,7 @@ void register_all() {
                 encode_shape ? "encode" : "decode_clean",
                 [=](benchmark::State &s) { memcpy_benchmark(s, encode_shape, batch); });
     }
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = rs204::channel::usable_cpus();  // taskset -c 0-11: 12 threads
     const auto one_and_all = [cores](benchmark::internal::Benchmark *b) {
         b->UseRealTime()->Threads(1);
         if (cores > 1) b->Threads(static_cast<int>(cores));

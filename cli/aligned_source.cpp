@@ -47,6 +47,7 @@ bool aligned_source::fill(batch &b) {
         if (static_cast<std::size_t>(got) > asked) throw std::logic_error("aligned_source: the source returned more than asked");
         filled += static_cast<std::size_t>(got);
         bytes_read_ += static_cast<std::uint64_t>(got);
+        note_bytes_read(bytes_read_);  // the progress line moves on through a long phase search
         if (filled < capacity && (static_cast<std::size_t>(got) == asked || filled < sync_.max_kept_bytes() + rs204::stream::block_bytes))
             continue;
         const rs204::stream::aligned_blocks aligned = sync_.align(std::span(buffer, filled), false);

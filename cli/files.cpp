@@ -179,7 +179,7 @@ void check_paths(const std::vector<path_use> &uses, bool force) {
     for (const path_use &use : uses) {
         struct stat info {};
         if (use.written && !standard(use.path) && ::stat(use.path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            throw existing_output("'" + use.path + "' exists; use --force to replace it");
+            throw usage_error("'" + use.path + "' exists; use --force to replace it");
     }
 }
 

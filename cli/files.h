@@ -20,12 +20,6 @@ class usage_error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A refusal to replace an existing file without --force (the run's status is then 2).
-class existing_output : public usage_error {
-  public:
-    using usage_error::usage_error;
-};
-
 // A file descriptor opened for the tool, closed on destruction unless it is stdin/stdout.  An
 // output file is written to a temporary file beside its path, which close() renames over it; a
 // file destroyed without close() removes its temporary file, leaving the path as it was.
@@ -73,7 +67,7 @@ struct path_use {
 
 // Before anything is opened for writing: refuses (usage_error) two uses of one file, compared by
 // device and inode whatever their names (a path still to be created by its directory and name),
-// one of them written; then (existing_output) an existing regular file to be written, unless force.
+// one of them written; then an existing regular file to be written, unless force.
 // Devices, pipes and terminals are not files that writing destroys: they are not compared.
 void check_paths(const std::vector<path_use> &uses, bool force);
 

@@ -6,6 +6,7 @@
 // so that the run asks the same questions of whichever it opened.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,12 @@ class input_source {
     // the workers (a mapped file that shrank), so that it is not written; error_code() says why.
     virtual bool intact(const batch &) const { return true; }
 
+    // While the run goes, from any thread (the progress line): the input bytes taken so far.  The
+    // job notes them after each fill; a source whose fill can read long without filling a batch
+    // (the phase search on a stream) notes them as it reads.
+    std::uint64_t bytes_read_so_far() const { return read_so_far_.load(std::memory_order_relaxed); }
+    void note_bytes_read(std::uint64_t bytes) { read_so_far_.store(bytes, std::memory_order_relaxed); }
+
     // After the run (the reader thread joined):
     virtual std::uint64_t bytes_read() const = 0;  // every input byte taken, a trailing partial one included
     virtual std::uint64_t bytes_skipped() const { return 0; }  // read out of phase, never decoded
@@ -39,6 +46,9 @@ class input_source {
     virtual std::string error_reason() const { return std::strerror(error_code()); }
     virtual std::optional<partial_record> partial() const = 0;  // a trailing part of a record
     virtual std::span<const std::uint8_t> leftover() const = 0;  // its bytes, as read
+
+  private:
+    std::atomic<std::uint64_t> read_so_far_{0};
 };
 
 // Whole records from any descriptor, passed through the reader's half of the interleaving.

@@ -110,8 +110,10 @@ bool job::open_files() {
         }
         if (what_ != command::check) {
             out_ = open_output(o_.output);
-            if (o_.json == "-" && out_.fd() == STDOUT_FILENO)
+            if (o_.json == "-" && out_.fd() == STDOUT_FILENO) {
+                json_file_ = file{};  // stdout is the output's: the refusal goes to stderr alone
                 throw usage_error("--json - needs stdout, which carries the output; name a file for one of them");
+            }
             if (o_.log == "-" && out_.fd() == STDOUT_FILENO)
                 throw usage_error("--log - needs stdout, which carries the output; name a file for one of them");
         }

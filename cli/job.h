@@ -83,7 +83,6 @@ class job {
     clock_type::time_point start_, last_stats_;
     tally delivered_;
     rs204::stream::sync_counts sync_delivered_;  // the phase events of the batches delivered so far
-    std::uint64_t read_delivered_ = 0;     // input bytes read up to the last batch delivered
     int log_error_ = 0, flags_error_ = 0;
     bool input_changed_ = false;  // delivery stopped at a batch whose input or map changed under it
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "progress.h"
@@ -31,10 +32,11 @@ pipeline_result job::run_stages() {
     log_ = block_log(log_file_.fd(), o_.log_all);
     start_ = last_stats_ = clock_type::now();
 
-    progress_line progress(!o_.quiet && ::isatty(STDERR_FILENO) == 1, what_, start_, input_size_);
+    progress_line progress(choose_progress_style(o_.progress, o_.quiet, ::isatty(STDERR_FILENO) == 1, std::getenv("TERM")),
+                           what_, start_, input_size_);
     pipeline_hooks hooks;
     hooks.progress = [&](const tally &totals) {
-        progress.update(totals, read_delivered_);
+        progress.update(totals, source_->bytes_read_so_far());
         log_stats_when_due(totals);
     };
     hooks.cancel_read = [&] { cancellable_->cancel(); };
@@ -42,7 +44,8 @@ pipeline_result job::run_stages() {
         shape,
         [&](batch &b) {
             const bool more = source_->fill(b);
-            b.input_read = source_->bytes_read();  // here, on the reader's thread, for the progress line
+            b.input_read = source_->bytes_read();  // here, on the reader's thread
+            source_->note_bytes_read(b.input_read);  // for the progress line
             if (dispersal_) place_in_groups(b);
             return more;
         },
@@ -142,7 +145,6 @@ int job::deliver(batch &b) {
         }
     }
     source_->release(b);
-    read_delivered_ = b.input_read;
     delivered_.add(b.counts);
     log_stats_when_due(delivered_);
     return 0;

@@ -11,6 +11,7 @@
 #include "rs204/rs204.h"
 #include "files.h"
 #include "summary.h"
+#include "usage.h"
 
 namespace {
 
@@ -66,8 +67,16 @@ int main(int argc, char **argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        return print_to_stdout(wrapped(app.help(), help_width(), app.get_formatter()->get_column_width()));
+    } catch (const CLI::CallForAllHelp &) {
+        return print_to_stdout(
+            wrapped(app.help("", CLI::AppFormatMode::All), help_width(), app.get_formatter()->get_column_width()));
+    } catch (const CLI::CallForVersion &) {
+        return print_to_stdout(version + "\n");
     } catch (const CLI::ParseError &e) {
-        return app.exit(e) == 0 ? exit_ok : exit_error;
+        std::fprintf(stderr, "%s\n", refusal_message(e, app, argc, argv).c_str());
+        return exit_error;
     }
 
     const auto refuse = [](const std::string &message, int status = exit_error) {
@@ -76,9 +85,7 @@ int main(int argc, char **argv) {
     };
     const auto paths_refused = [&](std::optional<command> what) -> int {
         try {
-            check_paths(paths_of(what, o), o.force);
-        } catch (const existing_output &e) {
-            return refuse(e.what(), exit_data_lost);
+            check_paths(paths_of(what, o), o.force);  // an existing output is an error, as for xz and zstd
         } catch (const usage_error &e) {
             return refuse(e.what());
         }

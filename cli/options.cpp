@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <map>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include "usable_cpus.h"
 
 
 namespace rs204::cli {
@@ -53,24 +55,44 @@ CLI::Validator whole_from(std::uint64_t low, std::uint64_t high) {
         "");
 }
 
-const std::map<std::string, layout_choice> layouts_with_auto = {
+// One of the named choices, in their order: the text becomes its value's number, which CLI11 then
+// converts to the option's type; anything else is refused naming the choices.
+template <typename Value>
+CLI::Validator one_of(std::vector<std::pair<std::string, Value>> choices) {
+    std::string listed;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        listed += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i].first;
+    return CLI::Validator(
+        [choices, listed](std::string &text) -> std::string {
+            for (const auto &[name, value] : choices) {
+                if (text == name) {
+                    text = std::to_string(static_cast<long long>(value));
+                    return "";
+                }
+            }
+            return "'" + text + "' is not " + listed;
+        },
+        "");
+}
+
+const std::vector<std::pair<std::string, layout_choice>> layouts_with_auto = {
     {"native", layout_choice::native}, {"conventional", layout_choice::conventional}, {"auto", layout_choice::automatic}};
-const std::map<std::string, layout_choice> layouts = {{"native", layout_choice::native},
-                                                      {"conventional", layout_choice::conventional}};
+const std::vector<std::pair<std::string, layout_choice>> layouts = {{"native", layout_choice::native},
+                                                                    {"conventional", layout_choice::conventional}};
 
 void declare_layout(CLI::App &sub, options &o, bool automatic) {
     sub.add_option("--layout", o.layout,
                    automatic ? "native (the default: the reference codec's blocks), conventional, or auto (picked "
                                "from the first blocks, and said)"
                              : "native (the default: the reference codec's blocks) or conventional")
-        ->transform(CLI::CheckedTransformer(automatic ? layouts_with_auto : layouts).description(""))
+        ->transform(one_of(automatic ? layouts_with_auto : layouts))
         ->type_name(automatic ? "native|conventional|auto" : "native|conventional");
 }
 
 void declare_threads(CLI::App &sub, options &o) {
-    o.threads = std::max(1u, std::thread::hardware_concurrency());
+    o.threads = channel::usable_cpus();
     sub.add_option("--threads", o.threads,
-                   "worker threads, 1 .. 1024 (default: all cores; memory stays bounded whatever the number)")
+                   "worker threads, 1 .. 1024 (default: the CPUs the tool may run on; memory stays bounded whatever the number)")
         ->check(whole_from(1, 1024))
         ->type_name("N");
 }
@@ -88,7 +110,7 @@ void declare_seed(CLI::App &sub, options &o) {
 
 void declare_interleave(CLI::App &sub, options &o, const char *what) {
     sub.add_option("--interleave", o.interleave, what)
-        ->check(CLI::IsMember({std::size_t{12}}).description(""))
+        ->transform(one_of<std::size_t>({{"12", 12}}))
         ->type_name("12");
 }
 
@@ -103,6 +125,11 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
     declare_threads(sub, o);
     sub.add_option("--json", o.json, "write a JSON summary to FILE, or to stdout with -")->type_name("FILE");
     sub.add_flag("--quiet,-q", o.quiet, "no summary on stderr (errors are still reported)");
+    sub.add_flag_callback("--progress", [&o] { o.progress = true; },
+                          "show the progress line on stderr even with --quiet or when stderr is no terminal (then "
+                          "one line per update)");
+    sub.add_flag_callback("--no-progress", [&o] { o.progress = false; },
+                          "no progress line (the default shows one when stderr is a terminal, without --quiet)");
     declare_force(sub, o);
     switch (what) {
     case command::encode:
@@ -177,9 +204,7 @@ void declare_stream_command(CLI::App &sub, command what, options &o) {
                        "bytes (the default: changed bytes as --rate, --per-block and --burst say) or awgn (BPSK over "
                        "white Gaussian noise at --ebn0: the output is each block's 1632 soft bits, int8, 4 times the "
                        "log-likelihood ratio, for decode --soft)")
-            ->transform(CLI::CheckedTransformer(std::map<std::string, channel::curve_kind>{{"bytes", channel::curve_kind::errors},
-                                                                                  {"awgn", channel::curve_kind::awgn}})
-                            .description(""))
+            ->transform(one_of<channel::curve_kind>({{"bytes", channel::curve_kind::errors}, {"awgn", channel::curve_kind::awgn}}))
             ->type_name("bytes|awgn");
         sub.add_option("--ebn0", o.ebn0, "with --channel awgn: Eb/N0 per information bit in dB, 0 .. 20")
             ->check(number_from(0, 20))
@@ -244,11 +269,10 @@ void declare_curve_command(CLI::App &sub, options &o) {
                    "decoded with the flags), mixed (erasures swept, errors at --error-rate among the other bytes) or "
                    "awgn (sweep Eb/N0 of BPSK over white Gaussian noise: hard decoding, erasure-only GMD and the soft "
                    "decoder on the same soft bits)")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, channel::curve_kind>{{"errors", channel::curve_kind::errors},
-                                                                              {"erasures", channel::curve_kind::erasures},
-                                                                              {"mixed", channel::curve_kind::mixed},
-                                                                              {"awgn", channel::curve_kind::awgn}})
-                        .description(""))
+        ->transform(one_of<channel::curve_kind>({{"errors", channel::curve_kind::errors},
+                                                 {"erasures", channel::curve_kind::erasures},
+                                                 {"mixed", channel::curve_kind::mixed},
+                                                 {"awgn", channel::curve_kind::awgn}}))
         ->type_name("errors|erasures|mixed|awgn");
     sub.add_option("--error-rate", o.error_rate,
                    "with --channel mixed: the byte error rate of the unerased bytes, 0 .. 1 (default " +

@@ -23,6 +23,7 @@ struct options {
     std::size_t threads = 1;
     std::string json;
     bool quiet = false;
+    std::optional<bool> progress;  // --progress, --no-progress; by default on a terminal only
     bool force = false;  // replace existing output files
     std::size_t interleave = 0;  // 0 or 12
     // decode, check

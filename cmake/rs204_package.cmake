@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Installs the CMake package (rs204Config.cmake, its version file and the exported targets) and
-# the pkg-config file, both relocatable: every path is relative to where they are installed.
+# the pkg-config file, relocatable: every path is relative to where they are installed (but for
+# the pkg-config file of a system install, below).
 include(CMakePackageConfigHelpers)
 
 set(rs204_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/rs204)
@@ -13,10 +14,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/rs204ConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/rs204Config.cmake ${PROJECT_BINARY_DIR}/rs204ConfigVersion.cmake
   DESTINATION ${rs204_cmake_dir} COMPONENT development)
 
-# pkg-config: the prefix is found from the file's own folder, ${pcfiledir} (unless the library
-# folder was given as an absolute path).
+# pkg-config: the prefix is found from the file's own folder, ${pcfiledir}, unless the library
+# folder was given as an absolute path or the prefix is the system's, /usr: pkg-config leaves out
+# the compiler's default folders (-I/usr/include, -L/usr/lib/<multiarch>) only when they are
+# written as such, so a system install prints no -I or -L.
 set(rs204_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(rs204_pc_prefix "${CMAKE_INSTALL_PREFIX}")
 else()
   file(RELATIVE_PATH rs204_pc_prefix /prefix/${rs204_pkgconfig_dir} /prefix)

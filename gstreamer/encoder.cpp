@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // rs204enc: 188-byte packets in, 204-byte blocks out, interleaved on request.
+#include <algorithm>
 #include <optional>
 
 #include "elements.h"
+#include "payload_check.h"
 #include "rs204/rs204.hpp"
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 struct stream_state {
     rs204_layout layout = RS204_NATIVE;
     std::optional<rs204::interleaver> interleaver;
+    bool head_judged = false;  // the stream's first bytes were looked at (204-byte blocks refused)
 };
 
 struct Rs204Enc {
@@ -42,6 +45,7 @@ void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean)
     stream.layout = layout;
     stream.interleaver.reset();
     if (interleave != 0) stream.interleaver.emplace();
+    stream.head_judged = false;
 }
 
 gsize wanted(Rs204Filter *) { return RS204_PACKET_BYTES; }
@@ -54,6 +58,15 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     const bool flush = at_eos && stream.interleaver;
     const std::size_t block_bytes = packets * RS204_BLOCK_BYTES;
     if (block_bytes == 0 && !flush) return GST_FLOW_OK;
+    if (!stream.head_judged) {
+        // Blocks encoded again would reach no receiver as anything: the pipeline meant rs204dec.
+        stream.head_judged = true;
+        if (rs204::stream::looks_like_blocks(queued.first(std::min(queued.size(), rs204::stream::payload_head_bytes)))) {
+            GST_ELEMENT_ERROR(filter, STREAM, WRONG_TYPE, ("The input looks like 204-byte blocks, not 188-byte packets"),
+                              ("0x47 every 204 bytes: did you mean rs204dec?"));
+            return GST_FLOW_ERROR;
+        }
+    }
 
     GstBuffer *buffer = gst_buffer_new_allocate(nullptr, block_bytes + (flush ? rs204::interleave_latency : 0), nullptr);
     GstMapInfo map;

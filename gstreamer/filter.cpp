@@ -30,6 +30,7 @@ struct Rs204FilterPrivate {
     guint64 bytes_in;   // stream offsets of the next input and output byte
     guint64 bytes_out;  // (under the object lock: position queries read it)
     gboolean caps_sent;
+    gboolean interleaved_refused;  // the error for interleaved input was posted (once a stream)
     gboolean discont;  // the next output buffer starts after a discontinuity
 };
 
@@ -77,8 +78,11 @@ gboolean accept_input_caps(Rs204Filter *self, GstCaps *caps) {
     GST_OBJECT_UNLOCK(self);
     if (interleave != 0 || gst_caps_is_empty(caps) || gst_caps_is_any(caps)) return TRUE;
     if (!gst_structure_has_name(gst_caps_get_structure(caps, 0), RS204_INTERLEAVED_CAPS_NAME)) return TRUE;
-    GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("The input is interleaved: set interleave=12"),
-                      ("the input's caps are %s, and interleave is 0", RS204_INTERLEAVED_CAPS_NAME));
+    // Upstream sends the sticky caps again with every buffer it pushes: one error says it all.
+    if (!priv->interleaved_refused)
+        GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("The input is interleaved: set interleave=12"),
+                          ("the input's caps are %s, and interleave is 0", RS204_INTERLEAVED_CAPS_NAME));
+    priv->interleaved_refused = TRUE;
     return FALSE;
 }
 
@@ -305,6 +309,7 @@ GstStateChangeReturn change_state(GstElement *element, GstStateChange transition
     Rs204FilterPrivate *priv = private_of(self);
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
         priv->caps_sent = FALSE;
+        priv->interleaved_refused = FALSE;
         priv->bytes_in = priv->bytes_out = 0;
         restart(self, TRUE);
     }

@@ -3,7 +3,8 @@
 # Builds the project in Release with its tests and runs them all.  The Python module and the
 # GStreamer plugin are always configured on (setup installs what they need), whatever an earlier
 # configure of build/ cached, so that a missing part fails the configure instead of skipping its
-# tests; the summary at the end says what was built.
+# tests; the summary at the end says what was built, and which of the engine's implementations
+# this CPU runs natively (the tests of the others are skipped here, and run under emulation in CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -12,7 +13,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DRS204_BUILD_TESTS=ON -DRS204_PY
   >build/configure.log 2>&1 || { cat build/configure.log >&2; echo "test: the configure failed" >&2; exit 1; }
 cmake --build build -j "$(nproc)"
 status=0
-ctest --test-dir build --output-on-failure -j "$(nproc)" || status=$?
+ctest --test-dir build --output-on-failure -j "$(nproc)" | tee build/ctest.log || status=$?
 # The CI stages select tests by label: one without a label would run in none of them.
 if ctest --test-dir build -N -LE . | grep -q 'Test *#'; then
   echo "test: tests without a label (set_property(DIRECTORY PROPERTY LABELS ...) in their folder):" >&2
@@ -25,4 +26,15 @@ awk '/^-- The following features have been enabled/ { part = "builds" }
      /^ \* / && part { sub(/^ \* [^,]*, /, ""); list[part] = list[part] (list[part] == "" ? "" : ", ") $0 }
      END { if ("builds" in list) print "test: builds " list["builds"]
            if ("does not build" in list) print "test: does not build " list["does not build"] }' build/configure.log >&2
+# The implementations whose tests were skipped: those this CPU lacks the features for.
+built=$(sed -n 's/.*engine_test::\([a-z0-9]*\)_tag>.*/\1/p' build/ctest.log | sort -u | tr '\n' ' ')
+skipped=$(grep -c '(Skipped)' build/ctest.log || true)
+lacking=$(sed -n 's/.*engine_test::\([a-z0-9]*\)_tag> *(Skipped).*/\1/p' build/ctest.log | sort -u | tr '\n' ' ')
+native=$(for name in $built; do [[ " $lacking " == *" $name "* ]] || printf '%s ' "$name"; done)
+if [ "$skipped" -eq 0 ]; then
+  echo "test: this CPU runs every implementation built natively: ${native% }" >&2
+else
+  echo "test: this CPU runs ${native% } natively; the $skipped tests skipped are those of ${lacking% }, whose CPU" \
+       "features it lacks (CI runs them under SIMDe emulation: scripts/ci/emulated.sh)" >&2
+fi
 exit $status

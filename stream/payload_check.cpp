@@ -37,6 +37,10 @@ cadence cadence_of(std::span<const std::uint8_t> head, std::size_t period) {
 
 }  // namespace
 
+bool looks_like_blocks(std::span<const std::uint8_t> head) {
+    return head.size() >= least_records * 204 && !cadence_of(head, 188).holds && cadence_of(head, 204).holds;
+}
+
 std::string not_a_transport_stream(std::span<const std::uint8_t> head) {
     if (head.size() < least_records * 204) {
         // Too short for every cadence: the packets alone are judged, when there are enough.
@@ -47,7 +51,7 @@ std::string not_a_transport_stream(std::span<const std::uint8_t> head) {
     if (packets.holds)
         return "the input's packets start at byte " + std::to_string(packets.phase) +
                ", not at its first byte: cut the bytes before them (or --any-payload to encode it as it is)";
-    if (head.size() >= least_records * 204 && cadence_of(head, 204).holds)
+    if (looks_like_blocks(head))
         return "the input looks like 204-byte blocks (0x47 every 204 bytes): did you mean decode? (--any-payload "
                "encodes it anyway)";
     if (head.size() >= least_records * 192 && cadence_of(head, 192).holds)

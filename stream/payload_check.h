@@ -27,4 +27,8 @@ std::string not_a_transport_stream(std::span<const std::uint8_t> head);
 // 10 of their places or more, over 16 records at least.
 bool dispersal_cadence(std::span<const std::uint8_t> head, std::size_t period);
 
+// Whether head is 204-byte blocks rather than packets: 0x47 every 204 bytes (9 in 10) and not every
+// 188, over at least 8 blocks.  What the GStreamer encoder refuses ("did you mean rs204dec?").
+bool looks_like_blocks(std::span<const std::uint8_t> head);
+
 }  // namespace rs204::stream

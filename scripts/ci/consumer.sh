@@ -5,8 +5,10 @@
 # and a C++ round trip, shared and static, and once in a project without C++) and with pkg-config
 # (plain and --static, by the C compiler alone), as are the README's C and CMake examples; once with
 # add_subdirectory of the source tree; and the Debian packages from dpkg-buildpackage (debian/):
-# what each holds, lintian without an error or a warning, and their contents extracted and used
-# again by all of the above, the Python module's tests and the plugin through GStreamer.
+# what each holds (the documentation too), lintian without an error or a warning, the tool, the
+# Python module and the plugin linked to librs204.so.1 and depending on librs204-1, and their
+# contents extracted and used again by all of the above, the Python module's tests and the plugin
+# through GStreamer.
 source "$(dirname "$0")/common.sh"
 dir=build
 work=build-consumer
@@ -120,6 +122,19 @@ expect_files librs204-dev "$lib/librs204.a" "$lib/librs204.so" "$lib/pkgconfig/r
 expect_files rs204 usr/bin/rs204 usr/share/man/man1/rs204.1.gz
 expect_files python3-rs204 usr/lib/python3/dist-packages/rs204/__init__.py "usr/lib/python3/dist-packages/rs204-$version.dist-info/METADATA"
 expect_files gstreamer1.0-rs204 "$lib/gstreamer-1.0/libgstrs204.so"
+# The documentation where users look for it, /usr/share/doc/PACKAGE (compressed or not).
+expect_docs() {  # expect_docs PACKAGE DOC...
+  local package=$1 contents
+  shift
+  contents=$(dpkg-deb -c "$work/debian/${package}_${version}_$arch.deb" | awk '{print $6}')
+  for doc in README.md CHANGELOG.md "$@"; do
+    grep -qxE "[.]/usr/share/doc/$package/$doc(.gz)?" <<<"$contents" || { echo "$package lacks /usr/share/doc/$package/$doc" >&2; exit 1; }
+  done
+}
+expect_docs rs204 tool.md
+expect_docs librs204-dev library.md how-it-works.md
+expect_docs python3-rs204 python.md
+expect_docs gstreamer1.0-rs204 gstreamer.md
 dpkg-deb -f "$work/debian/librs204-1_${version}_$arch.deb" Multi-Arch | grep -qx same || { echo "librs204-1 is not Multi-Arch: same" >&2; exit 1; }
 dpkg-deb -e "$work/debian/librs204-1_${version}_$arch.deb" "$work/debian/control-librs204-1"
 grep -q '^activate-noawait ldconfig' "$work/debian/control-librs204-1/triggers" || { echo "librs204-1 has no ldconfig trigger" >&2; exit 1; }
@@ -143,8 +158,30 @@ grep -qE "^0 upgraded, ${#packages[@]} newly installed, 0 to remove" "$work/debi
 
 # The packages' contents used as they come, without installing them on this machine.
 consume deb -DCMAKE_PREFIX_PATH="$PWD/$work/deb/usr"
-pkg_config deb-pkg-config "$PWD/$work/deb/$lib/pkgconfig"
-readme_examples "$PWD/$work/deb/usr" "$PWD/$work/deb/$lib/pkgconfig"
+# The packaged rs204.pc is a system one (prefix /usr): it names no default folder, and is used
+# from the extracted tree as from a system root, through PKG_CONFIG_SYSROOT_DIR.
+system_flags=$(PKG_CONFIG_PATH="$PWD/$work/deb/$lib/pkgconfig" pkg-config --cflags --libs rs204)
+step "pkg-config of the packaged system install: $system_flags"
+[ "$(echo $system_flags)" = "-lrs204" ] || { echo "the packaged rs204.pc names the system's default folders" >&2; exit 1; }
+PKG_CONFIG_SYSROOT_DIR="$PWD/$work/deb" pkg_config deb-pkg-config "$PWD/$work/deb/$lib/pkgconfig"
+PKG_CONFIG_SYSROOT_DIR="$PWD/$work/deb" readme_examples "$PWD/$work/deb/usr" "$PWD/$work/deb/$lib/pkgconfig"
+
+# The tool, the Python module and the plugin link the packaged shared library (no copy of the
+# codec inside) and their packages depend on librs204-1; the library is found, as installed, in
+# the extracted tree.
+export LD_LIBRARY_PATH="$PWD/$work/deb/$lib"
+step "what links librs204.so.1"
+for linked in "rs204 usr/bin/rs204" "python3-rs204 usr/lib/python3/dist-packages/rs204/_rs204.*.so" \
+              "gstreamer1.0-rs204 $lib/gstreamer-1.0/libgstrs204.so"; do
+  read -r package file <<<"$linked"
+  # shellcheck disable=SC2086
+  file=$(echo "$work"/deb/$file)
+  readelf -d "$file" | grep -q 'NEEDED.*\[librs204[.]so[.]1\]' || { echo "$file does not link librs204.so.1" >&2; exit 1; }
+  nm -D --undefined-only "$file" | grep -q ' U rs204_' || { echo "$file calls no rs204_ function of the library: a copy inside" >&2; exit 1; }
+  depends=$(dpkg-deb -f "$work/debian/${package}_${version}_$arch.deb" Depends)
+  grep -qE "(^|, )librs204-1 \(>= [0-9.]+\)" <<<"$depends" || { echo "$package does not depend on librs204-1: $depends" >&2; exit 1; }
+  echo "  $package: ${file#"$work/deb/"} needs librs204.so.1; Depends: $depends" >&2
+done
 "$work/deb/usr/bin/rs204" --version
 page=$(MANWIDTH=80 man -l "$work/deb/usr/share/man/man1/rs204.1.gz")
 grep -q 'EXIT STATUS' <<<"$page" || { echo "the packaged man page does not render" >&2; exit 1; }

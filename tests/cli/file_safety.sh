@@ -44,14 +44,14 @@ clash "curve: --json is the CSV" curve -q --blocks 10 --points 1 --json sub/../x
 clash "stdout is the input" encode -f packets.bin - 1>> packets.bin
 clash "OUT is stdin's file" encode -f - hard_link.bin 0< packets.bin
 
-# An existing output is refused, status 2, the file as it was; --force replaces it, keeping its
+# An existing output is refused, status 1 (an error, not lost data), the file as it was; --force replaces it, keeping its
 # permissions; a device needs no --force.
 cp packets.bin old.bin
 chmod 640 old.bin
 while read -r what args; do
   rm -f new.bin new.csv
   # shellcheck disable=SC2086
-  "$RS204" $args 2> ../err.txt; expect_status 2 $? "existing $what"
+  "$RS204" $args 2> ../err.txt; expect_status 1 $? "existing $what"
   expect_in ../err.txt "'old.bin' exists; use --force to replace it" "existing $what"
   expect_same packets.bin old.bin "existing $what: overwritten"
   [ -e new.bin ] || [ -e new.csv ] && fail "existing $what: another output was created"

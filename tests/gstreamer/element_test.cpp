@@ -53,6 +53,7 @@ struct run_result {
     std::vector<stats> stats_messages;  // in the order posted
     std::vector<std::string> warnings;  // and errors
     std::size_t stats_before_error = 0;  // rs204-stats messages posted before the first error
+    std::size_t errors = 0;  // error messages of the rs204 elements, those posted soon after the first included
     stats properties{};                 // of the element named "dec", read at EOS
     bytes joined() const {
         bytes all;
@@ -60,6 +61,12 @@ struct run_result {
         return all;
     }
 };
+
+// Whether an element of this plugin posted the message (not the source's own "internal data stream
+// error" that follows it).
+bool from_rs204(GstMessage *message) {
+    return GST_MESSAGE_SRC(message) != nullptr && g_str_has_prefix(GST_MESSAGE_SRC_NAME(message), "rs204");
+}
 
 // Runs "appsrc name=in ! <elements> ! appsink name=out" over the inputs to EOS (or an error,
 // which fails the test unless it is expected).
@@ -116,6 +123,7 @@ run_result run(const std::string &elements, const std::vector<input_buffer> &inp
             else gst_message_parse_error(message, &e, &debug);
             result.warnings.push_back(std::string(e->message) + ": " + (debug ? debug : ""));
             if (type == GST_MESSAGE_ERROR) {
+                result.errors += from_rs204(message);
                 result.stats_before_error = result.stats_messages.size();
                 if (!error_expected) ADD_FAILURE() << result.warnings.back();
             }
@@ -124,6 +132,13 @@ run_result run(const std::string &elements, const std::vector<input_buffer> &inp
         }
         gst_message_unref(message);
         if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) break;
+    }
+    // Whatever else the element posted of the same error while the stream ran on.
+    if (result.errors != 0) {
+        while (GstMessage *again = gst_bus_timed_pop_filtered(bus, GST_SECOND / 2, GST_MESSAGE_ERROR)) {
+            result.errors += from_rs204(again);
+            gst_message_unref(again);
+        }
     }
     if (GstElement *dec = gst_bin_get_by_name(GST_BIN(pipeline), "dec")) {
         stats &p = result.properties;
@@ -240,6 +255,24 @@ TEST(Rs204Dec, StreamWithoutABlockThatDecodesIsAnErrorAfterTheFinalCounts) {
         ASSERT_EQ(r.stats_before_error, 1u) << gather;
         EXPECT_EQ(r.stats_messages[0], (stats{50, 0, 0, 50})) << gather;
     }
+}
+
+TEST(Rs204Dec, InterleavedInputWithoutInterleaveIsOneError) {
+    const run_result r = run("rs204enc interleave=12 ! rs204dec", chunks(packets(400, 3), 188 * 10), true);
+    EXPECT_EQ(r.errors, 1u);
+    ASSERT_FALSE(r.warnings.empty());
+    EXPECT_NE(r.warnings[0].find("The input is interleaved: set interleave=12"), std::string::npos) << r.warnings[0];
+}
+
+TEST(Rs204Enc, RefusesBlocksAndTakesPacketsOfAnyPayload) {
+    const run_result blocks = run("rs204enc", chunks(encoded(packets(50, 4)), 4096), true);
+    ASSERT_EQ(blocks.errors, 1u);
+    EXPECT_NE(blocks.warnings[0].find("did you mean rs204dec?"), std::string::npos) << blocks.warnings[0];
+    EXPECT_TRUE(blocks.outputs.empty());
+    // Packets without the sync byte are no 204-byte blocks: encoded as they come.
+    bytes zeros(50 * RS204_PACKET_BYTES, 0);
+    const run_result payload = run("rs204enc", chunks(zeros, 4096));
+    EXPECT_EQ(payload.joined().size(), 50u * RS204_BLOCK_BYTES);
 }
 
 TEST(Rs204Dec, CountsEachOutcomeInPropertiesAndTheFinalMessage) {

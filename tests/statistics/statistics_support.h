@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "usable_cpus.h"
+
 namespace statistics_test {
 
 constexpr double POISSON_TAIL = 1e-6;  // each side's probability of a false alarm
@@ -95,7 +97,7 @@ struct tally {
 // not depend on the number of workers, since each chunk draws from its own seed.
 template <class Tally, class Buffers, class RunChunk>
 Tally run_chunks(std::size_t chunks, RunChunk run_chunk) {
-    const unsigned workers = std::max(1u, std::min(std::thread::hardware_concurrency(), 64u));
+    const unsigned workers = std::min(rs204::channel::usable_cpus(), 64u);
     std::atomic<std::size_t> next_chunk{0};
     std::vector<Tally> per_worker(workers);
     std::vector<std::thread> threads;
