@@ -31,10 +31,17 @@ built=$(sed -n 's/.*engine_test::\([a-z0-9]*\)_tag>.*/\1/p' build/ctest.log | so
 skipped=$(grep -c '(Skipped)' build/ctest.log || true)
 lacking=$(sed -n 's/.*engine_test::\([a-z0-9]*\)_tag> *(Skipped).*/\1/p' build/ctest.log | sort -u | tr '\n' ' ')
 native=$(for name in $built; do [[ " $lacking " == *" $name "* ]] || printf '%s ' "$name"; done)
+listed() {  # listed A B C: "A, B and C"
+  local out=$1
+  shift
+  while [ $# -gt 1 ]; do out+=", $1"; shift; done
+  [ $# -eq 1 ] && out+=" and $1"
+  echo "$out"
+}
 if [ "$skipped" -eq 0 ]; then
-  echo "test: this CPU runs every implementation built natively: ${native% }" >&2
+  echo "test: this CPU runs every implementation built natively: $(listed $native)" >&2
 else
-  echo "test: this CPU runs ${native% } natively; the $skipped tests skipped are those of ${lacking% }, whose CPU" \
-       "features it lacks (CI runs them under SIMDe emulation: scripts/ci/emulated.sh)" >&2
+  echo "test: this CPU runs $(listed $native) natively; the $skipped tests skipped are those of $(listed $lacking)," \
+       "whose CPU features it lacks (CI runs them under SIMDe emulation: scripts/ci/emulated.sh)" >&2
 fi
 exit $status
