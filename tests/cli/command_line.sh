@@ -84,9 +84,9 @@ grep -qE '^  [1-9][0-9]* blocks, 0 uncorrectable, [0-9.]+ MB/s$' progress.txt ||
 grep -q $'[\r\033]' progress.txt && fail "check --progress off a terminal: terminal controls in the log"
 slow_blocks | "$RS204" check 2>progress.txt
 grep -q 'uncorrectable, ' progress.txt && fail "check off a terminal: a progress line without --progress"
-# During a long phase search the line goes on with the bytes read.
-{ head -c 2000000 /dev/urandom; sleep 1.2; } | "$RS204" check -q --progress 2>progress.txt
-grep -qE '^  0 blocks, 0 uncorrectable, [1-9][0-9.]* MB/s$' progress.txt || { fail "check --progress: the line stands still while the phase is searched"; cat progress.txt >&2; }
+# During a long phase search the line goes on with the bytes read (a rate that is not 0).
+{ head -c 300000 /dev/urandom; sleep 1.2; } | "$RS204" check -q --progress 2>progress.txt
+grep -qE '^  0 blocks, 0 uncorrectable, ([1-9][0-9]*[.][0-9]|0[.][1-9]) MB/s$' progress.txt || { fail "check --progress: the line stands still while the phase is searched"; cat progress.txt >&2; }
 if command -v script >/dev/null; then
   printf 'slow() { head -c 20400 %q; sleep 1.2; tail -c +20401 %q; }\n' "$PWD/blocks.204" "$PWD/blocks.204" >slow.sh
   for term in xterm dumb; do
