@@ -247,6 +247,37 @@ void soft_benchmark(benchmark::State &state, const rs204::implementation *impl, 
     state.counters["failed"] = benchmark::Counter(static_cast<double>(failed) / static_cast<double>(blocks));
 }
 
+// The outer coder's other steps through the C interface, per block of the stream they feed the
+// decoder (or follow it): energy dispersal of the packets, the interleaver and the de-interleaver
+// of the blocks' bytes, the soft de-interleaver of their soft bits.  Compared with the decode
+// they go with: table and copy work should cost a small part of it.
+enum class outer_step { dispersal, interleave, deinterleave, deinterleave_soft };
+
+void outer_benchmark(benchmark::State &state, outer_step step, size_t batch) {
+    const inputs &in = inputs_for(workload::clean);
+    const bool soft = step == outer_step::deinterleave_soft;
+    const size_t unit = soft ? RS204_UNIT_SOFT_BITS : RS204_UNIT_BYTES;
+    std::vector<uint8_t> work(batch * block_bytes * unit);
+    for (size_t i = 0; i < work.size(); ++i) work[i] = in.blocks[i % in.blocks.size()];
+    std::vector<uint8_t> out(work.size());
+    rs204_interleaver *object = rs204_interleaver_create(
+        step == outer_step::interleave ? RS204_INTERLEAVER : RS204_DEINTERLEAVER, unit);
+    for (auto _ : state) {
+        switch (step) {
+            case outer_step::dispersal: rs204_energy_dispersal(work.data(), batch, 0); break;
+            case outer_step::interleave: rs204_interleave(object, out.data(), work.data(), batch * block_bytes); break;
+            case outer_step::deinterleave:
+            case outer_step::deinterleave_soft:
+                rs204_deinterleave(object, out.data(), work.data(), batch * block_bytes);
+                break;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(work.data());
+    }
+    rs204_interleaver_destroy(object);
+    count_blocks(state, batch);
+}
+
 void engine_benchmark(benchmark::State &state, const rs204::implementation *impl, workload w, size_t batch) {
     const inputs &in = inputs_for(w);
     std::vector<uint8_t> out(batch_blocks * block_bytes);
@@ -393,6 +424,16 @@ void register_all() {
     all_cores_once(add("memcpy/decode/dram_all_cores", "decode_clean", [](benchmark::State &s) {
         dram_benchmark<all_core_dram_blocks>(s, nullptr, false);
     }));
+    // The outer coder's steps, beside the decode they feed: bytes beside a clean decode, soft bits
+    // beside a soft decode at 6.5 dB.
+    add("outer/energy_dispersal/batch:4096", "decode_clean",
+        [](benchmark::State &s) { outer_benchmark(s, outer_step::dispersal, batch_blocks); });
+    add("outer/interleave/batch:4096", "decode_clean",
+        [](benchmark::State &s) { outer_benchmark(s, outer_step::interleave, batch_blocks); });
+    add("outer/deinterleave/batch:4096", "decode_clean",
+        [](benchmark::State &s) { outer_benchmark(s, outer_step::deinterleave, batch_blocks); });
+    add("outer/deinterleave_soft/batch:256", "decode_4_errors",
+        [](benchmark::State &s) { outer_benchmark(s, outer_step::deinterleave_soft, soft_batch); });
     for (const rs204::implementation &impl : rs204::all_implementations()) {
         if (!impl.runs_here()) continue;
         const std::string prefix(impl.name());

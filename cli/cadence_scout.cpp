@@ -18,9 +18,10 @@ std::uint64_t at_phase(std::uint64_t begin, std::size_t phase) {
 }  // namespace
 
 cadence_scout::cadence_scout(const std::uint8_t *map, std::uint64_t size, std::size_t scouts, std::size_t chunk_bytes,
-                             std::size_t ahead_chunks)
+                             std::size_t ahead_chunks, bool energy_dispersal)
     : map_(map), size_(size), chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1)),
-      chunks_((size + chunk_bytes_ - 1) / chunk_bytes_), slots_(std::max<std::size_t>(ahead_chunks, 1)) {
+      chunks_((size + chunk_bytes_ - 1) / chunk_bytes_), dispersal_(energy_dispersal),
+      slots_(std::max<std::size_t>(ahead_chunks, 1)) {
     for (std::size_t i = 0; i < scouts; ++i) threads_.emplace_back([this] { scout(); });
 }
 
@@ -49,7 +50,8 @@ void cadence_scout::scout() {
         lock.unlock();
         const std::uint64_t end = chunk_end(chunk);
         std::uint64_t p = at_phase(chunk * chunk_bytes_, phase);
-        while (p < end && map_[p] == rs204::stream::sync_byte) p += block_size;
+        while (p < end && (map_[p] == rs204::stream::sync_byte || (dispersal_ && map_[p] == RS204_DISPERSAL_SYNC_BYTE)))
+            p += block_size;
         lock.lock();
         s.busy = false;
         // A slot the reader gave up on (a new phase) is claimed again; this scan then says nothing.

@@ -25,8 +25,9 @@ namespace rs204::cli {
 
 class cadence_scout {
   public:
+    // energy_dispersal: 0xB8 (a scrambled group's first packet) counts as a sync byte too.
     cadence_scout(const std::uint8_t *map, std::uint64_t size, std::size_t scouts, std::size_t chunk_bytes = 1 << 20,
-                  std::size_t ahead_chunks = 32);
+                  std::size_t ahead_chunks = 32, bool energy_dispersal = false);
     cadence_scout(const cadence_scout &) = delete;
     cadence_scout &operator=(const cadence_scout &) = delete;
     ~cadence_scout();
@@ -48,6 +49,7 @@ class cadence_scout {
 
     const std::uint8_t *map_;
     const std::uint64_t size_, chunk_bytes_, chunks_;
+    const bool dispersal_;
     std::mutex mutex_;
     std::condition_variable claimable_, scanned_;
     std::vector<slot> slots_;

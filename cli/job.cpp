@@ -183,7 +183,8 @@ bool job::probe_head() {
 // A regular file is read through a memory map, unless interleaving rewrites what was read; any
 // other input through the phase finder when it resynchronises, else in whole records.
 std::unique_ptr<input_source> job::open_source() {
-    const rs204::stream::sync_options sync{engine_layout(layout_), o_.lost_after, true, o_.erasure_margin};
+    const rs204::stream::sync_options sync{engine_layout(layout_), o_.lost_after, true, o_.erasure_margin,
+                                           o_.energy_dispersal};
     rs204::stream::erasure_lookup flags_at;
     if (erasures_) flags_at = [this](std::uint64_t offset) { return erasures_->at(offset, block_size).data(); };
     input_size_ = regular_size(in_);

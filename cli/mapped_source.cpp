@@ -34,7 +34,7 @@ mapped_source::mapped_source(int fd, std::uint64_t size, std::size_t record_byte
     map_ = static_cast<std::uint8_t *>(map);
     ::madvise(map_, static_cast<std::size_t>(size_), MADV_SEQUENTIAL);
     guard_mapping(map_, static_cast<std::size_t>(size_));
-    if (sync_ && scouts != 0) scout_.emplace(map_, size_, scouts);
+    if (sync_ && scouts != 0) scout_.emplace(map_, size_, scouts, std::size_t{1} << 20, 32, resync->energy_dispersal);
 }
 
 mapped_source::~mapped_source() {

@@ -17,7 +17,11 @@ constexpr std::uint64_t search_window_bytes = search_window_blocks * block_bytes
 
 block_sync::block_sync(const sync_options &options, erasure_lookup erasures)
     : layout_(options.layout), lost_after_(std::max<std::size_t>(options.lost_after, 1)), resync_(options.resync),
-      erasure_margin_(options.erasure_margin), erasures_(std::move(erasures)) {}
+      dispersal_(options.energy_dispersal), erasure_margin_(options.erasure_margin), erasures_(std::move(erasures)) {}
+
+bool block_sync::is_sync(std::uint8_t byte) const {
+    return byte == sync_byte || (dispersal_ && byte == RS204_DISPERSAL_SYNC_BYTE);
+}
 
 int block_sync::decode(std::uint8_t *packet, const std::uint8_t *block, std::uint64_t offset) const {
     const std::uint8_t *flags = erasures_ ? erasures_(offset) : nullptr;
@@ -30,12 +34,12 @@ int block_sync::decode(std::uint8_t *packet, const std::uint8_t *block, std::uin
 bool block_sync::decodes(const std::uint8_t *block, std::uint64_t offset) {
     std::array<std::uint8_t, packet_bytes> packet;
     const int status = decode(packet.data(), block, offset);
-    return status >= 0 && (!transport_stream_ || packet[0] == sync_byte);
+    return status >= 0 && (!transport_stream_ || is_sync(packet[0]));
 }
 
 // An erased first byte says nothing against the phase: it counts as a sync byte in the cadence.
 bool block_sync::sync_or_erased(const std::uint8_t *block, std::uint64_t offset) const {
-    if (*block == sync_byte) return true;
+    if (is_sync(*block)) return true;
     const std::uint8_t *flags = erasures_ ? erasures_(offset) : nullptr;
     return flags != nullptr && flags[0] != 0;
 }
@@ -50,7 +54,7 @@ bool block_sync::sync_or_erased(const std::uint8_t *block, std::uint64_t offset)
 // slips of either kind up to half a block.
 std::uint64_t block_sync::packets_in_gap(const std::uint8_t *gap, std::uint64_t bytes) const {
     const std::uint64_t whole = bytes / block_bytes, rest = bytes % block_bytes;
-    if (!transport_stream_ || gap[0] != sync_byte) return (bytes + block_bytes / 2) / block_bytes;
+    if (!transport_stream_ || !is_sync(gap[0])) return (bytes + block_bytes / 2) / block_bytes;
     if (whole == 0) return 1;
     return inserted_in_first_block(gap, static_cast<std::size_t>(rest)) ? whole : whole + 1;
 }
@@ -69,7 +73,7 @@ bool block_sync::inserted_in_first_block(const std::uint8_t *gap, std::size_t in
     std::memcpy(block.data(), gap, header_bytes);
     std::memcpy(block.data() + header_bytes, gap + header_bytes + inserted, block_bytes - header_bytes);
     for (std::size_t x = header_bytes; x < block_bytes; ++x) {
-        if (rs204_decode(layout_, packet.data(), block.data()) == 0 && packet[0] == sync_byte) return true;
+        if (rs204_decode(layout_, packet.data(), block.data()) == 0 && is_sync(packet[0])) return true;
         block[x] = gap[x];
     }
     return false;
@@ -138,7 +142,7 @@ bool block_sync::take_cadence_run(aligned_blocks &result, std::span<std::uint8_t
             p += std::min<std::uint64_t>(vouched_blocks_, (end - p - 1) / block_bytes) * block_bytes;
             vouched_blocks_ = 0;
         }
-        while (end - p > block_bytes && *at(buffer, p) == sync_byte && *at(buffer, p + block_bytes) == sync_byte)
+        while (end - p > block_bytes && is_sync(*at(buffer, p)) && is_sync(*at(buffer, p + block_bytes)))
             p += block_bytes;
     }
     if (p == position_) return false;
@@ -158,7 +162,7 @@ bool block_sync::judge_next_block(aligned_blocks &result, std::span<std::uint8_t
     const std::uint64_t p = position_;
     if (end - p < block_bytes || (end - p == block_bytes && !end_of_input)) return false;
     const std::uint8_t *next = end - p > block_bytes ? at(buffer, p + block_bytes) : nullptr;
-    const bool starts_with_sync = *at(buffer, p) == sync_byte;
+    const bool starts_with_sync = is_sync(*at(buffer, p));
     if (!resync_ || in_phase(at(buffer, p), next, p)) {
         for (std::size_t i = 0; i < held_; ++i) deliver(result, buffer, held_from_ + i * block_bytes);
         held_ = 0;
@@ -192,7 +196,12 @@ bool block_sync::search_phase(aligned_blocks &result, std::span<std::uint8_t> bu
     std::uint64_t s = position_;
     if (transport_stream_ && end - s >= block_bytes) {
         // Only a sync byte can start a block here.
-        const void *found = std::memchr(at(buffer, s), sync_byte, static_cast<std::size_t>(end - s - block_bytes + 1));
+        const std::size_t span = static_cast<std::size_t>(end - s - block_bytes + 1);
+        const void *found = std::memchr(at(buffer, s), sync_byte, span);
+        if (dispersal_) {
+            const std::size_t before = found ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(found) - at(buffer, s)) : span;
+            if (const void *start = std::memchr(at(buffer, s), RS204_DISPERSAL_SYNC_BYTE, before)) found = start;
+        }
         s = found != nullptr ? base_ + static_cast<std::uint64_t>(static_cast<const std::uint8_t *>(found) - buffer.data())
                              : end - block_bytes + 1;
         position_ = s;
@@ -205,13 +214,13 @@ bool block_sync::search_phase(aligned_blocks &result, std::span<std::uint8_t> bu
     if (end - s < block_bytes) return false;
     std::array<std::uint8_t, packet_bytes> packet;
     const int status = decode(packet.data(), at(buffer, s), s);
-    bool found = status >= 0 && (!transport_stream_ || packet[0] == sync_byte);
+    bool found = status >= 0 && (!transport_stream_ || is_sync(packet[0]));
     if (found && status > 0) {
         // A correction could be a chance near-codeword: the block after must agree.
         if (end - s < 2 * block_bytes && !end_of_input) return false;
         if (end - s >= 2 * block_bytes) {
             const std::uint8_t *following = at(buffer, s + block_bytes);
-            found = (packet[0] == sync_byte && following[0] == sync_byte) || decodes(following, s + block_bytes);
+            found = (is_sync(packet[0]) && is_sync(following[0])) || decodes(following, s + block_bytes);
         }
     }
     if (!found) {

@@ -64,6 +64,7 @@ struct sync_options {
     std::size_t lost_after = 3;  // blocks in a row not in phase that mean the phase is lost; 0 counts as 1
     bool resync = true;          // false: every 204 bytes from offset 0 are a block, nothing is skipped
     int erasure_margin = 0;      // with erasures: the checks a decoding with flags leaves unused (0..16)
+    bool energy_dispersal = false;  // 0xB8 (a scrambled group's first packet) is a sync byte too
 };
 
 // The erasure flags of the 204 bytes from a stream offset (nonzero = erased), or NULL for none.
@@ -194,9 +195,13 @@ class block_sync {
     bool search_phase(aligned_blocks &result, std::span<std::uint8_t> buffer, bool end_of_input);
     void end_pass(aligned_blocks &result, std::span<std::uint8_t> buffer, bool end_of_input);
 
+    // The sync byte 0x47, or with energy dispersal 0xB8 too.
+    bool is_sync(std::uint8_t byte) const;
+
     rs204_layout layout_;
     std::size_t lost_after_;
     bool resync_;
+    bool dispersal_;
     int erasure_margin_;
     erasure_lookup erasures_;
     bool locked_ = true;
