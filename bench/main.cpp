@@ -260,16 +260,16 @@ void outer_benchmark(benchmark::State &state, outer_step step, size_t batch) {
     std::vector<uint8_t> work(batch * block_bytes * unit);
     for (size_t i = 0; i < work.size(); ++i) work[i] = in.blocks[i % in.blocks.size()];
     std::vector<uint8_t> out(work.size());
-    rs204_interleaver *object = rs204_interleaver_create(
-        step == outer_step::interleave ? RS204_INTERLEAVER : RS204_DEINTERLEAVER, unit);
+    rs204_interleaver *object =
+        rs204_interleaver_create(step == outer_step::interleave ? RS204_INTERLEAVER : RS204_DEINTERLEAVER, unit);
     for (auto _ : state) {
         switch (step) {
-            case outer_step::dispersal: rs204_energy_dispersal(work.data(), batch, 0); break;
-            case outer_step::interleave: rs204_interleave(object, out.data(), work.data(), batch * block_bytes); break;
-            case outer_step::deinterleave:
-            case outer_step::deinterleave_soft:
-                rs204_deinterleave(object, out.data(), work.data(), batch * block_bytes);
-                break;
+        case outer_step::dispersal: rs204_energy_dispersal(work.data(), batch, 0); break;
+        case outer_step::interleave: rs204_interleave(object, out.data(), work.data(), batch * block_bytes); break;
+        case outer_step::deinterleave:
+        case outer_step::deinterleave_soft:
+            rs204_deinterleave(object, out.data(), work.data(), batch * block_bytes);
+            break;
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::DoNotOptimize(work.data());

@@ -19,9 +19,12 @@ std::uint64_t at_phase(std::uint64_t begin, std::size_t phase) {
 
 cadence_scout::cadence_scout(const std::uint8_t *map, std::uint64_t size, std::size_t scouts, std::size_t chunk_bytes,
                              std::size_t ahead_chunks, bool energy_dispersal)
-    : map_(map), size_(size), chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1)),
-      chunks_((size + chunk_bytes_ - 1) / chunk_bytes_), dispersal_(energy_dispersal),
-      slots_(std::max<std::size_t>(ahead_chunks, 1)) {
+        : map_(map),
+          size_(size),
+          chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1)),
+          chunks_((size + chunk_bytes_ - 1) / chunk_bytes_),
+          dispersal_(energy_dispersal),
+          slots_(std::max<std::size_t>(ahead_chunks, 1)) {
     for (std::size_t i = 0; i < scouts; ++i) threads_.emplace_back([this] { scout(); });
 }
 

@@ -30,13 +30,14 @@ struct pieces {
 };
 
 // Passes `units` units of `in` through `object` in pieces, in place or apart; returns what came out.
-std::vector<uint8_t> pass(rs204_interleaver *object, bool deinterleave, const std::vector<uint8_t> &in, std::size_t unit,
-                          pieces &sizes, bool in_place) {
+std::vector<uint8_t> pass(rs204_interleaver *object, bool deinterleave, const std::vector<uint8_t> &in,
+                          std::size_t unit, pieces &sizes, bool in_place) {
     std::vector<uint8_t> out, work;
     const std::size_t units = in.size() / unit;
     for (std::size_t at = 0; at < units;) {
         const std::size_t n = std::min(sizes.next(), units - at);
-        work.assign(in.begin() + static_cast<std::ptrdiff_t>(at * unit), in.begin() + static_cast<std::ptrdiff_t>((at + n) * unit));
+        work.assign(in.begin() + static_cast<std::ptrdiff_t>(at * unit),
+                    in.begin() + static_cast<std::ptrdiff_t>((at + n) * unit));
         std::vector<uint8_t> apart(n * unit);
         uint8_t *to = in_place ? work.data() : apart.data();
         const std::size_t got = deinterleave ? rs204_deinterleave(object, to, work.data(), n)
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (std::size_t k = 0; k < units; ++k) {
         const std::size_t delay = (k % 12) * RS204_BLOCK_BYTES;
         for (std::size_t b = 0; b < unit; ++b)
-            FUZZ_REQUIRE(sent[k * unit + b] == (k >= delay ? stream[(k - delay) * unit + b] : 0), "unit %zu is not the definition's", k);
+            FUZZ_REQUIRE(sent[k * unit + b] == (k >= delay ? stream[(k - delay) * unit + b] : 0),
+                         "unit %zu is not the definition's", k);
     }
     std::vector<uint8_t> tail(latency * unit);
     FUZZ_REQUIRE(rs204_interleaver_flush(interleaver, tail.data(), layout) == 0, "the flush was refused");
@@ -75,14 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sent.insert(sent.end(), tail.begin(), tail.end());
     const std::vector<uint8_t> received = pass(deinterleaver, true, sent, unit, sizes, !in_place);
     FUZZ_REQUIRE(received == stream, "the stream did not come back through both (%zu units)", units);
-    FUZZ_REQUIRE(rs204_interleave(deinterleaver, tail.data(), tail.data(), 1) == RS204_INVALID_COUNT, "a de-interleaver interleaved");
+    FUZZ_REQUIRE(rs204_interleave(deinterleaver, tail.data(), tail.data(), 1) == RS204_INVALID_COUNT,
+                 "a de-interleaver interleaved");
     rs204_interleaver_destroy(interleaver);
     rs204_interleaver_destroy(deinterleaver);
 
     // Energy dispersal of the whole packets, in the script's pieces from a group position.
     const std::size_t packets = stream.size() / RS204_PACKET_BYTES;
     const unsigned position = data[0] >> 5;
-    std::vector<uint8_t> whole(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(packets * RS204_PACKET_BYTES));
+    std::vector<uint8_t> whole(stream.begin(),
+                               stream.begin() + static_cast<std::ptrdiff_t>(packets * RS204_PACKET_BYTES));
     const std::vector<uint8_t> original = whole;
     std::vector<uint8_t> in_pieces = whole;
     FUZZ_REQUIRE(rs204_energy_dispersal(whole.data(), packets, position) == 0, "dispersal refused");

@@ -16,8 +16,12 @@ constexpr std::uint64_t search_window_bytes = search_window_blocks * block_bytes
 }  // namespace
 
 block_sync::block_sync(const sync_options &options, erasure_lookup erasures)
-    : layout_(options.layout), lost_after_(std::max<std::size_t>(options.lost_after, 1)), resync_(options.resync),
-      dispersal_(options.energy_dispersal), erasure_margin_(options.erasure_margin), erasures_(std::move(erasures)) {}
+        : layout_(options.layout),
+          lost_after_(std::max<std::size_t>(options.lost_after, 1)),
+          resync_(options.resync),
+          dispersal_(options.energy_dispersal),
+          erasure_margin_(options.erasure_margin),
+          erasures_(std::move(erasures)) {}
 
 bool block_sync::is_sync(std::uint8_t byte) const {
     return byte == sync_byte || (dispersal_ && byte == RS204_DISPERSAL_SYNC_BYTE);
@@ -199,7 +203,8 @@ bool block_sync::search_phase(aligned_blocks &result, std::span<std::uint8_t> bu
         const std::size_t span = static_cast<std::size_t>(end - s - block_bytes + 1);
         const void *found = std::memchr(at(buffer, s), sync_byte, span);
         if (dispersal_) {
-            const std::size_t before = found ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(found) - at(buffer, s)) : span;
+            const std::size_t before =
+                found ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(found) - at(buffer, s)) : span;
             if (const void *start = std::memchr(at(buffer, s), RS204_DISPERSAL_SYNC_BYTE, before)) found = start;
         }
         s = found != nullptr ? base_ + static_cast<std::uint64_t>(static_cast<const std::uint8_t *>(found) - buffer.data())
