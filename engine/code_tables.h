@@ -66,9 +66,14 @@ const layout_tables &tables_for(rs204_layout layout);
 // The soft search's acceptance bound (soft_decoder.h), in units of 2^-16 nat:
 // soft_phi[i] = ceil(2^16 ln(1 + e^(-i / 64))) for i < SOFT_PHI_SIZE, and 1 beyond (the values
 // there are below 2^-16 and above 0).
-constexpr unsigned SOFT_PHI_SIZE = 769;
+// And for the bound on bytes: soft_exp[i] = ceil(2^32 e^(-i / 64)) for i < SOFT_EXP_SIZE (1
+// beyond), soft_log_mantissa[m] = ceil(2^16 ln(1 + (m + 1) / 4096)), and ln 2 as 2^16 ln 2 rounded up.
+constexpr unsigned SOFT_PHI_SIZE = 769, SOFT_EXP_SIZE = 1421;
+constexpr uint32_t SOFT_LN2 = 45427;
 struct soft_tables {
     uint32_t phi[SOFT_PHI_SIZE];
+    uint32_t exp[SOFT_EXP_SIZE];
+    uint32_t log_mantissa[4096];
 };
 const soft_tables &soft_acceptance_tables();
 

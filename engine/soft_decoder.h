@@ -6,11 +6,12 @@
 // A block is first decoded from its hard decision, as rs204_decode would decode those bytes; only
 // a block that fails is searched.  The search is an ordered Chase decoding:
 //
-//   reliability   of a byte: the smallest |L| of its 8 bits; flipping that weakest bit is the
-//                 byte's most likely change, at a cost of that |L| (the log-likelihood ratio of
-//                 the two values).
+//   reliability   of a byte: the smallest |L| of its 8 bits; flipping the bits at that |L| is the
+//                 byte's most likely change, at a cost of that |L|: one weakest bit on a channel
+//                 of independent bits, the bits of one error event behind a max-log-MAP or SOVA
+//                 inner decoder (which gives an event's bits one magnitude).
 //   candidates    the CANDIDATES least reliable bytes, by (reliability, byte index).
-//   patterns      sets of candidates, each flipped at its weakest bit, in increasing order of
+//   patterns      sets of candidates, each flipped at its weakest bits, in increasing order of
 //                 (total cost, set as a bit mask): the order of their likelihood.  Each pattern is
 //                 decoded by the hard decoder with all 16 checks.  The syndromes are linear, so a
 //                 pattern's syndromes are the hard decision's XOR each flipped byte's column
@@ -23,7 +24,7 @@
 //                 that region, and a codeword other than the one sent lands in a region of N
 //                 words with a chance of about N / 2^128 (128 checks' worth of bits), whatever
 //                 the channel: WORDS_LIMIT = sum_(i <= 9) C(1632, i) ~ 2^77.6 bounds it by 2^-50
-//                 a searched block.  With every magnitude equal, any decoding that hard decoding
+//                 a searched block (2^-49 with the test on bytes below).  With every magnitude equal, any decoding that hard decoding
 //                 missed changes 9 bits or more, so its region holds WORDS_LIMIT words or more:
 //                 without information beyond the signs nothing is claimed that hard decoding
 //                 would not claim.  The count N(M) of words with metric <= M (sets of bits whose
@@ -32,6 +33,18 @@
 //                 taken at the betas k / 64 of SOFT_BETAS, in fixed point rounded up
 //                 (soft_acceptance_tables), so a claim needs the bound below ln WORDS_LIMIT at
 //                 one beta; a grid of ratio about 1.25 loses well under a nat.
+//                 Behind an inner decoder the errors come in events that change several bits of
+//                 a byte at one low magnitude, which that count prices bit by bit; so a claim is
+//                 also taken when the same test passes on bytes: a byte's change costs the
+//                 largest magnitude among the bits it changes, M_B sums those costs, and the
+//                 count of words at a cost of at most M_B is bounded by
+//                   ln N_B(M_B) <= beta M_B + sum over the 204 bytes of
+//                                  ln(1 + sum_(j = 1..8) 2^(j-1) e^(-beta a_(j)))
+//                 (a_(1) <= ... <= a_(8) the byte's magnitudes: 2^(j-1) changes have a_(j) as
+//                 their largest), in fixed point rounded up.  Either region holds a wrong
+//                 codeword with a chance below 2^-50, so the two below 2^-49; with one magnitude
+//                 A for every bit, a change of 9 bytes or more costs 9 A and N_B(9 A) is at least
+//                 C(204, 9) 255^9 > WORDS_LIMIT: still nothing beyond hard decoding.
 //   bound         the caller's sets (SOFT_DEFAULT_SETS unless an effort is given, at most 65535:
 //                 every non-empty set of the 16) decodings at most, which bounds a block's work.
 //
@@ -79,13 +92,14 @@ struct soft_candidates {
 inline void least_reliable_bytes(const int8_t *llr, soft_candidates &c) {
     c.count = 0;
     for (unsigned k = 0; k < BLOCK; k++) {
-        unsigned weakest = 255, bit = 0;
+        unsigned weakest = 255, flip = 0;
         for (unsigned j = 0; j < 8; j++) {
             const unsigned a = confidence(llr[8 * k + j]);
             if (a < weakest) {
                 weakest = a;
-                bit = j;
+                flip = 0;
             }
+            if (a == weakest) flip |= 0x80u >> j;
         }
         if (c.count == SOFT_CANDIDATES && weakest >= c.cost[SOFT_CANDIDATES - 1]) continue;
         int at = c.count < SOFT_CANDIDATES ? c.count++ : SOFT_CANDIDATES - 1;
@@ -95,7 +109,7 @@ inline void least_reliable_bytes(const int8_t *llr, soft_candidates &c) {
             c.cost[at] = c.cost[at - 1];
         }
         c.byte[at] = static_cast<uint8_t>(k);
-        c.flip[at] = static_cast<uint8_t>(0x80u >> bit);
+        c.flip[at] = static_cast<uint8_t>(flip);
         c.cost[at] = static_cast<uint16_t>(weakest);
     }
 }
@@ -188,12 +202,63 @@ struct pattern_heap {
     }
 };
 
+// ln(z / 2^32) for z >= 2^32, in units of 2^-16 nat, rounded up: z = 2^e (1 + f), ln(1 + f) from
+// the table of f's top 12 bits.
+inline uint64_t log_over_2_32(const soft_tables &st, uint64_t z) {
+    const int lead = 63 - __builtin_clzll(z);
+    const auto mantissa = static_cast<unsigned>(((z << (63 - lead)) << 1) >> 52);
+    return uint64_t(lead - 32) * SOFT_LN2 + st.log_mantissa[mantissa];
+}
+
+// The test on bytes (the claim rule above) for changes to the hard decision.
+inline bool likely_enough_as_bytes(const int8_t *llr, const corrections &changes) {
+    const soft_tables &st = soft_acceptance_tables();
+    unsigned metric = 0;
+    for (int n = 0; n < changes.count; n++) {
+        unsigned largest = 0;
+        for (unsigned j = 0; j < 8; j++)
+            if (changes.value[n] & (0x80u >> j)) {
+                const unsigned a = confidence(llr[8 * changes.byte[n] + j]);
+                largest = a > largest ? a : largest;
+            }
+        metric += largest;
+    }
+    // Each byte's magnitudes in ascending order (a sorting network).
+    uint8_t sorted[BLOCK][8];
+    for (unsigned k = 0; k < BLOCK; k++) {
+        uint8_t *a = sorted[k];
+        for (unsigned j = 0; j < 8; j++) a[j] = static_cast<uint8_t>(confidence(llr[8 * k + j]));
+        constexpr uint8_t PAIRS[19][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 1}, {2, 3},
+                                          {4, 5}, {6, 7}, {2, 4}, {3, 5}, {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+        for (const auto &p : PAIRS)
+            if (a[p[0]] > a[p[1]]) {
+                const uint8_t low = a[p[1]];
+                a[p[1]] = a[p[0]];
+                a[p[0]] = low;
+            }
+    }
+    for (const uint16_t k : SOFT_BETAS) {
+        uint64_t bound = uint64_t{k} * metric * 1024;
+        if (bound >= SOFT_LOG_WORDS_LIMIT) return false;
+        for (unsigned b = 0; b < BLOCK && bound < SOFT_LOG_WORDS_LIMIT; b++) {
+            uint64_t z = uint64_t{1} << 32;
+            for (unsigned j = 0; j < 8; j++) {
+                const unsigned at = k * sorted[b][j];
+                z += uint64_t{st.exp[at < SOFT_EXP_SIZE ? at : SOFT_EXP_SIZE - 1]} << j;
+            }
+            bound += log_over_2_32(st, z);
+        }
+        if (bound < SOFT_LOG_WORDS_LIMIT) return true;
+    }
+    return false;
+}
+
 // Whether a decoding at metric M is likely enough to claim: the Chernoff bound on the number of
 // words at a metric of at most M below the limit at one of the betas (the claim rule above).
 // Both terms in units of 2^-16 nat, rounded up: beta M = k M / 64, and the bits' sum from the
 // histogram of their magnitudes.  Past the beta whose first term alone reaches the limit none can
 // succeed.
-inline bool likely_enough(const int8_t *llr, unsigned metric) {
+inline bool likely_enough_as_bits(const int8_t *llr, unsigned metric) {
     uint16_t count[129] = {};
     for (std::size_t i = 0; i < SOFT_BITS; i++) count[confidence(llr[i])]++;
     const uint32_t *phi = soft_acceptance_tables().phi;
@@ -271,7 +336,9 @@ int soft_search(const layout_tables &t, uint8_t *block, const int8_t *llr, int s
             if (corrections_of_locator<Policy>(t, l[k], fixes) < 0) continue;
             corrections changes;
             const unsigned metric = merged_changes(llr, c, mask[k], fixes, changes);
-            if (changes.count > SOFT_MOST_CHANGED || !likely_enough(llr, metric)) continue;
+            if (changes.count > SOFT_MOST_CHANGED ||
+                !(likely_enough_as_bits(llr, metric) || likely_enough_as_bytes(llr, changes)))
+                continue;
             for (int n = 0; n < changes.count; n++) block[changes.byte[n]] ^= changes.value[n];
             return changes.count;
         }
@@ -301,7 +368,7 @@ RS204_RUN std::size_t decode_soft_run(const layout_tables &t, uint8_t *packets, 
         const std::size_t count = n - first < span ? n - first : span;
         const int8_t *llr = llrs + first * SOFT_BITS;
         hard_bytes(llr, hard, count * BLOCK);
-        if (decode_run<Policy>(t, hard, hard, nullptr, 0, count, results, true) != 0)
+        if (decode_run<Policy>(t, hard, hard, nullptr, 0, count, results, true) != 0 && sets > 0)
             for (std::size_t b = 0; b < count; b++)
                 if (results[b] < 0)
                     results[b] = static_cast<int8_t>(soft_search<Policy>(t, hard + b * BLOCK, llr + b * SOFT_BITS, sets, heap));

@@ -8,7 +8,10 @@
 // the first decoding claimed that changes at most 16 bytes and is likely enough: Chernoff's bound
 // on the number of words at a metric at most its own, min over beta = k / 64 of
 // beta M + sum over the bits of ln(1 + e^(-beta |L|)), each term rounded up to units of 2^-16,
-// below ln of sum_(i <= 9) C(1632, i).
+// below ln of sum_(i <= 9) C(1632, i); or the same test on bytes, a byte's change costing the
+// largest magnitude it changes and the count bounded by beta M_B + sum over the bytes of
+// ln(1 + sum_j 2^(j-1) e^(-beta a_(j))) with the byte's magnitudes sorted, e^(-x/64) rounded up
+// to units of 2^-32 and the logarithm up from the sum's top 13 bits.
 #pragma once
 
 #include <algorithm>
@@ -62,16 +65,56 @@ inline uint64_t log_one_plus_exp_fixed(int x) {
     return static_cast<uint64_t>(std::ceil(std::ldexp(std::log1p(std::exp(-static_cast<double>(std::min(x, 768)) / 64)), 16)));
 }
 
+// The same limit: floor(2^16 ln sum_(i <= 9) C(1632, i)).
+inline uint64_t words_limit_fixed() {
+    double limit = 0;
+    for (int i = 0; i <= 9; i++) limit += std::exp(std::lgamma(1633.0) - std::lgamma(i + 1.0) - std::lgamma(1633.0 - i));
+    return static_cast<uint64_t>(std::floor(std::ldexp(std::log(limit), 16)));
+}
+
 // Whether fewer than sum_(i <= 9) C(1632, i) words lie at a metric of at most `metric`, by the
 // bound at some beta.
 inline bool likely_enough(const int8_t *llr, unsigned metric) {
-    double limit = 0;  // the same limit, computed
-    for (int i = 0; i <= 9; i++) limit += std::exp(std::lgamma(1633.0) - std::lgamma(i + 1.0) - std::lgamma(1633.0 - i));
-    const auto limit_fixed = static_cast<uint64_t>(std::floor(std::ldexp(std::log(limit), 16)));
+    const uint64_t limit_fixed = words_limit_fixed();
     for (const int k : BETAS) {
         uint64_t bound = static_cast<uint64_t>(k) * metric * 1024;
         for (std::size_t b = 0; b < RS204_SOFT_BITS; b++) bound += log_one_plus_exp_fixed(k * static_cast<int>(confidence(llr[b])));
         if (bound < limit_fixed) return true;
+    }
+    return false;
+}
+
+// The test on bytes for a decoding `decoded` of the hard decision.
+inline bool likely_enough_as_bytes(const int8_t *llr, const Block &hard, const Block &decoded) {
+    unsigned metric = 0;
+    for (std::size_t k = 0; k < hard.size(); k++) {
+        unsigned largest = 0;
+        for (int j = 0; j < 8; j++)
+            if (((hard[k] ^ decoded[k]) >> (7 - j)) & 1) largest = std::max(largest, confidence(llr[8 * k + static_cast<std::size_t>(j)]));
+        metric += largest;
+    }
+    const auto exp_fixed = [](unsigned x) {
+        return static_cast<uint64_t>(std::ceil(std::ldexp(std::exp(-static_cast<double>(std::min(x, 1420u)) / 64), 32)));
+    };
+    const auto log_fixed = [](uint64_t z) {  // ln(z / 2^32), z >= 2^32
+        int lead = 63;
+        while (!((z >> lead) & 1)) lead--;
+        const auto mantissa = static_cast<unsigned>(((z << (63 - lead)) << 1) >> 52);
+        return static_cast<uint64_t>(lead - 32) * static_cast<uint64_t>(std::ceil(std::ldexp(std::log(2.0), 16))) +
+               static_cast<uint64_t>(std::ceil(std::ldexp(std::log1p((mantissa + 1) / 4096.0), 16)));
+    };
+    const uint64_t limit = words_limit_fixed();
+    for (const int k : BETAS) {
+        uint64_t bound = static_cast<uint64_t>(k) * metric * 1024;
+        for (std::size_t b = 0; b < hard.size(); b++) {
+            unsigned a[8];
+            for (std::size_t j = 0; j < 8; j++) a[j] = confidence(llr[8 * b + j]);
+            std::sort(a, a + 8);
+            uint64_t z = uint64_t{1} << 32;
+            for (unsigned j = 0; j < 8; j++) z += exp_fixed(static_cast<unsigned>(k) * a[j]) << j;
+            bound += log_fixed(z);
+        }
+        if (bound < limit) return true;
     }
     return false;
 }
@@ -98,11 +141,9 @@ result decode_soft(const int8_t *llr, Correct correct, int sets = RS204_SOFT_DEF
     std::vector<byte_reliability> bytes;
     for (int k = 0; k < BLOCK_BYTES; k++) {
         byte_reliability r{~0u, k, 0};
+        for (int j = 0; j < 8; j++) r.cost = std::min(r.cost, confidence(llr[8 * k + j]));
         for (int j = 0; j < 8; j++)
-            if (confidence(llr[8 * k + j]) < r.cost) {
-                r.cost = confidence(llr[8 * k + j]);
-                r.flip = static_cast<uint8_t>(0x80 >> j);
-            }
+            if (confidence(llr[8 * k + j]) == r.cost) r.flip = static_cast<uint8_t>(r.flip | 0x80 >> j);
         bytes.push_back(r);
     }
     std::stable_sort(bytes.begin(), bytes.end(),
@@ -128,7 +169,9 @@ result decode_soft(const int8_t *llr, Correct correct, int sets = RS204_SOFT_DEF
                     bytes[static_cast<std::size_t>(m)].flip;
         if (correct(trial) < 0) continue;
         const int changed = differing(trial, hard);
-        if (changed > MOST_CHANGED || !likely_enough(llr, metric_of(llr, hard, trial))) continue;
+        if (changed > MOST_CHANGED ||
+            !(likely_enough(llr, metric_of(llr, hard, trial)) || likely_enough_as_bytes(llr, hard, trial)))
+            continue;
         return {changed, trial};
     }
     return {UNCORRECTABLE, hard};

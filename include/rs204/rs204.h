@@ -170,17 +170,25 @@ RS204_API size_t rs204_correct_many_erasures_margin(rs204_layout layout, uint8_t
  * The hard decision of the soft bits (a bit is 1 where its value is negative) is decoded first,
  * exactly as rs204_decode decodes it.  Only a block that fails is searched: its 16 least reliable
  * bytes (a byte's reliability: the least magnitude among its bits; ties by byte index) are
- * flipped at their least confident bit, in sets taken in order of their total reliability (ties
- * by the set's bit mask over the 16), each set's block decoded with all 16 checks.  The first
+ * flipped at every bit whose magnitude equals that least one (behind a max-log-MAP or SOVA inner
+ * decoder the bits of one error event share it), in sets taken in order of their total
+ * reliability (ties by the set's bit mask over the 16), each set's block decoded with all 16
+ * checks.  The first
  * decoding found is claimed if it changes at most 16 bytes of the hard decision and is likely
  * enough: with M the sum of the magnitudes of the bits it changes, fewer than
  * W = sum_(i <= 9) C(1632, i) (about 2^77.6) sets of bits have magnitudes summing to at most M, as
  * bounded by min over beta = k / 64 (k in 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 48, 64,
  * 80, 96, 128, 160, 192, 256, 320, 384, 512) of beta M + sum over the 1632 bits of
  * ln(1 + e^(-beta |llr|)), each term rounded up to a multiple of 2^-16, against ln W.  A codeword
- * other than the one sent lies among N such words with a chance of about N / 2^128, so a wrong
- * claim is rarer than 2^-50 a searched block on any input; with every magnitude equal nothing is
- * claimed that hard decoding does not claim (any decoding it missed changes 9 bits or more).
+ * other than the one sent lies among N such words with a chance of about N / 2^128.  A decoding
+ * is also claimed when the same test passes on bytes, a byte's change costing the largest
+ * magnitude among the bits it changes (as an inner decoder's error events cost), M_B the sum of
+ * those costs and the count bounded by beta M_B + sum over the 204 bytes of
+ * ln(1 + sum_(j = 1..8) 2^(j-1) e^(-beta a_j)), a_1 <= ... <= a_8 the byte's magnitudes, e^(-x)
+ * rounded up to a multiple of 2^-32 and the logarithm up from the top 13 bits of its argument.  So
+ * a wrong claim is rarer than 2^-49 a searched block on any input; with every magnitude equal
+ * nothing is claimed that hard decoding does not claim (any decoding it missed changes 9 bytes
+ * or more, so 9 bits or more, and on bytes 9 or more at the one magnitude).
  * After RS204_SOFT_DEFAULT_SETS (4096) sets the block is uncorrectable (rs204_decode_many_soft_effort
  * sets another bound).  Every decoding claimed is a codeword; a block's work is at most one hard
  * decoding and 4096 searched sets (about 0.7 ms with AVX2 and 2.1 ms with the portable

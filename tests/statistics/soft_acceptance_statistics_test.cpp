@@ -7,7 +7,7 @@
 //     information beyond the signs, so every block must decode exactly as its hard decision;
 //   * Gaussian soft bits quantized to 1, 2 and 3 bits (sign and 0, 1 or 2 bits of magnitude) at
 //     6.5 dB; and blocks of 9 to 20 confidently wrong bytes among bits all of magnitude 40..127:
-//     the search must claim no wrong codeword.  The rule bounds that chance by 2^-50 a searched
+//     the search must claim no wrong codeword.  The rule bounds that chance by 2^-49 a searched
 //     block (soft_decoder.h), so any wrong claim in these 10^5-block sets is a fault; a soft
 //     decoder that delivers wrong data only where hard decoding does is never worse than it.
 #include <gtest/gtest.h>
