@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "block_sync.h"
+#include "dispersal_phase.h"
 #include "elements.h"
 #include "outcome_counts.h"
 #include "rs204/rs204.hpp"
@@ -62,6 +63,9 @@ struct stream_state {
     bool any_payload = false;
     std::optional<block_sync> sync;
     std::optional<rs204::deinterleaver> deinterleaver;
+    std::optional<rs204::stream::dispersal_phase> dispersal;  // energy-dispersal
+    std::vector<std::int8_t> group_positions;                 // of the blocks being decoded
+    std::vector<std::uint8_t> first_bytes;                    // theirs, as they came
     std::vector<std::uint8_t> work;   // the queued bytes, aligned in place
     std::vector<std::int8_t> status;  // of the blocks being decoded
     gint64 last_stats = 0;            // monotonic time of the last rs204-stats message, us
@@ -109,20 +113,23 @@ void post_stats(Rs204Dec *self) {
     self->stream->last_stats = g_get_monotonic_time();
 }
 
-void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean new_stream) {
+void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean energy_dispersal, gboolean new_stream) {
     Rs204Dec *self = decoder(filter);
     stream_state &stream = *self->stream;
     GST_OBJECT_LOCK(self);
     stream.mark_tei = self->mark_tei;
     stream.any_payload = self->any_payload;
     // An interleaved stream is read whole, as the de-interleaver needs every byte in its place.
-    const rs204::stream::sync_options options{layout, self->lost_after, self->resync != FALSE && interleave == 0};
+    const rs204::stream::sync_options options{layout, self->lost_after, self->resync != FALSE && interleave == 0, 0,
+                                              energy_dispersal != FALSE};
     if (new_stream) self->total = counts{};
     GST_OBJECT_UNLOCK(self);
     stream.layout = layout;
     stream.sync.emplace(options);
     stream.deinterleaver.reset();
     if (interleave != 0) stream.deinterleaver.emplace();
+    stream.dispersal.reset();
+    if (energy_dispersal) stream.dispersal.emplace();
     stream.last_stats = g_get_monotonic_time();
 }
 
@@ -135,7 +142,10 @@ void tally(Rs204Dec *self, std::span<std::uint8_t> out, std::size_t n, const std
            std::span<const rs204::stream::sync_event> events) {
     stream_state &stream = *self->stream;
     rs204::stream::outcome_counts found;
-    rs204::stream::count_outcomes(stream.status, found, {stream.mark_tei, !stream.any_payload},
+    const std::span<const std::int8_t> groups = stream.dispersal ? std::span<const std::int8_t>(stream.group_positions)
+                                                                 : std::span<const std::int8_t>();
+    if (!groups.empty()) rs204::stream::descramble_records(out.first(n * RS204_PACKET_BYTES), RS204_PACKET_BYTES, groups);
+    rs204::stream::count_outcomes(stream.status, found, {stream.mark_tei, !stream.any_payload, groups},
                                   out.first(n * RS204_PACKET_BYTES), RS204_PACKET_BYTES);
     // From the last run back, each piece of packets moves up past the stand-ins before it.
     std::size_t end = n, shift = 0;
@@ -181,6 +191,13 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     std::size_t lost = 0;
     for (const rs204::stream::lost_run &r : aligned.lost) lost += static_cast<std::size_t>(r.count);
     stream.status.resize(n);
+    if (stream.dispersal) {
+        // The group phase from the sync bytes as they came, the stand-ins of a slip taking places.
+        stream.first_bytes.resize(n);
+        stream.group_positions.resize(n);
+        for (std::size_t i = 0; i < n; ++i) stream.first_bytes[i] = blocks[i * RS204_BLOCK_BYTES];
+        stream.dispersal->place(stream.first_bytes, aligned.lost, stream.group_positions);
+    }
     GstBuffer *buffer = gst_buffer_new_allocate(nullptr, (n + lost) * RS204_PACKET_BYTES, nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // rs204enc: 188-byte packets in, 204-byte blocks out, interleaved on request.
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "elements.h"
@@ -13,6 +14,8 @@ namespace {
 struct stream_state {
     rs204_layout layout = RS204_NATIVE;
     std::optional<rs204::interleaver> interleaver;
+    bool energy_dispersal = false;
+    std::uint64_t packets = 0;  // encoded so far: the group position of the next
     bool head_judged = false;  // the stream's first bytes were looked at (204-byte blocks refused)
 };
 
@@ -40,9 +43,11 @@ namespace {
 
 Rs204Enc *encoder(Rs204Filter *filter) { return reinterpret_cast<Rs204Enc *>(filter); }
 
-void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean) {
+void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean energy_dispersal, gboolean) {
     stream_state &stream = *encoder(filter)->stream;
     stream.layout = layout;
+    stream.energy_dispersal = energy_dispersal != FALSE;
+    stream.packets = 0;
     stream.interleaver.reset();
     if (interleave != 0) stream.interleaver.emplace();
     stream.head_judged = false;
@@ -71,7 +76,16 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     GstBuffer *buffer = gst_buffer_new_allocate(nullptr, block_bytes + (flush ? rs204::interleave_latency : 0), nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-    const int status = rs204_encode_many(stream.layout, map.data, queued.data(), packets);
+    int status;
+    if (stream.energy_dispersal) {
+        // Scrambled where the blocks go, then encoded in place.
+        std::memcpy(map.data, queued.data(), packets * RS204_PACKET_BYTES);
+        rs204_energy_dispersal(map.data, packets, static_cast<unsigned>(stream.packets % RS204_DISPERSAL_GROUP));
+        status = rs204_encode_many(stream.layout, map.data, map.data, packets);
+    } else {
+        status = rs204_encode_many(stream.layout, map.data, queued.data(), packets);
+    }
+    stream.packets += packets;
     if (status == 0 && stream.interleaver) {
         stream.interleaver->process(std::span<std::uint8_t>(map.data, block_bytes),
                                     std::span<const std::uint8_t>(map.data, block_bytes));

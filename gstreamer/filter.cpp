@@ -12,7 +12,7 @@ namespace {
 
 constexpr guint interleave_depth = RS204_INTERLEAVE_DEPTH;
 
-enum { PROP_0, PROP_LAYOUT, PROP_INTERLEAVE, PROP_GATHER };
+enum { PROP_0, PROP_LAYOUT, PROP_INTERLEAVE, PROP_GATHER, PROP_ENERGY_DISPERSAL };
 
 // Records gathered before they are processed, unless a property says otherwise: enough that the
 // engine runs its widest kernels (buffers of 4096 bytes hold 20 blocks; runs under 64 blocks
@@ -26,6 +26,7 @@ struct Rs204FilterPrivate {
     GstAdapter *adapter;
     rs204_layout layout;  // the properties, under the object lock
     guint interleave;
+    gboolean energy_dispersal;
     guint gather;         // records to queue before processing them
     guint64 bytes_in;   // stream offsets of the next input and output byte
     guint64 bytes_out;  // (under the object lock: position queries read it)
@@ -92,10 +93,11 @@ void restart(Rs204Filter *self, gboolean new_stream) {
     GST_OBJECT_LOCK(self);
     const rs204_layout layout = priv->layout;
     const guint interleave = priv->interleave;
+    const gboolean energy_dispersal = priv->energy_dispersal;
     GST_OBJECT_UNLOCK(self);
     gst_adapter_clear(priv->adapter);
     priv->discont = TRUE;
-    RS204_FILTER_GET_CLASS(self)->start(self, layout, interleave, new_stream);
+    RS204_FILTER_GET_CLASS(self)->start(self, layout, interleave, energy_dispersal, new_stream);
 }
 
 // Hands the queued bytes to the subclass and pushes what it makes of them: once `gather` records
@@ -326,6 +328,9 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *ps
         case PROP_LAYOUT:
             priv->layout = static_cast<rs204_layout>(g_value_get_enum(value));
             break;
+        case PROP_ENERGY_DISPERSAL:
+            priv->energy_dispersal = g_value_get_boolean(value);
+            break;
         case PROP_INTERLEAVE:
             priv->interleave = static_cast<guint>(g_value_get_enum(value));
             break;
@@ -344,6 +349,9 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
     switch (id) {
         case PROP_LAYOUT:
             g_value_set_enum(value, priv->layout);
+            break;
+        case PROP_ENERGY_DISPERSAL:
+            g_value_set_boolean(value, priv->energy_dispersal);
             break;
         case PROP_INTERLEAVE:
             g_value_set_enum(value, static_cast<gint>(priv->interleave));
@@ -387,6 +395,7 @@ static void rs204_filter_init(Rs204Filter *self) {
     priv->adapter = gst_adapter_new();
     priv->layout = RS204_NATIVE;
     priv->interleave = 0;
+    priv->energy_dispersal = FALSE;
     priv->gather = gather_default;
 }
 
@@ -411,6 +420,14 @@ static void rs204_filter_class_init(Rs204FilterClass *klass) {
                           "the rs204 tool's --interleave 12; the interleaved stream is 11 blocks longer and has caps "
                           "of its own, " RS204_INTERLEAVED_CAPS_NAME ")",
                           RS204_TYPE_INTERLEAVE, 0, flags));
+    g_object_class_install_property(
+        object_class, PROP_ENERGY_DISPERSAL,
+        g_param_spec_boolean("energy-dispersal", "Energy dispersal",
+                             "The packets scrambled in groups of 8 as broadcast chains do (the first sync byte of each "
+                             "inverted to 0xB8), as the rs204 tool's --energy-dispersal: rs204enc scrambles before "
+                             "encoding, rs204dec finds the group phase from the 0xB8 bytes and descrambles after "
+                             "decoding (a packet it cannot place in a group is lost and marked)",
+                             FALSE, flags));
     g_object_class_install_property(
         object_class, PROP_GATHER,
         g_param_spec_uint("gather", "Gather",

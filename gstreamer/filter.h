@@ -37,7 +37,8 @@ struct _Rs204FilterClass {
 
     // Reading starts afresh with these settings: a new stream (READY to PAUSED) or the data after
     // a flush (a seek) of the same stream.
-    void (*start)(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean new_stream);
+    void (*start)(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean energy_dispersal,
+                  gboolean new_stream);
     // How many queued bytes make a call of process() worthwhile (at EOS it is called anyway).
     gsize (*wanted)(Rs204Filter *filter);
     // Turns bytes from the front of `queued` into output.  At EOS everything that can ever be

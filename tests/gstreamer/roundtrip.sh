@@ -26,6 +26,22 @@ for layout in native conventional; do
     expect_same dec_il.ts packets.ts "$what: interleaved round trip"
   done
 done
+# Energy dispersal: rs204enc energy-dispersal=true gives the tool's blocks, and rs204dec reads them
+# back, interleaved too, at buffer sizes that cut blocks anywhere.
+"$RS204" encode -f -q --energy-dispersal packets.ts tool_ed.204
+"$RS204" encode -f -q --energy-dispersal --interleave 12 packets.ts tool_ed_il.204
+for size in 1 1000 65536; do
+  launch filesrc location=packets.ts blocksize=$size ! rs204enc energy-dispersal=true ! filesink location=enc_ed.204 ||
+    fail "energy dispersal, blocksize $size: encoding pipeline failed"
+  expect_same enc_ed.204 tool_ed.204 "rs204enc energy-dispersal=true against rs204 encode --energy-dispersal"
+  launch filesrc location=tool_ed.204 blocksize=$size ! rs204dec energy-dispersal=true ! filesink location=dec_ed.ts ||
+    fail "energy dispersal, blocksize $size: decoding pipeline failed"
+  expect_same dec_ed.ts packets.ts "rs204dec energy-dispersal=true, blocksize $size"
+  launch filesrc location=tool_ed_il.204 blocksize=$size ! rs204dec interleave=12 energy-dispersal=true ! \
+    filesink location=dec_ed_il.ts || fail "energy dispersal interleaved, blocksize $size: decoding pipeline failed"
+  expect_same dec_ed_il.ts packets.ts "rs204dec interleave=12 energy-dispersal=true, blocksize $size"
+done
+
 # The layouts are different codes: the parity differs, and blocks of one do not decode as the other.
 cmp -s tool_native.204 tool_conventional.204 && fail "the two layouts gave the same blocks"
 launch_messages wrong.log filesrc location=tool_native.204 ! rs204dec layout=conventional resync=false ! fakesink &&
