@@ -142,9 +142,10 @@ void tally(Rs204Dec *self, std::span<std::uint8_t> out, std::size_t n, const std
            std::span<const rs204::stream::sync_event> events) {
     stream_state &stream = *self->stream;
     rs204::stream::outcome_counts found;
-    const std::span<const std::int8_t> groups = stream.dispersal ? std::span<const std::int8_t>(stream.group_positions)
-                                                                 : std::span<const std::int8_t>();
-    if (!groups.empty()) rs204::stream::descramble_records(out.first(n * RS204_PACKET_BYTES), RS204_PACKET_BYTES, groups);
+    const std::span<const std::int8_t> groups =
+        stream.dispersal ? std::span<const std::int8_t>(stream.group_positions) : std::span<const std::int8_t>();
+    if (!groups.empty())
+        rs204::stream::descramble_records(out.first(n * RS204_PACKET_BYTES), RS204_PACKET_BYTES, groups);
     rs204::stream::count_outcomes(stream.status, found, {stream.mark_tei, !stream.any_payload, groups},
                                   out.first(n * RS204_PACKET_BYTES), RS204_PACKET_BYTES);
     // From the last run back, each piece of packets moves up past the stand-ins before it.

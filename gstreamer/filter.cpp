@@ -328,9 +328,7 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *ps
         case PROP_LAYOUT:
             priv->layout = static_cast<rs204_layout>(g_value_get_enum(value));
             break;
-        case PROP_ENERGY_DISPERSAL:
-            priv->energy_dispersal = g_value_get_boolean(value);
-            break;
+        case PROP_ENERGY_DISPERSAL: priv->energy_dispersal = g_value_get_boolean(value); break;
         case PROP_INTERLEAVE:
             priv->interleave = static_cast<guint>(g_value_get_enum(value));
             break;
@@ -350,9 +348,7 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
         case PROP_LAYOUT:
             g_value_set_enum(value, priv->layout);
             break;
-        case PROP_ENERGY_DISPERSAL:
-            g_value_set_boolean(value, priv->energy_dispersal);
-            break;
+        case PROP_ENERGY_DISPERSAL: g_value_set_boolean(value, priv->energy_dispersal); break;
         case PROP_INTERLEAVE:
             g_value_set_enum(value, static_cast<gint>(priv->interleave));
             break;
