@@ -39,7 +39,8 @@ build() {
 
 # Stages pick their tests by the CTest labels the tests' folders give them (tests/*/CMakeLists.txt,
 # fuzz/CMakeLists.txt: reference, engine, channel, statistics, stream, cli, library, gstreamer,
-# docs, python, fuzz; driver for the test that starts the driver from a CMake script).
+# docs, python, fuzz; driver for the test that starts the driver from a CMake script, soft for the
+# soft decoder's statistical suites).
 # stage_excludes [LABEL...]: the ctest -LE pattern of those labels, and on a machine with few cores
 # of the statistical tests too (10^7 blocks and more, run natively by the test command and the
 # statistics stage), which cost minutes each in the instrumented and emulated stages.

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 # A big-endian build: cross-compiled for s390x (GoogleTest built from its Debian sources with the
 # cross compiler); the codec, portable engine, statistical and fuzz-corpus tests run under
-# qemu-s390x through CMake's cross-compiling emulator.
+# qemu-s390x through CMake's cross-compiling emulator.  The soft decoder's statistical suites
+# (label soft) are left out: under qemu they double the stage, and the engine's soft suites check
+# its portable search, the one big-endian machines run, bit for bit against the plain search.
 source "$(dirname "$0")/common.sh"
 dir=build-rel-s390x
 configure "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/s390x-linux-gnu.cmake" \
@@ -15,7 +17,7 @@ file "$dir/tests/reference/reference_tests" | grep -q 'MSB.*S/390' || { echo "s3
 step "ctest under qemu-s390x"
 # driver_runs_silently starts the driver from a CMake script, which knows no emulator: run below.
 ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" -L '^(reference|engine|statistics|fuzz)$' \
-  -LE "$(stage_excludes driver)"
+  -LE "$(stage_excludes driver soft)"
 step "driver under qemu-s390x: exits 0 and prints nothing"
 output=$(qemu-s390x -L /usr/s390x-linux-gnu "$dir/driver/rs204_driver" 2>&1)
 [ -z "$output" ] || { echo "s390x: the driver printed: $output" >&2; exit 1; }
