@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "rs204/rs204.h"
 
@@ -42,13 +43,10 @@ struct rs204_interleaver {
     std::size_t recent = 0;      // which of the two histories holds the last `latency` units
     std::array<std::array<std::uint8_t, latency * max_unit>, 2> history{};
 
-    std::size_t delay(std::size_t branch) const {
-        return (kind == RS204_INTERLEAVER ? branch : branches - 1 - branch) * period;
-    }
-
     // out[i] = stream[position + i - delay], the stream being the history followed by in.  From
     // the last unit back, so that out may be in: every unit read lies at or before the one written.
-    template <std::size_t Unit>
+    // Kind and Unit known at compile time, so that the delays of the whole periods are constants.
+    template <std::size_t Unit, rs204_interleaver_kind Kind>
     void pass(std::uint8_t *out, const std::uint8_t *in, std::size_t n) {
         const std::uint8_t *old = history[recent].data();
         std::uint8_t *next = history[recent ^ 1].data();
@@ -59,8 +57,11 @@ struct rs204_interleaver {
             std::memcpy(next, old + n * Unit, (latency - n) * Unit);
             std::memcpy(next + (latency - n) * Unit, in, n * Unit);
         }
-        std::array<std::size_t, branches> delays;
-        for (std::size_t j = 0; j < branches; ++j) delays[j] = delay(j);
+        constexpr auto delays = [] {
+            std::array<std::size_t, branches> d{};
+            for (std::size_t j = 0; j < branches; ++j) d[j] = (Kind == RS204_INTERLEAVER ? j : branches - 1 - j) * period;
+            return d;
+        }();
         const std::size_t first_branch = static_cast<std::size_t>(position % branches);
         // Units at or after `latency` come from in alone: whole periods of 12, then the rest.
         std::size_t i = n;
@@ -74,8 +75,12 @@ struct rs204_interleaver {
             }
             for (std::size_t p = whole; p-- > 0;) {
                 const std::size_t base = start + p * branches;
-                for (std::size_t j = branches; j-- > 0;)
-                    move_unit<Unit>(out + (base + j) * Unit, in + (base + j - delays[j]) * Unit);
+                [&]<std::size_t... J>(std::index_sequence<J...>) {
+                    // From the last branch back, unrolled.
+                    ((move_unit<Unit>(out + (base + branches - 1 - J) * Unit,
+                                      in + (base + branches - 1 - J - delays[branches - 1 - J]) * Unit)),
+                     ...);
+                }(std::make_index_sequence<branches>());
             }
             i = start;
         }
@@ -90,10 +95,12 @@ struct rs204_interleaver {
     }
 
     void pass(std::uint8_t *out, const std::uint8_t *in, std::size_t n) {
-        if (unit == RS204_UNIT_BYTES)
-            pass<RS204_UNIT_BYTES>(out, in, n);
+        const bool bytes = unit == RS204_UNIT_BYTES;
+        if (kind == RS204_INTERLEAVER)
+            bytes ? pass<RS204_UNIT_BYTES, RS204_INTERLEAVER>(out, in, n) : pass<RS204_UNIT_SOFT_BITS, RS204_INTERLEAVER>(out, in, n);
         else
-            pass<RS204_UNIT_SOFT_BITS>(out, in, n);
+            bytes ? pass<RS204_UNIT_BYTES, RS204_DEINTERLEAVER>(out, in, n)
+                  : pass<RS204_UNIT_SOFT_BITS, RS204_DEINTERLEAVER>(out, in, n);
     }
 };
 
