@@ -59,7 +59,8 @@ struct rs204_interleaver {
         }
         constexpr auto delays = [] {
             std::array<std::size_t, branches> d{};
-            for (std::size_t j = 0; j < branches; ++j) d[j] = (Kind == RS204_INTERLEAVER ? j : branches - 1 - j) * period;
+            for (std::size_t j = 0; j < branches; ++j)
+                d[j] = (Kind == RS204_INTERLEAVER ? j : branches - 1 - j) * period;
             return d;
         }();
         const std::size_t first_branch = static_cast<std::size_t>(position % branches);
@@ -80,7 +81,8 @@ struct rs204_interleaver {
                     ((move_unit<Unit>(out + (base + branches - 1 - J) * Unit,
                                       in + (base + branches - 1 - J - delays[branches - 1 - J]) * Unit)),
                      ...);
-                }(std::make_index_sequence<branches>());
+                }
+                (std::make_index_sequence<branches>());
             }
             i = start;
         }
@@ -97,7 +99,8 @@ struct rs204_interleaver {
     void pass(std::uint8_t *out, const std::uint8_t *in, std::size_t n) {
         const bool bytes = unit == RS204_UNIT_BYTES;
         if (kind == RS204_INTERLEAVER)
-            bytes ? pass<RS204_UNIT_BYTES, RS204_INTERLEAVER>(out, in, n) : pass<RS204_UNIT_SOFT_BITS, RS204_INTERLEAVER>(out, in, n);
+            bytes ? pass<RS204_UNIT_BYTES, RS204_INTERLEAVER>(out, in, n)
+                  : pass<RS204_UNIT_SOFT_BITS, RS204_INTERLEAVER>(out, in, n);
         else
             bytes ? pass<RS204_UNIT_BYTES, RS204_DEINTERLEAVER>(out, in, n)
                   : pass<RS204_UNIT_SOFT_BITS, RS204_DEINTERLEAVER>(out, in, n);
