@@ -17,7 +17,8 @@
 namespace rs204::cli {
 
 erasure_map::erasure_map(const std::string &path, std::uint64_t input_bytes) : path_(path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a named pipe would block open() until a writer came, and is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw usage_error("cannot open the erasure map '" + path + "': " + std::strerror(errno));
     struct stat about {};
     if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {

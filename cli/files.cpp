@@ -28,6 +28,45 @@ std::pair<std::string, std::string> split_path(const std::string &path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// The descriptor of this process a path names, through any symbolic links: /proc/self/fd/N,
+// /proc/PID/fd/N with this PID, /dev/fd/N (/dev/stdout and /dev/stderr are links to these).
+std::optional<int> own_descriptor(const std::string &path) {
+    std::string at = path;
+    const std::string own[] = {"/proc/self/fd/", "/proc/" + std::to_string(::getpid()) + "/fd/", "/dev/fd/"};
+    for (int hops = 0; hops < 40; ++hops) {
+        for (const std::string &prefix : own) {
+            if (at.compare(0, prefix.size(), prefix) != 0 || at.size() == prefix.size()) continue;
+            const std::string number = at.substr(prefix.size());
+            if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9) continue;
+            return std::stoi(number);
+        }
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+        std::string target(4096, '\0');
+        const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+        target.resize(static_cast<std::size_t>(length));
+        at = target.front() == '/' ? target : split_path(at).first + "/" + target;
+    }
+    return std::nullopt;
+}
+
+// The path a chain of symbolic links ending nowhere names (a dangling link's file to be), or the
+// path itself when it is no link.
+std::string dangling_target(const std::string &path) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        std::string target(4096, '\0');
+        const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return at;
+        target.resize(static_cast<std::size_t>(length));
+        at = target.front() == '/' ? target : split_path(at).first + "/" + target;
+    }
+    return at;
+}
+
 // What a path will be written to or read from: an existing regular file by its device and inode;
 // a path still to be created by its directory's device and inode and its name; nothing for
 // devices, pipes and terminals, or a path whose directory does not exist either.
@@ -65,8 +104,21 @@ mode_t current_umask() {
     return mask;
 }
 
+// A name for a temporary file beside `destination`: .NAME.XXXXXX in its directory (mkostemp's pattern).
+std::string temporary_pattern(const std::string &destination) {
+    const auto [directory, name] = split_path(destination);
+    return directory + (directory.back() == '/' ? "." : "/.") + name + ".XXXXXX";
+}
+
 // The output file of open_output and open_report; `failure` begins the message of a refusal.
 file create_output(const std::string &path, const std::string &failure) {
+    if (const std::optional<int> own = own_descriptor(path)) {
+        // Written in place through the descriptor, as the shell's redirection set it up.
+        if (*own <= STDERR_FILENO && standard_closed[*own]) throw usage_error(failure + ": the descriptor is closed");
+        const int fd = ::fcntl(*own, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) throw usage_error(failure + ": " + reason(errno));
+        return file(fd, path, true);
+    }
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) {
@@ -74,25 +126,32 @@ file create_output(const std::string &path, const std::string &failure) {
         if (fd < 0) throw usage_error(failure + ": " + reason(errno));
         return file(fd, path, true);
     }
-    std::string destination = path;
+    // Through a symbolic link, the file it names is replaced (or made, for a dangling link), and
+    // the link stays.
+    std::string destination = dangling_target(path);
     if (exists) {
-        // Through a symbolic link, the file it names is replaced, and the link stays.
         if (char *real = ::realpath(path.c_str(), nullptr)) {
             destination = real;
             std::free(real);
         }
     }
-    const auto [directory, name] = split_path(destination);
-    std::string pattern = directory + (directory.back() == '/' ? "." : "/.") + name + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    const mode_t mode = exists ? info.st_mode & 0777 : 0666 & ~current_umask();
+    // Unnamed where the file system can (and /proc can name it at the end); else named beside it.
+    std::string temporary;
+    int fd = ::access("/proc/self/fd", X_OK) == 0
+                 ? ::open(split_path(destination).first.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                 : -1;
+    if (fd < 0) {
+        temporary = temporary_pattern(destination);
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    }
     if (fd < 0) throw usage_error(failure + ": " + reason(errno));
-    file opened(fd, path, pattern, destination);
+    file opened(fd, path, temporary, destination, exists);
     if (exists) {
         // Root replacing another user's file keeps its owner; anyone else cannot, and need not.
         [[maybe_unused]] const int ignored = ::fchown(fd, info.st_uid, info.st_gid);
     }
-    if (::fchmod(fd, exists ? info.st_mode & 0777 : 0666 & ~current_umask()) != 0)
-        throw usage_error(failure + ": " + reason(errno));
+    if (::fchmod(fd, mode) != 0) throw usage_error(failure + ": " + reason(errno));
     return opened;
 }
 
@@ -100,7 +159,7 @@ file create_output(const std::string &path, const std::string &failure) {
 
 file &file::operator=(file &&other) noexcept {
     if (this != &other) {
-        if (!temporary_.empty())
+        if (pending_)
             discard();
         else if (owned_ && fd_ >= 0)
             ::close(fd_);
@@ -109,15 +168,19 @@ file &file::operator=(file &&other) noexcept {
         owned_ = other.owned_;
         temporary_ = std::move(other.temporary_);
         destination_ = std::move(other.destination_);
+        pending_ = other.pending_;
+        replaces_ = other.replaces_;
+        partial_note_ = std::move(other.partial_note_);
         other.fd_ = -1;
         other.owned_ = false;
+        other.pending_ = false;
         other.temporary_.clear();
     }
     return *this;
 }
 
 file::~file() {
-    if (!temporary_.empty())
+    if (pending_)
         discard();
     else if (owned_ && fd_ >= 0)
         ::close(fd_);
@@ -125,30 +188,79 @@ file::~file() {
 
 void file::discard() {
     if (fd_ >= 0) ::close(fd_);
-    ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
     fd_ = -1;
     owned_ = false;
+    pending_ = false;
     temporary_.clear();
+}
+
+// Gives the temporary file the name `path` (over a file there when `replace`, else failing with
+// EEXIST); the descriptor is still open.  Returns 0 or the errno.
+int file::place_at(const std::string &path, bool replace) {
+    if (temporary_.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (!replace) return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        // A link cannot replace: a named temporary first, renamed over the path at once.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = temporary_pattern(path);
+            for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+                name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[static_cast<unsigned>(std::rand()) % 36];
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                if (errno == EEXIST) continue;
+                return errno;
+            }
+            if (::rename(name.c_str(), path.c_str()) == 0) return 0;
+            const int error = errno;
+            ::unlink(name.c_str());
+            return error;
+        }
+        return EEXIST;
+    }
+    if (replace) {
+        if (::rename(temporary_.c_str(), path.c_str()) != 0) return errno;
+        temporary_.clear();
+        return 0;
+    }
+    if (::link(temporary_.c_str(), path.c_str()) != 0) return errno;
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return 0;
 }
 
 int file::close(bool failed) {
     if (!owned_ || fd_ < 0) return 0;
-    if (!temporary_.empty() && failed) {
-        struct stat info {};
-        if (::fstat(fd_, &info) == 0 && info.st_size == 0) {
-            discard();
-            return 0;
-        }
+    partial_note_.clear();
+    if (!pending_) {
+        const int error = ::close(fd_) == 0 ? 0 : errno;
+        fd_ = -1;
+        owned_ = false;
+        return error;
     }
-    int error = ::close(fd_) == 0 ? 0 : errno;
+    struct stat info {};
+    const bool empty = ::fstat(fd_, &info) == 0 && info.st_size == 0;
+    if (failed && empty) {
+        discard();
+        return 0;
+    }
+    int error = 0;
+    if (failed && replaces_) {
+        const std::string partial = destination_ + ".partial";
+        const int placed = place_at(partial, false);
+        partial_note_ = placed == 0 ? "the partial output is in '" + partial + "'; '" + name_ + "' is as it was"
+                                    : "the partial output was dropped ('" + partial + "' " +
+                                          (placed == EEXIST ? "exists" : "cannot be made: " + reason(placed)) +
+                                          "); '" + name_ + "' is as it was";
+    } else {
+        error = place_at(destination_, true);
+    }
+    // What a failed close leaves is not known to be written: the old file comes back instead.
+    if (::close(fd_) != 0 && error == 0) error = errno;
     fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());  // (still named: not placed)
+    temporary_.clear();
     owned_ = false;
-    if (!temporary_.empty()) {
-        // What a failed close leaves is not known to be written: the old file stays instead.
-        if (error == 0 && ::rename(temporary_.c_str(), destination_.c_str()) != 0) error = errno;
-        if (error != 0) ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
+    pending_ = false;
     return error;
 }
 
@@ -178,7 +290,8 @@ void check_paths(const std::vector<path_use> &uses, bool force) {
     if (force) return;
     for (const path_use &use : uses) {
         struct stat info {};
-        if (use.written && !standard(use.path) && ::stat(use.path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (use.written && !standard(use.path) && !own_descriptor(use.path) && ::stat(use.path.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode))
             throw usage_error("'" + use.path + "' exists; use --force to replace it");
     }
 }

@@ -21,16 +21,18 @@ class usage_error : public std::runtime_error {
 };
 
 // A file descriptor opened for the tool, closed on destruction unless it is stdin/stdout.  An
-// output file is written to a temporary file beside its path, which close() renames over it; a
-// file destroyed without close() removes its temporary file, leaving the path as it was.
+// output file is written to a temporary file beside its path (unnamed where the file system has
+// O_TMPFILE, so that a killed run leaves nothing visible), which close() puts in place; a file
+// destroyed without close() removes its temporary file, leaving the path as it was.
 class file {
   public:
     file() = default;
     file(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
-    // An owned descriptor on `temporary`, which close() renames to `destination`.
-    file(int fd, std::string name, std::string temporary, std::string destination)
+    // An owned descriptor on a temporary file that close() puts at `destination`: `temporary` is
+    // its name, or empty for an unnamed (O_TMPFILE) one; `replaces` says a file is there now.
+    file(int fd, std::string name, std::string temporary, std::string destination, bool replaces)
         : fd_(fd), name_(std::move(name)), owned_(true), temporary_(std::move(temporary)),
-          destination_(std::move(destination)) {}
+          destination_(std::move(destination)), pending_(true), replaces_(replaces) {}
     file(file &&other) noexcept { *this = std::move(other); }
     file &operator=(file &&other) noexcept;
     file(const file &) = delete;
@@ -41,17 +43,25 @@ class file {
     const std::string &name() const { return name_; }  // for messages: the path, or "standard input"/"standard output"
     bool is_terminal() const;
     // Closes an owned descriptor now; returns 0 or the errno (for example a full disk).  An output
-    // written to a temporary file is renamed over its path, unless `failed` and it holds nothing:
-    // then it is removed, and a file at the path is left as it was.
+    // written to a temporary file goes over its path, unless `failed` (an error or a signal): then
+    // a file at the path stays as it was, and what was written, if anything, goes to NAME.partial
+    // beside it (unless a file of that name exists: then it is dropped), or to the path when there
+    // was no file there; partial_note() says which.
     int close(bool failed = false);
+    // After close(true): what became of the partial output, for the run's message ("" if none).
+    const std::string &partial_note() const { return partial_note_; }
 
   private:
     void discard();
+    int place_at(const std::string &path, bool replace);
 
     int fd_ = -1;
     std::string name_;
     bool owned_ = false;
-    std::string temporary_, destination_;  // a temporary file and the path it replaces, or empty
+    std::string temporary_, destination_;  // the temporary file's name (empty: unnamed) and its path
+    bool pending_ = false;                 // a temporary file not yet put in place or removed
+    bool replaces_ = false;                // a file was at destination_ when it was opened
+    std::string partial_note_;
 };
 
 // Opens /dev/null on whichever of descriptors 0, 1 and 2 are closed, so that no file the tool
@@ -75,8 +85,11 @@ void check_paths(const std::vector<path_use> &uses, bool force);
 file open_input(const std::string &path);
 
 // "-" or "" is stdout.  Refuses a terminal.  A regular file, or a path that does not exist yet, is
-// written to a temporary file beside it (beside the file a symbolic link names), which takes the
-// old file's permissions; a device or a pipe is written directly.
+// written to a temporary file beside it (beside the file a symbolic link names, a dangling one
+// too: the link stays), which takes the old file's permissions; a device or a pipe is written
+// directly, and a path that names one of the run's own descriptors (/dev/stdout, /proc/self/fd/N,
+// /dev/fd/N, or a link to one) is written in place through that descriptor, as a shell's
+// redirection left it (appending after >>).
 file open_output(const std::string &path);
 
 // Reads a descriptor for a record_reader; cancel(), from any thread, makes a read that waits for

@@ -84,6 +84,9 @@ class job {
     tally delivered_;
     rs204::stream::sync_counts sync_delivered_;  // the phase events of the batches delivered so far
     int log_error_ = 0, flags_error_ = 0;
+    // The run's only error is an input that ends inside a record: every output is whole (all the
+    // input was read), so it goes in place as a run without error would.
+    bool outputs_whole_ = false;
     bool input_changed_ = false;  // delivery stopped at a batch whose input or map changed under it
 };
 

@@ -122,6 +122,7 @@ bool job::report_partial() {
                     std::to_string(partial->length) + " bytes at offset " + std::to_string(partial->offset) + " (the " +
                     std::to_string(report_.totals.records) + " whole " + record_name(what_) + " before it were processed" +
                     kept + ")";
+    outputs_whole_ = true;
     return true;
 }
 
@@ -140,11 +141,13 @@ void job::close_outputs(const pipeline_result &result) {
 // The output and the flags closed: renamed into place, or removed when the run failed before
 // writing anything to them, so that what was at their paths stays.
 void job::close_data_outputs() {
-    const bool failed = !report_.error.empty();
+    const bool failed = !report_.error.empty() && !outputs_whole_;
     if (const int close_error = out_.close(failed); close_error != 0 && report_.error.empty())
         report_.error = "cannot write '" + out_.name() + "': " + std::strerror(close_error);
     if (const int close_error = flags_out_.close(failed); close_error != 0 && report_.error.empty())
         report_.error = "cannot write the erasure flags '" + o_.erasures_out + "': " + std::strerror(close_error);
+    for (const file *output : {&out_, &flags_out_})
+        if (!output->partial_note().empty()) report_.error += " (" + output->partial_note() + ")";
 }
 
 // The outputs closed, the summary on stderr (unless quiet or not asked), the messages, the JSON
@@ -174,6 +177,7 @@ int job::finish(bool print_summary) {
         print_error("cannot write the log '" + o_.log + "': " + std::strerror(closed));
         if (status == exit_ok || status == exit_data_lost) status = exit_error;
     }
+    if (!log_file_.partial_note().empty()) print_error("the log: " + log_file_.partial_note());
     return status;
 }
 

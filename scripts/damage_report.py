@@ -17,7 +17,9 @@ are matched against those sent in between, so a loss is counted where it happens
                              STREAM.ts [KIND ...]
 
 KIND: dropouts, erasures-perfect, erasures-missed, slips, burst-60-in-4, burst-300,
-interleaved-cut (all by default).  --margins decodes the erasure kinds once with each
+interleaved-cut, slip-sweep (all by default; slip-sweep decodes every deletion and insertion of 1
+to 203 bytes at every offset of a block, one every 12 blocks of the stream's packets cycled and
+made unique, and gives the counts per group of offsets and lengths).  --margins decodes the erasure kinds once with each
 --erasure-margin given (else with the tool's default).  Needs numpy, and gst-launch-1.0 for --plugin.
 """
 import argparse
@@ -136,6 +138,70 @@ def burst_300(blocks, rng):
     return b, None
 
 
+# The slip sweep: slips of every length 1..203 at every offset 0..203 of a block, one every
+# SWEEP_SPACING blocks, grouped by where they fall and by length.
+SWEEP_SPACING = 12
+SWEEP_LENGTHS = [(1, 8), (9, 101), (102, 187), (188, 203)]
+SWEEP_GROUPS = {
+    "deleted inside a block": lambda length, offset: offset >= 1 and offset + length <= BLOCK,
+    "deleted across a block's end": lambda length, offset: offset + length > BLOCK,
+    "deleted from a block's first byte": lambda length, offset: offset == 0,
+    "inserted inside a block": lambda length, offset: offset >= 1,
+    "inserted between blocks": lambda length, offset: offset == 0,
+}
+
+
+def sweep_stream(blocks, slips, rng):
+    """blocks with slip k (deletion or insertion of `length` bytes at `offset`) in block 10 + 12 k."""
+    pieces, at = [], 0
+    for k, (deletion, length, offset) in enumerate(slips):
+        where = (10 + SWEEP_SPACING * k) * BLOCK + offset
+        pieces.append(blocks[at:where])
+        if deletion:
+            at = where + length
+        else:
+            pieces.append(rng.integers(0, 256, length, dtype=np.uint8))
+            at = where
+    pieces.append(blocks[at:])
+    return np.concatenate(pieces)
+
+
+def slip_sweep(a, sent_clip, env, tmp):
+    """Every slip shorter than a block, plain: the counts per group of offsets and lengths."""
+    path = lambda name: os.path.join(tmp, name)  # noqa: E731
+    most = max(sum(1 for length in range(lo, hi + 1) for offset in range(BLOCK) if fits(length, offset))
+               for fits in SWEEP_GROUPS.values() for lo, hi in SWEEP_LENGTHS)
+    n = 20 + SWEEP_SPACING * most
+    # Packets of the stream, cycled, each made unique by a counter in its last 4 bytes.
+    sent_all = sent_clip[np.arange(n) % len(sent_clip)].copy()
+    sent_all[:, -4:] = np.arange(n, dtype=">u4").view(np.uint8).reshape(n, 4)
+    sent_all.tofile(path("sweep.ts"))
+    run([a.tool, "encode", "-q", path("sweep.ts"), path("sweep.204")])
+    encoded = np.fromfile(path("sweep.204"), np.uint8)
+    print(f"{'slips':<34} {'bytes':>7} {'decoder':<7} {'slips':>6} {'sent':>7} {'out':>7} {'exact':>7} "
+          f"{'marked':>6} {'wrong':>5} {'lost':>5} {'extra':>5}")
+    for group, fits in SWEEP_GROUPS.items():
+        deletion = group.startswith("deleted")
+        for lo, hi in SWEEP_LENGTHS:
+            rng = np.random.default_rng(a.seed)
+            slips = [(deletion, length, offset) for length in range(lo, hi + 1) for offset in range(BLOCK)
+                     if fits(length, offset)]
+            count = 20 + SWEEP_SPACING * len(slips)
+            sent = sent_all[:count]
+            sweep_stream(encoded[: count * BLOCK], slips, rng).tofile(path("received.204"))
+            results = []
+            run([a.tool, "decode", "-q", path("received.204"), path("out.ts")])
+            results.append(("tool", packets_of(path("out.ts"))))
+            if a.plugin:
+                run(["gst-launch-1.0", "-q", "filesrc", f"location={path('received.204')}", "!", "rs204dec", "!",
+                     "filesink", f"location={path('gst.ts')}"], env)
+                results.append(("plugin", packets_of(path("gst.ts"))))
+            for decoder, out in results:
+                c = compare(sent, out)
+                print(f"{group:<34} {f'{lo}-{hi}':>7} {decoder:<7} {len(slips):>6} {count:>7} {len(out):>7} "
+                      f"{c['exact']:>7} {c['marked']:>6} {c['wrong']:>5} {c['lost']:>5} {c['extra']:>5}", flush=True)
+
+
 KINDS = {
     "dropouts": dropouts,
     "erasures-perfect": lambda b, r: erasures(b, r, 0.0),
@@ -144,6 +210,7 @@ KINDS = {
     "burst-60-in-4": burst_60_in_4,
     "burst-300": burst_300,
     "interleaved-cut": None,  # two streams encoded with --interleave 12, cut together
+    "slip-sweep": None,  # every slip shorter than a block at every offset (slip_sweep)
 }
 
 
@@ -163,6 +230,9 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         path = lambda name: os.path.join(tmp, name)  # noqa: E731
         for kind in a.kinds:
+            if kind == "slip-sweep":
+                slip_sweep(a, sent, env, tmp)
+                continue
             rng = np.random.default_rng(a.seed)
             interleave = []
             if kind == "interleaved-cut":

@@ -133,6 +133,15 @@ if mount -t tmpfs -o size=256k tmpfs small 2> /dev/null; then
   size=$(stat -c %s small/out 2> /dev/null || echo 0)  # none when not one whole batch was written
   expect_json full.json bytes_out "$size"
   [ $((size % 204)) -eq 0 ] || fail "full tmpfs: $size bytes is not whole blocks"
+  # With --force over a file: the file stays, the whole blocks written are in small/out.partial.
+  rm -f small/out && printf 'old\n' > small/out
+  "$RS204" encode -f -q --json full.json ts.packets small/out 2> err.txt; expect_status 1 $? "full tmpfs, -f"
+  expect_same <(printf 'old\n') small/out "full tmpfs, -f: the old file"
+  size=$(stat -c %s small/out.partial 2> /dev/null || echo 0)  # none when not one whole batch was written
+  [ "$size" -eq 0 ] || expect_in err.txt "the partial output is in 'small/out.partial'; 'small/out' is as it was" \
+    "full tmpfs, -f"
+  expect_json full.json bytes_out "$size"
+  [ $((size % 204)) -eq 0 ] || fail "full tmpfs, -f: $size bytes is not whole blocks"
   umount small
 else
   echo "note: cannot mount a tmpfs here (not root?); the full disk is tested on /dev/full only (bad_inputs.sh)"

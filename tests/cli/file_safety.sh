@@ -105,7 +105,35 @@ sleep 0.5
 kill -INT $pid
 wait $pid; expect_status 130 $? "SIGINT after 5 packets"
 exec 3>&-
-expect_same <(head -c 1020 blocks.bin) old.bin "SIGINT after 5 packets: the whole blocks"
+# A file it would replace stays; the whole blocks written go beside it, under a name that says so.
+expect_same packets.bin old.bin "SIGINT after 5 packets: the old file"
+expect_same <(head -c 1020 blocks.bin) old.bin.partial "SIGINT after 5 packets: the whole blocks"
+rm -f old.bin.partial
+# With no file at the path, the whole blocks are written there, as the summary says.
+rm -f new.bin
+"$RS204" encode -q feed new.bin & pid=$!
+exec 3<> feed
+head -c 1000 packets.bin >&3
+sleep 0.5
+kill -INT $pid
+wait $pid; expect_status 130 $? "SIGINT after 5 packets, a new file"
+exec 3>&-
+expect_same <(head -c 1020 blocks.bin) new.bin "SIGINT after 5 packets, a new file: the whole blocks"
+[ -e new.bin.partial ] && fail "SIGINT, a new file: a .partial file was made"
+# A killed run leaves no temporary file in sight (unnamed where the file system has O_TMPFILE).
+cp packets.bin old.bin
+"$RS204" encode -q -f feed old.bin & pid=$!
+exec 3<> feed
+head -c 1000 packets.bin >&3
+sleep 0.5
+kill -KILL $pid
+wait $pid 2> /dev/null
+exec 3>&-
+expect_same packets.bin old.bin "SIGKILL: the old file"
+if /usr/bin/python3 -c 'import os; os.close(os.open(".", os.O_TMPFILE | os.O_WRONLY, 0o600))' 2> /dev/null; then
+  [ "$(hidden_files)" -eq 0 ] || fail "SIGKILL: temporary files in sight: $(find . -name '.*' ! -name .)"
+fi
+rm -f .old.bin.*
 cp packets.bin old.bin
 "$RS204" encode -q -f feed old.bin & pid=$!
 exec 3<> feed
@@ -115,6 +143,33 @@ wait $pid; expect_status 143 $? "SIGTERM before the first packet"
 exec 3>&-
 expect_same packets.bin old.bin "SIGTERM before the first packet: the old file"
 [ "$(hidden_files)" -eq 0 ] || fail "temporary files left: $(find . -name '.*')"
+
+# Paths that are not plain files.  One of the run's own descriptors is written in place, as the
+# shell's redirection left it: after >> the file keeps what it held.
+printf 'kept\n' > appended.bin
+"$RS204" encode -q packets.bin /dev/stdout >> appended.bin; expect_status 0 $? "/dev/stdout after >>"
+expect_same <(printf 'kept\n'; cat blocks.bin) appended.bin "/dev/stdout after >>"
+ln -s /proc/self/fd/1 fd_link.bin
+"$RS204" encode -q packets.bin fd_link.bin > through_link.bin; expect_status 0 $? "a link to /proc/self/fd/1"
+expect_same blocks.bin through_link.bin "a link to /proc/self/fd/1"
+[ -L fd_link.bin ] || fail "a link to /proc/self/fd/1: the link was replaced"
+rm -f fd_link.bin
+# stdout a deleted file: /dev/stdout stays the device link it is, and the deleted file gets the blocks.
+{ rm -f gone.bin; "$RS204" encode -q -f packets.bin /dev/stdout; echo $? > ../status.txt; } > gone.bin
+expect_status 0 "$(cat ../status.txt)" "stdout a deleted file"
+[ -L /dev/stdout ] || fail "stdout a deleted file: /dev/stdout is no longer a link"
+[ -e gone.bin ] && fail "stdout a deleted file: a file appeared"
+# A dangling symbolic link: the file it names is made, the link stays.
+ln -s made.bin dangling.bin
+"$RS204" encode -q packets.bin dangling.bin; expect_status 0 $? "a dangling link"
+[ -L dangling.bin ] || fail "a dangling link: replaced by a regular file"
+expect_same blocks.bin made.bin "a dangling link: the file it names"
+rm -f dangling.bin made.bin
+# A named pipe as the erasure map is refused at once, never waited on.
+rm -f map.fifo && mkfifo map.fifo
+timeout 10 "$RS204" check -q --erasures map.fifo received.bin 2> ../err.txt; expect_status 1 $? "a FIFO as --erasures"
+expect_in ../err.txt "is not a regular file" "a FIFO as --erasures"
+rm -f map.fifo
 
 # Closed standard descriptors: no other file takes their place.
 rm -f j.json out.bin
