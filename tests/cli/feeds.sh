@@ -104,6 +104,7 @@ tail -n 1 stats.jsonl | grep -q '"blocks":2000' || fail "--stats-interval: the l
 # (interrupted) written, status 128 + the signal.
 slow_zeros() { while :; do head -c 40800 /dev/zero || break; sleep 0.05; done; }
 for sig in INT TERM; do
+  rm -f sig.out  # (over a file, the whole records would go to sig.out.partial: file_safety.sh)
   started=$(date +%s.%N)
   slow_zeros | "$RS204" encode -f --any-payload --json sig.json - sig.out 2> sig.txt &
   pid=$!
