@@ -17,7 +17,7 @@ namespace rs204::channel {
 // What the curve sweeps: the byte error rate; the erasure probability (decoded with the flags);
 // the erasure probability with errors at a fixed rate among the other bytes; or Eb/N0 of BPSK
 // over white Gaussian noise, decoded from soft bits (soft_curve.h).
-enum class curve_kind { errors, erasures, mixed, awgn };
+enum class curve_kind { errors, erasures, mixed, awgn, conv };
 
 struct curve_point {
     double rate = 0;                    // the byte error rate, or the erasure probability

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "conv_channel.h"
 #include "usable_cpus.h"
 
 
@@ -268,12 +269,23 @@ void declare_curve_command(CLI::App &sub, options &o) {
                    "errors (the default: sweep the byte error rate), erasures (sweep the erasure probability, "
                    "decoded with the flags), mixed (erasures swept, errors at --error-rate among the other bytes) or "
                    "awgn (sweep Eb/N0 of BPSK over white Gaussian noise: hard decoding, erasure-only GMD and the soft "
-                   "decoder on the same soft bits)")
+                   "decoder on the same soft bits) or conv (the same behind the chains' convolutional code at "
+                   "--code-rate and its max-log-MAP decoder, Eb/N0 per RS-coded bit, with --interleave 12 the blocks "
+                   "interleaved before it)")
         ->transform(one_of<channel::curve_kind>({{"errors", channel::curve_kind::errors},
                                                  {"erasures", channel::curve_kind::erasures},
                                                  {"mixed", channel::curve_kind::mixed},
-                                                 {"awgn", channel::curve_kind::awgn}}))
-        ->type_name("errors|erasures|mixed|awgn");
+                                                 {"awgn", channel::curve_kind::awgn},
+                                                 {"conv", channel::curve_kind::conv}}))
+        ->type_name("errors|erasures|mixed|awgn|conv");
+    sub.add_option("--code-rate", o.code_rate,
+                   "with --channel conv: the inner code's rate, 1/2, 2/3, 3/4, 5/6 or 7/8 (default 1/2)")
+        ->check(CLI::Validator(
+            [](std::string &text) -> std::string {
+                return channel::code_rate_named(text) ? "" : "'" + text + "' is not 1/2, 2/3, 3/4, 5/6 or 7/8";
+            },
+            ""))
+        ->type_name("R");
     sub.add_option("--error-rate", o.error_rate,
                    "with --channel mixed: the byte error rate of the unerased bytes, 0 .. 1 (default " +
                        shown(o.error_rate) + ")")
@@ -285,7 +297,8 @@ void declare_curve_command(CLI::App &sub, options &o) {
     sub.footer("Examples:\n  rs204 curve --blocks 2000000 --points 16 docs/curve.csv\n"
                "  rs204 curve --burst 96 --interleave 12 --from 1e-4 --to 1e-2 --json bursts.json\n"
                "  rs204 curve --channel erasures --from 1e-2 --to 0.2 docs/curve_erasures.csv\n"
-               "  rs204 curve --channel awgn --from 5.5 --to 7.5 --points 17 docs/curve_soft.csv");
+               "  rs204 curve --channel awgn --from 5.5 --to 7.5 --points 17 docs/curve_soft.csv\n"
+               "  rs204 curve --channel conv --code-rate 1/2 --interleave 12 docs/curve_concatenated.csv");
 }
 
 std::string cross_check(command what, options &o) {
@@ -320,13 +333,17 @@ std::string cross_check(command what, options &o) {
 }
 
 std::string cross_check_curve(const options &o) {
-    const bool decibels = o.channel == channel::curve_kind::awgn;
+    const bool decibels = o.channel == channel::curve_kind::awgn || o.channel == channel::curve_kind::conv;
+    if (o.code_rate && o.channel != channel::curve_kind::conv) return "--code-rate needs --channel conv";
     for (const auto &[name, value] : {std::pair{"--from", o.from}, std::pair{"--to", o.to}})
         if (value && (decibels ? !(*value >= 0 && *value <= 20) : !(*value >= 1e-9 && *value <= 1)))
             return std::string(name) + " " + shown(*value) +
                    (decibels ? " is outside 0 .. 20 dB" : " is outside 1e-9 .. 1 (Eb/N0 in dB needs --channel awgn)");
     if (curve_from(o) > curve_to(o)) return "--from " + shown(curve_from(o)) + " is above --to " + shown(curve_to(o));
-    if (o.channel != channel::curve_kind::errors && (o.burst > 1 || o.interleave != 0))
+    if (o.channel == channel::curve_kind::conv && o.burst > 1)
+        return "--channel conv makes its own bursts: no --burst";
+    if (o.channel != channel::curve_kind::errors && o.channel != channel::curve_kind::conv &&
+        (o.burst > 1 || o.interleave != 0))
         return "--channel erasures, mixed and awgn take independent bytes: no --burst or --interleave";
     return "";
 }

@@ -54,12 +54,17 @@ struct options {
     std::size_t points = 14;
     std::optional<double> from, to;  // default 1e-3 .. 6e-2, or 5.5 .. 7.5 dB with --channel awgn
     channel::curve_kind channel = channel::curve_kind::errors;
+    std::optional<std::string> code_rate;  // curve --channel conv: the inner code's rate (default 1/2)
     double error_rate = 1e-2;  // mixed: the byte error rate beside the erasures
 };
 
 // The curve's range: --from and --to, or their defaults for the channel.
-inline double curve_from(const options &o) { return o.from.value_or(o.channel == channel::curve_kind::awgn ? 5.5 : 1e-3); }
-inline double curve_to(const options &o) { return o.to.value_or(o.channel == channel::curve_kind::awgn ? 7.5 : 6e-2); }
+inline double curve_from(const options &o) {
+    return o.from.value_or(o.channel == channel::curve_kind::awgn ? 5.5 : o.channel == channel::curve_kind::conv ? 1.6 : 1e-3);
+}
+inline double curve_to(const options &o) {
+    return o.to.value_or(o.channel == channel::curve_kind::awgn ? 7.5 : o.channel == channel::curve_kind::conv ? 2.4 : 6e-2);
+}
 
 // Declares the options of one command on its subcommand.
 void declare_stream_command(CLI::App &sub, command what, options &o);

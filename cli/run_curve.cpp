@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "conv_channel.h"
 #include "curve.h"
 #include "interrupt.h"
 #include "options.h"
@@ -49,8 +50,9 @@ void write_curve_csv_row(std::ostream &out, const channel::curve_point &point) {
         << point.wrong_decodings << '\n';
 }
 
-void write_soft_curve_csv_header(std::ostream &out) {
-    out << "ebn0_db,blocks,hard_theory";
+// Behind the inner code (--channel conv) the third column is its decoder's bit error rate.
+void write_soft_curve_csv_header(std::ostream &out, bool concatenated) {
+    out << (concatenated ? "ebn0_db,blocks,inner_bit_error_rate" : "ebn0_db,blocks,hard_theory");
     for (const char *decoder : {"hard", "gmd", "soft"})
         out << ',' << decoder << "_failed_fraction," << decoder << "_failed_low95," << decoder << "_failed_high95,"
             << decoder << "_uncorrectable," << decoder << "_miscorrected";
@@ -59,7 +61,8 @@ void write_soft_curve_csv_header(std::ostream &out) {
 
 void write_soft_curve_csv_row(std::ostream &out, const channel::soft_curve_point &point) {
     out << std::setprecision(6) << point.ebn0_db << ',' << point.blocks << ',' << std::setprecision(8)
-        << static_cast<double>(point.theory);
+        << (point.inner_bits ? static_cast<double>(point.inner_bit_errors) / static_cast<double>(point.inner_bits)
+                             : static_cast<double>(point.theory));
     for (const channel::decoder_outcomes *o : {&point.hard, &point.gmd, &point.soft}) {
         const channel::interval failed = channel::wilson_interval(o->failed(), point.blocks);
         out << ',' << static_cast<double>(o->failed()) / static_cast<double>(point.blocks) << ',' << failed.low << ','
@@ -113,7 +116,9 @@ nlohmann::ordered_json curve_json(const options &o, std::size_t threads, std::ui
     j["channel"] = o.channel == channel::curve_kind::errors     ? "errors"
                    : o.channel == channel::curve_kind::erasures ? "erasures"
                    : o.channel == channel::curve_kind::mixed    ? "mixed"
-                                                       : "awgn";
+                   : o.channel == channel::curve_kind::awgn     ? "awgn"
+                                                                : "conv";
+    if (o.channel == channel::curve_kind::conv) j["code_rate"] = o.code_rate.value_or("1/2");
     j["error_rate"] = o.channel == channel::curve_kind::mixed ? nlohmann::ordered_json(o.error_rate) : nlohmann::ordered_json(nullptr);
     j["points"] = totals.points;
     j["theory_inside_interval"] = totals.compared != 0 ? nlohmann::ordered_json(totals.inside) : nlohmann::ordered_json(nullptr);
@@ -125,7 +130,11 @@ nlohmann::ordered_json curve_json(const options &o, std::size_t threads, std::ui
 }
 
 nlohmann::ordered_json soft_point_json(const channel::soft_curve_point &point) {
-    nlohmann::ordered_json j{{"ebn0_db", point.ebn0_db}, {"blocks", point.blocks}, {"hard_theory", static_cast<double>(point.theory)}};
+    nlohmann::ordered_json j{{"ebn0_db", point.ebn0_db}, {"blocks", point.blocks}};
+    if (point.inner_bits)
+        j["inner_bit_error_rate"] = static_cast<double>(point.inner_bit_errors) / static_cast<double>(point.inner_bits);
+    else
+        j["hard_theory"] = static_cast<double>(point.theory);
     for (const auto &[name, o] : {std::pair{"hard", &point.hard}, std::pair{"gmd", &point.gmd}, std::pair{"soft", &point.soft}}) {
         const channel::interval failed = channel::wilson_interval(o->failed(), point.blocks);
         j[name] = {{"failed_fraction", static_cast<double>(o->failed()) / static_cast<double>(point.blocks)},
@@ -142,19 +151,28 @@ nlohmann::ordered_json soft_point_json(const channel::soft_curve_point &point) {
 int run_soft_curve(const options &o, rs204_layout layout, std::size_t threads, std::uint64_t seed, file &csv_file,
                    int &csv_error, nlohmann::ordered_json &points, bool &table_failed) {
     const double from = curve_from(o), to = curve_to(o);
+    const bool concatenated = o.channel == channel::curve_kind::conv;
+    const channel::inner_code inner{channel::code_rate_named(o.code_rate.value_or("1/2")), o.interleave != 0};
     if (!o.quiet) {
+        const std::string how = concatenated ? "the convolutional code at rate " + o.code_rate.value_or("1/2") +
+                                                   (inner.interleaved ? ", interleaved" : "") +
+                                                   ", max-log-MAP, Eb/N0 per RS-coded bit"
+                                             : "soft bits 4 L";
         table_failed |= std::fprintf(stderr, "rs204 curve (%s layout, %s, %zu thread%s, %llu blocks per point, BPSK over "
-                                             "white Gaussian noise, soft bits 4 L, seed %llu)\n",
+                                             "white Gaussian noise, %s, seed %llu)\n",
                                      layout_name(o.layout), rs204_implementation(), threads, threads == 1 ? "" : "s",
-                                     static_cast<unsigned long long>(o.blocks), static_cast<unsigned long long>(seed)) < 0;
-        table_failed |= std::fprintf(stderr, "  %-8s %-12s %-12s %-12s %-12s %s\n", "Eb/N0 dB", "hard theory", "hard",
-                                     "GMD", "soft", "wrong data hard/GMD/soft") < 0;
+                                     static_cast<unsigned long long>(o.blocks), how.c_str(),
+                                     static_cast<unsigned long long>(seed)) < 0;
+        table_failed |= std::fprintf(stderr, "  %-8s %-12s %-12s %-12s %-12s %s\n", "Eb/N0 dB",
+                                     concatenated ? "inner BER" : "hard theory", "hard", "GMD", "soft",
+                                     "wrong data hard/GMD/soft") < 0;
     }
     const auto stopped = [] { return caught_signal() != 0; };
     for (std::size_t index = 0; index < o.points; ++index) {
         const double level = o.points == 1 ? from
                                            : from + (to - from) * static_cast<double>(index) / static_cast<double>(o.points - 1);
-        const channel::soft_curve_point point = channel::measure_soft_curve_point(layout, level, o.blocks, seed + 0x1000003ULL * index, threads, stopped);
+        const channel::soft_curve_point point = channel::measure_soft_curve_point(
+            layout, level, o.blocks, seed + 0x1000003ULL * index, threads, stopped, concatenated ? &inner : nullptr);
         if (stopped()) break;
         std::ostringstream row;
         write_soft_curve_csv_row(row, point);
@@ -163,7 +181,9 @@ int run_soft_curve(const options &o, rs204_layout layout, std::size_t threads, s
         const double n = static_cast<double>(point.blocks);
         if (!o.quiet)
             table_failed |= std::fprintf(stderr, "  %-8.3f %-12.4e %-12.4e %-12.4e %-12.4e %llu/%llu/%llu\n", level,
-                                         static_cast<double>(point.theory), static_cast<double>(point.hard.failed()) / n,
+                                         concatenated ? static_cast<double>(point.inner_bit_errors) /
+                                                            static_cast<double>(point.inner_bits)
+                                                      : static_cast<double>(point.theory), static_cast<double>(point.hard.failed()) / n,
                                          static_cast<double>(point.gmd.failed()) / n,
                                          static_cast<double>(point.soft.failed()) / n,
                                          static_cast<unsigned long long>(point.hard.miscorrected),
@@ -214,12 +234,13 @@ int run_curve(const options &o) {
     // short is not written.
     catch_interrupts(-1);
     std::ostringstream header;
-    if (o.channel == channel::curve_kind::awgn)
-        write_soft_curve_csv_header(header);
+    const bool soft_curve = o.channel == channel::curve_kind::awgn || o.channel == channel::curve_kind::conv;
+    if (soft_curve)
+        write_soft_curve_csv_header(header, o.channel == channel::curve_kind::conv);
     else
         write_curve_csv_header(header, o.channel);
     int csv_error = write_all(csv_file.fd(), header.str());
-    if (o.channel == channel::curve_kind::awgn) {
+    if (soft_curve) {
         curve_totals totals;
         bool table_failed = false;
         int status = run_soft_curve(o, layout, threads, seed, csv_file, csv_error, totals.points, table_failed);

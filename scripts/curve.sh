@@ -7,7 +7,8 @@
 # Environment: BLOCKS per rate (default 2000000), POINTS (16), SEED (2024), THREADS (all cores),
 # BURST_BLOCKS per rate of the burst channel (500000), ERASURE_BLOCKS per rate of the erasure
 # curves (1000000), ERROR_RATE beside the erasures of the mixed curve (0.005), SOFT_BLOCKS per level
-# of the soft-decision curve (4000000) and SOFT_POINTS (17).
+# of the soft-decision curve (4000000) and SOFT_POINTS (17), CONV_BLOCKS per level of the
+# concatenated curve (200000) and CODE_RATE (1/2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rs204=${1:-build/cli/rs204}
@@ -48,5 +49,12 @@ soft_blocks=${SOFT_BLOCKS:-4000000} soft_points=${SOFT_POINTS:-17}
   ${THREADS:+--threads "$THREADS"} docs/curve_soft.csv
 gnuplot -e "csv='docs/curve_soft.csv'; png='docs/curve_soft.png'" \
         -e "blocks_label='$soft_blocks random blocks per level, seed $seed'" scripts/curve_soft.gp
+# Behind the inner code: the convolutional code at CODE_RATE, interleaved, 9 levels from 1.6 to 2.4 dB.
+conv_blocks=${CONV_BLOCKS:-200000} code_rate=${CODE_RATE:-1/2}
+"$rs204" curve -f --channel conv --code-rate "$code_rate" --interleave 12 --blocks "$conv_blocks" --points 9 \
+  --from 1.6 --to 2.4 --seed "$seed" ${THREADS:+--threads "$THREADS"} docs/curve_concatenated.csv
+gnuplot -e "csv='docs/curve_concatenated.csv'; png='docs/curve_concatenated.png'; rate_label='$code_rate'" \
+        -e "blocks_label='$conv_blocks random blocks per level, interleaved, seed $seed'" scripts/curve_concatenated.gp
 echo "curve: wrote docs/curve.csv, docs/curve.png, docs/curve_bursts_{plain,interleaved}.csv," \
-     "docs/curve_erasures.{csv,png}, docs/curve_mixed.csv and docs/curve_soft.{csv,png}" >&2
+     "docs/curve_erasures.{csv,png}, docs/curve_mixed.csv, docs/curve_soft.{csv,png} and" \
+     "docs/curve_concatenated.{csv,png}" >&2

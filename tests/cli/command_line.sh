@@ -57,7 +57,8 @@ decode --bogus|rs204: unknown option --bogus for decode (rs204 decode --help lis
 decode --seed 1|rs204: unknown option --seed for decode
 decode --layout foo|rs204: --layout 'foo' is not native, conventional or auto
 encode --layout auto|rs204: --layout 'auto' is not native or conventional
-curve --channel foo|rs204: --channel 'foo' is not errors, erasures, mixed or awgn
+curve --channel foo|rs204: --channel 'foo' is not errors, erasures, mixed, awgn or conv
+curve --channel conv --code-rate 4/5|rs204: --code-rate '4/5' is not 1/2, 2/3, 3/4, 5/6 or 7/8
 corrupt --channel x|rs204: --channel 'x' is not bytes or awgn
 decode --interleave 11|rs204: --interleave '11' is not 12
 corrupt --rate|rs204: --rate needs a value, P

@@ -79,6 +79,19 @@ expect_json il_check.json uncorrectable "$(json first.json uncorrectable)"
 expect_status 1 $? "decode --soft of an interleaved stream without --interleave 12"
 expect_in not_il.err "--interleave 12" "decode --soft of an interleaved stream"
 
+# Behind the inner code: a small concatenated curve, interleaved; its CSV names the inner bit
+# error rate, its JSON the code rate, and the soft decoder fails no more blocks than hard decoding.
+"$RS204" curve -f -q --channel conv --code-rate 1/2 --interleave 12 --blocks 1200 --points 2 --from 1.8 --to 2.0 \
+  --seed 4 --json conv.json conv.csv
+expect_status 0 $? "curve --channel conv"
+head -1 conv.csv | grep -q '^ebn0_db,blocks,inner_bit_error_rate,hard_failed_fraction' || fail "curve --channel conv: CSV header"
+expect_json conv.json code_rate 1/2
+awk -F, 'NR > 1 && ($14 > $4 || $3 <= 0 || $3 > 0.02) { bad = 1 } END { exit bad }' conv.csv ||
+  fail "curve --channel conv: soft above hard, or an inner bit error rate out of range"
+"$RS204" curve -f -q --channel awgn --code-rate 3/4 --blocks 10 --points 1 out.csv 2> err.txt
+expect_status 1 $? "curve --code-rate without conv"
+expect_in err.txt "--code-rate needs --channel conv" "curve --code-rate without conv"
+
 # Refused before anything is written.
 while IFS='|' read -r want what; do
   echo keep > out.bin
