@@ -398,6 +398,10 @@ benchmark::internal::Benchmark *add(const std::string &name, const std::string &
     return benchmark::RegisterBenchmark(name.c_str(), std::forward<F>(f));
 }
 
+// Every run length 1..64 of encode and clean decode, with --run_lengths (128 more cases an
+// implementation): where the kernels' thresholds (padding a short run to a whole group) pay.
+bool run_lengths = false;
+
 void register_all() {
     // The codec first: every later line is compared with its figures.
     for (workload w : codec_workloads)
@@ -447,6 +451,12 @@ void register_all() {
             for (size_t batch : {size_t{16}, size_t{32}, size_t{48}})
                 add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(batch), name_of(w),
                     [&impl, w, batch](benchmark::State &s) { engine_benchmark(s, &impl, w, batch); });
+        if (run_lengths)
+            for (workload w : {workload::encode, workload::clean})
+                for (size_t batch = 1; batch <= 64; batch++)
+                    if (batch != 16 && batch != 32 && batch != 48)
+                        add(prefix + "/" + name_of(w) + "/batch:" + std::to_string(batch), name_of(w),
+                            [&impl, w, batch](benchmark::State &s) { engine_benchmark(s, &impl, w, batch); });
         // Soft decoding at 6.5 and 7 dB, and at 6.77 dB, where hard decoding fails 1e-3 of the blocks,
         // beside hard decoding of the same blocks; and a batch of blocks that all fail (noise).
         for (const double level : {6.5, 6.77, 7.0}) {
@@ -496,6 +506,12 @@ int main(int argc, char **argv) {
     if (std::none_of(args.begin(), args.end(),
                      [](const char *a) { return std::strncmp(a, "--benchmark_min_time", 20) == 0; }))
         args.insert(args.begin() + 1, default_min_time.data());
+    const auto flag = std::find_if(args.begin() + 1, args.end(),
+                                   [](const char *a) { return std::strcmp(a, "--run_lengths") == 0; });
+    if (flag != args.end()) {
+        run_lengths = true;
+        args.erase(flag);
+    }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     argc = count;

@@ -8,9 +8,11 @@
 namespace rs204::detail {
 namespace {
 
-// Runs of 20 to 31 blocks on the kernel padded with zero blocks: a pass of the kernel costs about
-// what the four-chain path takes for 25 blocks (measured on Zen 5; 20 to 25 at about the same cost).
-using avx2_policy = wide_policy<avx2_products, recurrence_kernel<avx2_products, 1>, 20>;
+// Runs of 25 to 31 blocks on the kernel padded with zero blocks, shorter ones on the four-chain
+// path: measured on Zen 3 (rs204_bench --run_lengths), a padded pass cost less from 25 blocks on
+// (60.6 against 64.0 ns a block there, 62.7 against 61.7 at 24), and on Zen 5 runs of 20 to 25
+// cost about the same either way.
+using avx2_policy = wide_policy<avx2_products, recurrence_kernel<avx2_products, 1>, 25>;
 
 }  // namespace
 

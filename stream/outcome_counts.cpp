@@ -39,21 +39,30 @@ void outcome_counts::add(const outcome_counts &other) {
     marked += other.marked;
 }
 
+// The clean blocks, nearly all of a stream, are counted in a register: through counts, which a
+// store to the records might alias, each one's count went through memory, a chain of increments
+// that cost more than the sync byte's test beside it.
 void count_outcomes(std::span<std::int8_t> status, outcome_counts &counts, const outcome_rules &rules,
                     std::span<std::uint8_t> records, std::size_t record_bytes) {
     const bool dispersed = !rules.group_positions.empty();
+    std::uint64_t clean = 0;
     for (std::size_t i = 0; i < status.size(); ++i) {
         if (dispersed && status[i] >= 0 && rules.group_positions[i] < 0) status[i] = not_a_transport_packet;
         const std::uint8_t expected =
             rules.still_scrambled && dispersed && rules.group_positions[i] == 0 ? std::uint8_t{RS204_DISPERSAL_SYNC_BYTE} : sync_byte;
         if (rules.transport_packets && status[i] >= 0 && records[i * record_bytes] != expected)
             status[i] = not_a_transport_packet;
+        if (status[i] == 0) {
+            ++clean;
+            continue;
+        }
         counts.count_status(status[i]);
         if (rules.mark && status[i] < 0) {
             mark_uncorrectable(records.subspan(i * record_bytes, record_bytes));
             ++counts.marked;
         }
     }
+    counts.by_corrections[0] += clean;
 }
 
 void write_lost_packets(std::span<std::uint8_t> records, std::size_t record_bytes, std::size_t count,
