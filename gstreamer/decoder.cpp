@@ -12,6 +12,7 @@
 #include "dispersal_phase.h"
 #include "elements.h"
 #include "outcome_counts.h"
+#include "payload_check.h"
 #include "rs204/rs204.hpp"
 
 namespace {
@@ -66,6 +67,7 @@ struct stream_state {
     std::optional<rs204::stream::dispersal_phase> dispersal;  // energy-dispersal
     std::vector<std::int8_t> group_positions;                 // of the blocks being decoded
     std::vector<std::uint8_t> first_bytes;                    // theirs, as they came
+    bool dispersal_judged = false;  // without energy-dispersal: whether the stream looks scrambled was judged
     std::vector<std::uint8_t> work;   // the queued bytes, aligned in place
     std::vector<std::int8_t> status;  // of the blocks being decoded
     gint64 last_stats = 0;            // monotonic time of the last rs204-stats message, us
@@ -130,6 +132,7 @@ void start(Rs204Filter *filter, rs204_layout layout, guint interleave, gboolean 
     if (interleave != 0) stream.deinterleaver.emplace();
     stream.dispersal.reset();
     if (energy_dispersal) stream.dispersal.emplace();
+    stream.dispersal_judged = energy_dispersal != FALSE;
     stream.last_stats = g_get_monotonic_time();
 }
 
@@ -192,6 +195,15 @@ GstFlowReturn process(Rs204Filter *filter, std::span<const std::uint8_t> queued,
     std::size_t lost = 0;
     for (const rs204::stream::lost_run &r : aligned.lost) lost += static_cast<std::size_t>(r.count);
     stream.status.resize(n);
+    // A scrambled stream read without the property is not 1 packet in 8 lost: said once, as it is.
+    if (!stream.dispersal_judged && !stream.any_payload && n >= 2 * RS204_DISPERSAL_GROUP) {
+        stream.dispersal_judged = true;
+        if (rs204::stream::dispersal_cadence(blocks.first(n * RS204_BLOCK_BYTES), RS204_BLOCK_BYTES))
+            GST_ELEMENT_WARNING(filter, STREAM, FORMAT,
+                                ("The packets went through energy dispersal: set energy-dispersal=true"),
+                                ("sync byte 0xB8 every 8 blocks, 0x47 on the others; without the property every "
+                                 "8th packet counts as not a transport packet"));
+    }
     if (stream.dispersal) {
         // The group phase from the sync bytes as they came, the stand-ins of a slip taking places.
         stream.first_bytes.resize(n);

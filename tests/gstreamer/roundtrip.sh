@@ -42,6 +42,12 @@ for size in 1 1000 65536; do
   expect_same dec_ed_il.ts packets.ts "rs204dec interleave=12 energy-dispersal=true, blocksize $size"
 done
 
+# Without the property, a scrambled stream is said to be one.
+launch_messages scrambled.log filesrc location=tool_ed.204 ! rs204dec ! fakesink ||
+  fail "a scrambled stream without energy-dispersal: the pipeline failed"
+expect_in scrambled.log "The packets went through energy dispersal: set energy-dispersal=true" \
+  "a scrambled stream without energy-dispersal"
+
 # The layouts are different codes: the parity differs, and blocks of one do not decode as the other.
 cmp -s tool_native.204 tool_conventional.204 && fail "the two layouts gave the same blocks"
 launch_messages wrong.log filesrc location=tool_native.204 ! rs204dec layout=conventional resync=false ! fakesink &&
