@@ -67,7 +67,7 @@ struct stream_state {
     std::optional<rs204::stream::dispersal_phase> dispersal;  // energy-dispersal
     std::vector<std::int8_t> group_positions;                 // of the blocks being decoded
     std::vector<std::uint8_t> first_bytes;                    // theirs, as they came
-    bool dispersal_judged = false;  // without energy-dispersal: whether the stream looks scrambled was judged
+    bool dispersal_judged = false;    // without energy-dispersal: whether the stream looks scrambled was judged
     std::vector<std::uint8_t> work;   // the queued bytes, aligned in place
     std::vector<std::int8_t> status;  // of the blocks being decoded
     gint64 last_stats = 0;            // monotonic time of the last rs204-stats message, us
