@@ -10,8 +10,8 @@ Every figure is the best of REPEATS calls over the whole array, in data bytes (1
 per second.  "new" lets each call allocate its result, "out=" writes into one array given
 again and again; the C API's "fresh" and "reused" are the same two cases.  The last lines
 decode the array split among Python threads, which run at once because the module releases the
-GIL.  Last, the cost of a call on 1 and on 17 blocks (best of 7 runs of 10^5 calls), and from them
-the fixed cost of a call: what a loop over small arrays pays beyond the engine's work.
+GIL.  Last, the cost of a call on 0, 1 and 17 blocks (best of 7 runs of 10^5 calls): on 0 blocks,
+the fixed cost of a call, what a loop over small arrays pays beyond the engine's work.
 """
 
 import argparse
@@ -93,18 +93,17 @@ def main():
         seconds = best_seconds(lambda: in_threads(threads, work), args.repeats)
         print(f"module  decode out=, {threads} thread{'s' if threads > 1 else ' '} {n * 188 / seconds / 1e9:6.3f} GB/s")
 
-    print("per call (ns): 1 block, 17 blocks, the fixed cost (1 block less the work of one)")
+    print("per call (ns):        0 blocks  1 block  17 blocks")
     for case, statement in (("encode new", "rs204.encode(p)"), ("encode out=", "rs204.encode(p, out=b)"),
                             ("decode new", "rs204.decode(b)"), ("decode out=", "rs204.decode(b, out=p)"),
                             ("correct", "rs204.correct(b)")):
         cost = {}
-        for count in (1, 17):
+        for count in (0, 1, 17):
             small = {"rs204": rs204, "p": packets[:count].copy(), "b": rs204.encode(packets[:count])}
             calls = 100_000
             best = min(timeit.repeat(statement, number=calls, repeat=7, globals=small))
             cost[count] = best / calls * 1e9
-        per_block = (cost[17] - cost[1]) / 16
-        print(f"module  {case:12s} {cost[1]:7.0f} {cost[17]:7.0f} {cost[1] - per_block:7.0f}")
+        print(f"module  {case:12s} {cost[0]:9.0f} {cost[1]:8.0f} {cost[17]:10.0f}")
 
     print("module / C API:")
     for case in ("encode", "decode"):

@@ -99,28 +99,31 @@ py::array_t<std::int8_t> soft_array(const py::handle &data, const char *argument
         throw py::type_error(std::string(argument) + " must be an int8 numpy array or a bytes-like object, not " +
                              type_name(data));
     }
+    auto *numpy_array = reinterpret_cast<PyArrayObject *>(array.ptr());
+    if (PyArray_IS_C_CONTIGUOUS(numpy_array) && PyArray_TYPE(numpy_array) == NPY_BYTE)
+        return py::reinterpret_borrow<py::array_t<std::int8_t>>(array);
     return py::array_t<std::int8_t, py::array::c_style>(array);  // copies only when needed
 }
 
 std::size_t record_count(const py::array &bytes, record_kind kind, const char *argument) {
-    const std::string name(argument);
-    const std::string record_bytes = std::to_string(kind.bytes);
+    // The messages are made only for a refusal: a call's cost is mostly such checks.
+    const auto refused = [&](const std::string &what) { return py::value_error(std::string(argument) + what); };
     if (bytes.ndim() == 1) {
         const auto length = static_cast<std::size_t>(bytes.shape(0));
         if (length % kind.bytes != 0)
-            throw py::value_error(name + " holds " + std::to_string(length) + " bytes, not a whole number of " +
-                                  record_bytes + "-byte " + kind.name + "s (" + std::to_string(length / kind.bytes) +
-                                  " and " + std::to_string(length % kind.bytes) + " bytes over)");
+            throw refused(" holds " + std::to_string(length) + " bytes, not a whole number of " + std::to_string(kind.bytes) +
+                          "-byte " + kind.name + "s (" + std::to_string(length / kind.bytes) + " and " +
+                          std::to_string(length % kind.bytes) + " bytes over)");
         return length / kind.bytes;
     }
     if (bytes.ndim() == 2) {
         if (static_cast<std::size_t>(bytes.shape(1)) != kind.bytes)
-            throw py::value_error(name + " has rows of " + std::to_string(bytes.shape(1)) + " bytes: a 2-D array of " +
-                                  kind.name + "s has shape (n, " + record_bytes + ")");
+            throw refused(" has rows of " + std::to_string(bytes.shape(1)) + " bytes: a 2-D array of " + kind.name +
+                          "s has shape (n, " + std::to_string(kind.bytes) + ")");
         return static_cast<std::size_t>(bytes.shape(0));
     }
-    throw py::value_error(name + " has " + std::to_string(bytes.ndim()) + " dimensions: give 1-D bytes or a 2-D (n, " +
-                          record_bytes + ") array");
+    throw refused(" has " + std::to_string(bytes.ndim()) + " dimensions: give 1-D bytes or a 2-D (n, " +
+                  std::to_string(kind.bytes) + ") array");
 }
 
 py::array_t<std::uint8_t> contiguous(const py::array &bytes) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -65,11 +66,12 @@ py::array results(PyObject *out, std::size_t n, record_kind kind, const py::arra
     return out == nullptr || out == Py_None ? new_records(n, kind) : destination(out, n, kind, source);
 }
 
-// The erasure flags for the engine: NULL for none.  `flags` keeps them alive.
-const std::uint8_t *erased(PyObject *erasures, std::size_t n, py::array_t<std::uint8_t> &flags) {
+// The erasure flags for the engine: NULL for none.  `flags` keeps them alive (left empty for none:
+// even an empty pybind11 array costs an allocation by numpy).
+const std::uint8_t *erased(PyObject *erasures, std::size_t n, std::optional<py::array_t<std::uint8_t>> &flags) {
     if (erasures == nullptr || erasures == Py_None) return nullptr;
     flags = erasure_flags(erasures, n);
-    return flags.data();
+    return flags->data();
 }
 
 // The checks a decoding with flags must leave unused, as the library takes it.
@@ -110,10 +112,10 @@ py::object decode(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     const py::array given = byte_array(given_args[0], "blocks");
     const std::size_t n = record_count(given, block_records, "blocks");
     const py::array_t<std::uint8_t> source = contiguous(given);
-    py::array_t<std::uint8_t> flags;
+    std::optional<py::array_t<std::uint8_t>> flags;
     const std::uint8_t *flagged = erased(given_args[2], n, flags);
     py::array packets = results(given_args[3], n, packet_records, source);
-    if (flagged != nullptr) require_apart(packets, "out", flags, "erasures");
+    if (flagged != nullptr) require_apart(packets, "out", *flags, "erasures");
     py::array status = new_statuses(n);
     const std::uint8_t *from = source.data();
     auto *to = static_cast<std::uint8_t *>(packets.mutable_data());
@@ -153,9 +155,9 @@ py::object correct(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     py::array given = byte_array(given_args[0], "blocks");
     const std::size_t n = record_count(given, block_records, "blocks");
     require_writable(given, "blocks");
-    py::array_t<std::uint8_t> flags;
+    std::optional<py::array_t<std::uint8_t>> flags;
     const std::uint8_t *flagged = erased(given_args[2], n, flags);
-    if (flagged != nullptr) require_apart(given, "blocks", flags, "erasures");
+    if (flagged != nullptr) require_apart(given, "blocks", *flags, "erasures");
     py::array status = new_statuses(n);
     auto *data = static_cast<std::uint8_t *>(given.mutable_data());
     std::int8_t *statuses = statuses_of(status);
