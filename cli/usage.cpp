@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -115,8 +116,8 @@ std::string refusal_message(const CLI::Error &error, const CLI::App &app, int ar
     }
     static const std::regex missing_value(R"(^(-[-\w]+): \d+ required (.+) missing$)");
     if (std::regex_match(what, match, missing_value)) return "rs204: " + match[1].str() + " needs a value, " + match[2].str();
-    static const std::regex needs_value(R"(^(-[-\w]+): (.*)$)");
-    if (std::regex_match(what, match, needs_value)) return "rs204: " + match[1].str() + " " + match[2].str();
+    static const std::regex about_option(R"(^(-[-\w]+): (.*)$)");  // a validator's message
+    if (std::regex_match(what, match, about_option)) return "rs204: " + match[1].str() + " " + match[2].str();
     std::string plain = what;
     if (!plain.empty()) plain[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(plain[0])));
     return "rs204: " + plain + " " + help;
