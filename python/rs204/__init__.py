@@ -5,7 +5,8 @@ Encoding turns each 188-byte packet into a 204-byte block: the packet's bytes fo
 parity bytes.  Decoding corrects up to 8 changed bytes anywhere in a block and says, per block,
 how many it corrected (0 to 8) or that the block is uncorrectable (-1).  Given erasures= (one
 flag per block byte, nonzero where the byte is known to be unreliable), it corrects e flagged
-and f other changed bytes whenever e + 2 f <= 16.
+and f other changed bytes whenever e + 2 f <= 16 - margin: margin= is 2 by default, as the rs204
+tool's, two checks kept against maps that miss errors (0 trusts the flags completely).
 
     >>> import numpy, rs204
     >>> packets = numpy.random.default_rng(1).integers(0, 256, (1000, 188), dtype=numpy.uint8)
