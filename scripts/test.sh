@@ -26,8 +26,11 @@ awk '/^-- The following features have been enabled/ { part = "builds" }
      /^ \* / && part { sub(/^ \* [^,]*, /, ""); list[part] = list[part] (list[part] == "" ? "" : ", ") $0 }
      END { if ("builds" in list) print "test: builds " list["builds"]
            if ("does not build" in list) print "test: does not build " list["does not build"] }' build/configure.log >&2
-# The implementations whose tests were skipped: those this CPU lacks the features for.
-built=$(sed -n 's/.*engine_test::\([a-z0-9]*\)_tag>.*/\1/p' build/ctest.log | sort -u | tr '\n' ' ')
+# The engine's implementations whose tests ran, in the order of its list
+# (engine/implementations.cmake), and those whose tests were skipped: this CPU lacks their features.
+tested=$(sed -n 's/.*engine_test::\([a-z0-9]*\)_tag>.*/\1/p' build/ctest.log | sort -u | tr '\n' ' ')
+built=$(for name in $(sed -n 's/^ *"\([a-z0-9]*\).*/\1/p' engine/implementations.cmake); do
+          [[ " $tested " == *" $name "* ]] && printf '%s ' "$name"; done; true)
 skipped=$(grep -c '(Skipped)' build/ctest.log || true)
 lacking=$(sed -n 's/.*engine_test::\([a-z0-9]*\)_tag> *(Skipped).*/\1/p' build/ctest.log | sort -u | tr '\n' ' ')
 native=$(for name in $built; do [[ " $lacking " == *" $name "* ]] || printf '%s ' "$name"; done)
