@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -38,6 +38,17 @@ void wrap_line(const std::string &line, std::size_t indent, std::size_t width, s
         first = false;
     }
     out += current + "\n";
+}
+
+// A message of CLI11's about one option: "--rate: '2' is outside 0 .. 1".
+struct option_message {
+    std::string option, message;
+};
+
+std::optional<option_message> about_option(const std::string &what) {
+    const std::size_t colon = what.find(": ");
+    if (colon == std::string::npos || !what.starts_with('-') || what.find(' ') < colon) return std::nullopt;
+    return option_message{what.substr(0, colon), what.substr(colon + 2)};
 }
 
 // The subcommand the parse got to, or the tool itself.
@@ -92,7 +103,6 @@ std::string refusal_message(const CLI::Error &error, const CLI::App &app, int ar
     const std::string help = "(" + invocation(app, command) + " --help lists " +
                              (&command == &app ? "the commands" : "its options") + ")";
     const std::string what = error.what();
-    std::smatch match;
     if (dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr) {
         // "The following argument(s) was/were not expected: A B"
         const std::string extras = what.substr(what.find(": ") + 2);
@@ -114,10 +124,17 @@ std::string refusal_message(const CLI::Error &error, const CLI::App &app, int ar
         }
         return "rs204: give a command: " + command_names(app) + " " + help;
     }
-    static const std::regex missing_value(R"(^(-[-\w]+): \d+ required (.+) missing$)");
-    if (std::regex_match(what, match, missing_value)) return "rs204: " + match[1].str() + " needs a value, " + match[2].str();
-    static const std::regex about_option(R"(^(-[-\w]+): (.*)$)");  // a validator's message
-    if (std::regex_match(what, match, about_option)) return "rs204: " + match[1].str() + " " + match[2].str();
+    if (const std::optional<option_message> about = about_option(what)) {
+        // "--rate: 1 required P missing", or a validator's message.
+        const std::size_t required = about->message.find(" required ");
+        const bool counted = required != 0 && about->message.find_first_not_of("0123456789") == required;
+        if (counted && about->message.ends_with(" missing")) {
+            const std::size_t from = required + std::strlen(" required ");
+            return "rs204: " + about->option + " needs a value, " +
+                   about->message.substr(from, about->message.size() - std::strlen(" missing") - from);
+        }
+        return "rs204: " + about->option + " " + about->message;
+    }
     std::string plain = what;
     if (!plain.empty()) plain[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(plain[0])));
     return "rs204: " + plain + " " + help;
