@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "record_reader.h"
@@ -48,8 +49,9 @@ class file {
     // beside it (unless a file of that name exists: then it is dropped), or to the path when there
     // was no file there; partial_note() says which.
     int close(bool failed = false);
-    // After close(true): what became of the partial output, for the run's message ("" if none).
-    const std::string &partial_note() const { return partial_note_; }
+    // After close(true): what became of the partial output, for the run's message ("" if none),
+    // handed over once.
+    std::string take_partial_note() { return std::exchange(partial_note_, {}); }
 
   private:
     void discard();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,9 @@ class input_source {
     virtual int error_code() const = 0;  // errno of the read that failed, 0 if none
     // For the message: strerror(error_code()) unless the source knows more.
     virtual std::string error_reason() const { return std::strerror(error_code()); }
+    // What made the source stop before the end other than a read error, as the run's message
+    // (the input stopped being what it was taken for), or "".
+    virtual std::string stream_fault() const { return {}; }
     virtual std::optional<partial_record> partial() const = 0;  // a trailing part of a record
     virtual std::span<const std::uint8_t> leftover() const = 0;  // its bytes, as read
 
@@ -66,6 +70,35 @@ class plain_source final : public input_source {
   private:
     record_reader reader_;
     interleaving &interleave_;
+};
+
+// encode's source: the packets of another source, followed through the whole input in their
+// 188-byte cadence.  A run of cadence_lost_after packets in a row without the sync byte (a slip,
+// garbage, the end of a transport stream) ends the input before the first of them, whatever came
+// before (isolated damaged sync bytes pass), and stream_fault() gives its offset: encoding on
+// would send every block after it misaligned.  Costs one byte looked at per packet.
+class cadence_guard final : public input_source {
+  public:
+    static constexpr std::size_t cadence_lost_after = 8;
+    explicit cadence_guard(std::unique_ptr<input_source> packets) : packets_(std::move(packets)) {}
+    bool fill(batch &b) override;
+    void release(const batch &b) override { packets_->release(b); }
+    bool intact(const batch &b) const override { return packets_->intact(b); }
+    std::uint64_t bytes_read() const override { return packets_->bytes_read(); }
+    int error_code() const override { return packets_->error_code(); }
+    std::string error_reason() const override { return packets_->error_reason(); }
+    std::string stream_fault() const override;
+    std::optional<partial_record> partial() const override {
+        return lost_ ? std::nullopt : packets_->partial();
+    }
+    std::span<const std::uint8_t> leftover() const override { return packets_->leftover(); }
+
+  private:
+    std::unique_ptr<input_source> packets_;
+    std::uint64_t packets_seen_ = 0;
+    std::uint64_t missing_from_ = 0;  // the first packet of the current run without the sync byte
+    std::size_t missing_ = 0;         // packets in that run
+    bool lost_ = false;
 };
 
 }  // namespace rs204::cli

@@ -58,6 +58,8 @@ int job::conclude(const pipeline_result &result) {
         report_.error = "cannot read the erasure map '" + o_.erasures + "': it was cut to " + std::to_string(*cut) +
                         " of its " + std::to_string(erasures_->size()) +
                         " bytes while it was read; the output stops before the cut";
+    } else if (const std::string fault = source_->stream_fault(); !fault.empty()) {
+        report_.error = fault;
     } else if (const int read_error = source_->error_code(); read_error != 0) {
         report_.error = "cannot read '" + in_.name() + "' at offset " + std::to_string(report_.bytes_in) + ": " +
                         source_->error_reason();
@@ -146,8 +148,8 @@ void job::close_data_outputs() {
         report_.error = "cannot write '" + out_.name() + "': " + std::strerror(close_error);
     if (const int close_error = flags_out_.close(failed); close_error != 0 && report_.error.empty())
         report_.error = "cannot write the erasure flags '" + o_.erasures_out + "': " + std::strerror(close_error);
-    for (const file *output : {&out_, &flags_out_})
-        if (!output->partial_note().empty()) report_.error += " (" + output->partial_note() + ")";
+    for (file *output : {&out_, &flags_out_})
+        if (const std::string note = output->take_partial_note(); !note.empty()) report_.error += " (" + note + ")";
 }
 
 // The outputs closed, the summary on stderr (unless quiet or not asked), the messages, the JSON
@@ -177,7 +179,7 @@ int job::finish(bool print_summary) {
         print_error("cannot write the log '" + o_.log + "': " + std::strerror(closed));
         if (status == exit_ok || status == exit_data_lost) status = exit_error;
     }
-    if (!log_file_.partial_note().empty()) print_error("the log: " + log_file_.partial_note());
+    if (const std::string note = log_file_.take_partial_note(); !note.empty()) print_error("the log: " + note);
     return status;
 }
 

@@ -190,11 +190,11 @@ def slip_sweep(a, sent_clip, env, tmp):
             sent = sent_all[:count]
             sweep_stream(encoded[: count * BLOCK], slips, rng).tofile(path("received.204"))
             results = []
-            run([a.tool, "decode", "-q", path("received.204"), path("out.ts")])
+            run([a.tool, "decode", "-q", "--mark-tei", path("received.204"), path("out.ts")])
             results.append(("tool", packets_of(path("out.ts"))))
             if a.plugin:
-                run(["gst-launch-1.0", "-q", "filesrc", f"location={path('received.204')}", "!", "rs204dec", "!",
-                     "filesink", f"location={path('gst.ts')}"], env)
+                run(["gst-launch-1.0", "-q", "filesrc", f"location={path('received.204')}", "!", "rs204dec",
+                     "mark-tei=true", "!", "filesink", f"location={path('gst.ts')}"], env)
                 results.append(("plugin", packets_of(path("gst.ts"))))
             for decoder, out in results:
                 c = compare(sent, out)

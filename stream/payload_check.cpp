@@ -35,6 +35,18 @@ cadence cadence_of(std::span<const std::uint8_t> head, std::size_t period) {
     return best;
 }
 
+// Where the packets of a cadence at `phase` begin: the first place of it from which 4 packets in
+// a row start with 0x47 (leading garbage longer than a packet holds stray places of the cadence).
+std::size_t first_packet(std::span<const std::uint8_t> head, std::size_t phase) {
+    constexpr std::size_t in_a_row = 4;
+    for (std::size_t at = phase; at + (in_a_row - 1) * 188 < head.size(); at += 188) {
+        std::size_t k = 0;
+        while (k < in_a_row && head[at + k * 188] == sync_byte) ++k;
+        if (k == in_a_row) return at;
+    }
+    return phase;
+}
+
 }  // namespace
 
 bool looks_like_blocks(std::span<const std::uint8_t> head) {
@@ -49,7 +61,7 @@ std::string not_a_transport_stream(std::span<const std::uint8_t> head) {
     const cadence packets = cadence_of(head, 188);
     if (packets.holds && packets.phase == 0) return {};
     if (packets.holds)
-        return "the input's packets start at byte " + std::to_string(packets.phase) +
+        return "the input's packets start at byte " + std::to_string(first_packet(head, packets.phase)) +
                ", not at its first byte: cut the bytes before them (or --any-payload to encode it as it is)";
     if (looks_like_blocks(head))
         return "the input looks like 204-byte blocks (0x47 every 204 bytes): did you mean decode? (--any-payload "

@@ -56,6 +56,30 @@ for entry in "blocks.bin|the input looks like 204-byte blocks (0x47 every 204 by
   expect_status 0 $? "encode --any-payload $input"
   [ "$(stat -c %s out.bin)" -eq $((whole * 204)) ] || fail "encode --any-payload $input: not every record"
 done
+# encode follows the packet cadence through the whole input: a slip later on ends the input there,
+# with its offset (status 1, the packets before it encoded); sync bytes hit here and there pass.
+#        what                 bytes cut after packet 150's 50th   encoded packets   message
+"$INSPECT" packets 2000 3 > long.bin
+for entry in "7-byte slip|7|151|loses the 188-byte packet cadence at byte 28388 (packet 151)" \
+             "100-byte slip|100|151|loses the 188-byte packet cadence at byte 28388 (packet 151)" \
+             "no slip, 1 in 20 sync bytes hit|0|2000|"; do
+  IFS='|' read -r what cut packets message <<< "$entry"
+  if [ "$cut" -eq 0 ]; then
+    /usr/bin/python3 -c 'import sys; b = bytearray(open(sys.argv[1], "rb").read()); b[::188 * 20] = b"\0" * len(b[::188 * 20]); sys.stdout.buffer.write(b)' long.bin > damaged.bin
+  else
+    { head -c $((150 * 188 + 50)) long.bin; tail -c +$((150 * 188 + 51 + cut)) long.bin; } > damaged.bin
+  fi
+  rm -f out.bin
+  "$RS204" encode -q damaged.bin out.bin 2> err.txt; status=$?
+  expect_status "$([ -n "$message" ] && echo 1 || echo 0)" "$status" "encode, $what"
+  [ -z "$message" ] || expect_in err.txt "$message" "encode, $what"
+  [ "$(stat -c %s out.bin)" -eq $((packets * 204)) ] || fail "encode, $what: $(stat -c %s out.bin) bytes out"
+done
+# Leading garbage longer than a packet: where the packets really start.
+{ random_bytes 5 9 | head -c 1000 | tr '\107' '\106'; cat packets.bin; } > garbage_first.bin
+rm -f out.bin
+"$RS204" encode garbage_first.bin out.bin 2> err.txt; expect_status 1 $? "1000 bytes of garbage first"
+expect_in err.txt "the input's packets start at byte 1000, not at its first byte" "1000 bytes of garbage first"
 # The partial record's bytes are read once: bytes_in is the input's length, from a pipe as from a file.
 head -c 1000 packets.bin | "$RS204" encode -f -q --json piped.json > out.bin 2> /dev/null
 expect_json piped.json bytes_in 1000

@@ -33,6 +33,9 @@ TEST(PayloadCheck, SaysWhatAnInputThatIsNoTransportStreamLooksLike) {
     for (std::size_t i = 0; i < 100; i += 12) damaged[i * 188] = 0x00;  // 9 of 100 sync bytes hit
     bytes shifted = records(100, 188, 0, 2);
     shifted.insert(shifted.begin(), {1, 2, 3, 4, 5});
+    bytes after_garbage = records(120, 188, 0, 8);  // 1000 bytes of garbage, 1000 = 5 * 188 + 60
+    const bytes garbage(1000, 0x11);
+    after_garbage.insert(after_garbage.begin(), garbage.begin(), garbage.end());
     const std::vector<input_case> cases = {
         {"transport packets", records(128, 188, 0, 3), ""},
         {"packets with 9 in 100 sync bytes hit", damaged, ""},
@@ -42,6 +45,7 @@ TEST(PayloadCheck, SaysWhatAnInputThatIsNoTransportStreamLooksLike) {
         {"M2TS", records(100, 192, 4, 6), "the input looks like 192-byte packets"},
         {"packets after 5 stray bytes", shifted, "the input's packets start at byte 5, not at its first byte"},
         {"packets from byte 7", records(100, 188, 7, 7), "the input's packets start at byte 7"},
+        {"packets after 1000 bytes of garbage", after_garbage, "the input's packets start at byte 1000, not at"},
         {"no sync byte", bytes(20000, 0x00), "the input is not a transport stream: no sync byte 0x47 every 188 bytes"},
     };
     for (const input_case &c : cases) {
