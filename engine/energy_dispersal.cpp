@@ -29,7 +29,7 @@ constexpr std::array<std::uint8_t, group_bytes> make_group_mask() {
         for (int bit = 0; bit < 8; ++bit) {
             const unsigned out = ((reg >> 13) ^ (reg >> 14)) & 1u;
             reg = ((reg << 1) | out) & 0x7FFFu;
-            byte = static_cast<std::uint8_t>((byte << 1) | out);
+            byte = static_cast<std::uint8_t>((unsigned{byte} << 1) | out);
         }
         mask[i] = i % packet == 0 ? 0 : byte;
     }

@@ -25,11 +25,12 @@ step "Debug symbol check: $((SECONDS - start)) s"
 # native_suites DIR WHAT cmake-arguments...: a Release build in DIR whose engine suites (the soft
 # search's among them) and fuzz corpora run natively (CC and CXX as the caller sets them).  The
 # typed suites skip each implementation this CPU lacks what it needs for; the skipped ones are
-# named at the end.
+# named at the end.  Our own targets' warnings are errors (clang's differ from GCC's).
 native_suites() {
   local dir=$1 what=$2 start=$SECONDS
   shift 2
-  configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_BUILD_BENCH=OFF -DRS204_PYTHON=OFF -DRS204_GSTREAMER=OFF "$@"
+  configure "$dir" -DCMAKE_BUILD_TYPE=Release -DRS204_BUILD_BENCH=OFF -DRS204_PYTHON=OFF -DRS204_GSTREAMER=OFF \
+    -DRS204_WERROR=ON "$@"
   build "$dir" reference engine tests/support tests/engine fuzz
   step "ctest: engine suites and fuzz corpora, natively, $what"
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" -L '^(engine|fuzz)$' | tee "$dir/ctest.log"
