@@ -59,7 +59,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "batch.h"
 #include "soft_bits.h"
@@ -351,16 +350,25 @@ int soft_search(const layout_tables &t, uint8_t *block, const int8_t *llr, int s
 // hard decisions into a buffer, decoded there in place by the implementation's run, the failed
 // ones searched, then the data bytes out.  packets may equal llrs: a span's packets overwrite only
 // its own soft bits and those before (188 (i + 1) <= 1632 (i + 1)), which are read by then.
+// The search's heap when it outgrows the stack: malloc'd words, freed on return.  A class of this
+// file's own rather than std::unique_ptr, whose out-of-line members an implementation's object
+// would define as weak symbols that any caller could take (tests/engine/isa_symbols.sh).
+struct heap_words {
+    uint32_t *const words;
+    explicit heap_words(std::size_t n) : words(n != 0 ? static_cast<uint32_t *>(std::malloc(sizeof(uint32_t) * n)) : nullptr) {}
+    heap_words(const heap_words &) = delete;
+    heap_words &operator=(const heap_words &) = delete;
+    ~heap_words() { std::free(words); }
+};
+
 template <implementation_policy Policy>
 RS204_RUN std::size_t decode_soft_run(const layout_tables &t, uint8_t *packets, const int8_t *llrs, std::size_t n,
                                       int sets, int8_t *status) {
     constexpr std::size_t span = span_of<Policy>;
     uint32_t stack_heap[SOFT_STACK_SETS + 8];
-    const std::unique_ptr<uint32_t[], void (*)(void *)> allocated(
-        sets > SOFT_STACK_SETS ? static_cast<uint32_t *>(std::malloc(sizeof(uint32_t) * (std::size_t(sets) + 8))) : nullptr,
-        std::free);
-    if (sets > SOFT_STACK_SETS && !allocated) return SOFT_NO_MEMORY;
-    uint32_t *const heap = allocated ? allocated.get() : stack_heap;
+    const heap_words allocated(sets > SOFT_STACK_SETS ? std::size_t(sets) + 8 : 0);
+    if (sets > SOFT_STACK_SETS && allocated.words == nullptr) return SOFT_NO_MEMORY;
+    uint32_t *const heap = allocated.words != nullptr ? allocated.words : stack_heap;
     alignas(CACHE_LINE) uint8_t hard[span * BLOCK];
     int8_t results[span];
     std::size_t uncorrectable = 0;

@@ -209,8 +209,8 @@ TEST(CInterface, InvalidArgumentsAreErrorsThatWriteNothing) {
     EXPECT_TRUE(buffer == before);
 }
 
-// Counts whose byte size wraps a size_t (n * 204 or n * 1632 past SIZE_MAX: 2^59 soft blocks are
-// 0 bytes mod 2^64) with buffers that partly overlap: each call is refused and writes nothing,
+// Counts whose byte size wraps a size_t (n * 204 or n * 1632 past SIZE_MAX: SIZE_MAX / 32 + 1 soft
+// blocks, 2^59 in a 64-bit size_t and 2^27 in a 32-bit one, are 0 bytes, 1632 being 51 * 32) with buffers that partly overlap: each call is refused and writes nothing,
 // statuses included, instead of judging the wrapped size and overrunning the buffers.
 TEST(CInterface, CountsWhoseByteSizeWrapsAreRefused) {
     std::vector<uint8_t> buffer(4 * 1632, 0xA5);
@@ -219,7 +219,7 @@ TEST(CInterface, CountsWhoseByteSizeWrapsAreRefused) {
     uint8_t *const out = buffer.data() + 1;
     const uint8_t *const in = buffer.data();
     const auto *const llrs = reinterpret_cast<const int8_t *>(in);
-    for (const size_t n : {size_t{1} << 59, SIZE_MAX / 204 + 1, SIZE_MAX / 1632 + 1, SIZE_MAX}) {
+    for (const size_t n : {SIZE_MAX / 32 + 1, SIZE_MAX / 204 + 1, SIZE_MAX / 1632 + 1, SIZE_MAX}) {
         const bool wraps_blocks = n > SIZE_MAX / 204;
         if (wraps_blocks) {
             EXPECT_EQ(rs204_encode_many(RS204_NATIVE, out, in, n), RS204_INVALID_ARGUMENT) << n;
