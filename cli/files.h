@@ -41,6 +41,7 @@ class file {
     ~file();
 
     int fd() const { return fd_; }
+    bool replaces_a_file() const { return pending_ && replaces_; }  // closing it puts it over one
     const std::string &name() const { return name_; }  // for messages: the path, or "standard input"/"standard output"
     bool is_terminal() const;
     // Closes an owned descriptor now; returns 0 or the errno (for example a full disk).  An output

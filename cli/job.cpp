@@ -59,6 +59,7 @@ int job::run() {
     flags_interleave_.emplace(what_, o_.interleave != 0, engine_layout(layout_));
     if (decoding_ && o_.energy_dispersal) dispersal_.emplace();
     source_ = open_source();
+    started_ = true;
     if (what_ == command::encode && !o_.any_payload) source_ = std::make_unique<cadence_guard>(std::move(source_));
     return conclude(run_stages());
 }

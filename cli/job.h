@@ -55,6 +55,7 @@ class job {
     int write_failed(int error);
     void write_tail();
     bool report_partial();
+    std::string done_before() const;
     void close_outputs(const pipeline_result &result);
     void close_data_outputs();
     int finish(bool print_summary);
@@ -87,6 +88,7 @@ class job {
     // The run's only error is an input that ends inside a record: every output is whole (all the
     // input was read), so it goes in place as a run without error would.
     bool outputs_whole_ = false;
+    bool started_ = false;  // the input opened and judged: the run began
     bool input_changed_ = false;  // delivery stopped at a batch whose input or map changed under it
 };
 

@@ -23,7 +23,6 @@ std::string advice_on(command what, layout_choice layout, const tally &totals, s
     if (totals.records == 0 && skipped != 0)
         return "no block was found in phase: all " + std::to_string(skipped) +
                " bytes were skipped; are these 204-byte blocks of the " + layout_name(layout) + other;
-    if (totals.records == 0) return "the input is empty: no " + std::string(record_name(what)) + " were processed";
     const bool decodes = what == command::decode || what == command::check;
     if (decodes && totals.records >= 8 && totals.uncorrectable == totals.records)
         return std::string("no block could be decoded: are these 204-byte blocks of the ") + layout_name(layout) + other;
@@ -56,15 +55,23 @@ int job::conclude(const pipeline_result &result) {
     }
     if (const std::optional<std::uint64_t> cut = erasures_ ? erasures_->cut_to() : std::nullopt) {
         report_.error = "cannot read the erasure map '" + o_.erasures + "': it was cut to " + std::to_string(*cut) +
-                        " of its " + std::to_string(erasures_->size()) +
-                        " bytes while it was read; the output stops before the cut";
+                        " of its " + std::to_string(erasures_->size()) + " bytes while it was read" + done_before();
     } else if (const std::string fault = source_->stream_fault(); !fault.empty()) {
         report_.error = fault;
-    } else if (const int read_error = source_->error_code(); read_error != 0) {
+    } else if (const int read_error = source_->error_code(); read_error == ENODATA) {
+        // A mapped file cut while read: the records written came from before the cut, and the
+        // input behind them was read, whatever the file holds now.
+        report_.bytes_in = std::max(report_.bytes_in, report_.totals.records * in_record_ + report_.bytes_skipped);
+        report_.error = "cannot read '" + in_.name() + "': " + source_->error_reason() + done_before();
+    } else if (read_error != 0) {
         report_.error = "cannot read '" + in_.name() + "' at offset " + std::to_string(report_.bytes_in) + ": " +
-                        source_->error_reason();
+                        source_->error_reason() + done_before();
     } else if (!report_partial()) {
         return finish(true);
+    } else if (report_.bytes_in == 0) {
+        // Nothing to read is no clean run: an upstream that failed looks exactly like this.
+        report_.error = "nothing was read: the input '" + in_.name() + "' is empty (no " + record_name(what_) +
+                        " were processed)";
     }
     write_tail();
     close_outputs(result);
@@ -100,6 +107,12 @@ int job::write_failed(int error) {
     }
     report_.error = "cannot write '" + out_.name() + "': " + std::strerror(error);
     return finish(true);
+}
+
+// After a fault that ends the input: what was done before it, for the message.
+std::string job::done_before() const {
+    return "; the " + std::to_string(report_.totals.records) + " " + record_name(what_) +
+           " before it were processed and written (" + std::to_string(report_.bytes_out) + " bytes out)";
 }
 
 // An input that ends inside a record: an error naming it, its bytes copied through first when
@@ -165,6 +178,12 @@ int job::finish(bool print_summary) {
     }
     if (!report_.error.empty() && !report_.broken_pipe) print_error(report_.error);
     if (!report_.warning.empty()) print_error(report_.warning);
+    if (!started_ && json_file_.replaces_a_file()) {
+        // A run refused before it began leaves a file at the --json path as it was (it may be
+        // anything, named by mistake); its error record goes only where there was no file.
+        json_file_ = file{};
+        print_error("the JSON summary was not written over '" + o_.json + "': the run was refused before it began");
+    }
     if (json_file_.fd() >= 0) {
         const int error = write_all(json_file_.fd(), summary_json(report_).dump(2) + "\n");
         const int closed = json_file_.close();

@@ -60,7 +60,7 @@ bool mapped_source::intact(const batch &b) const { return shrunk_to_.load() == n
 
 std::string mapped_source::error_reason() const {
     return "the file was cut to " + std::to_string(shrunk_to_.load()) + " of its " + std::to_string(size_) +
-           " bytes while it was read; the output stops before the cut";
+           " bytes while it was read (the cut at offset " + std::to_string(shrunk_to_.load()) + ")";
 }
 
 bool mapped_source::fill(batch &b) {

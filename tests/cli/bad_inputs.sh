@@ -88,11 +88,16 @@ expect_json piped.json bytes_in 1000
 head -c 100 blocks.bin | "$RS204" check -f -q 2> err.txt; expect_status 1 $? "only a partial block"
 expect_in err.txt "100 bytes at offset 0" "only a partial block"
 
-# Empty input: nothing to do, said so, status 0 and an empty output.
+# Empty input: nothing was read, which is no clean run (an upstream that failed looks the same):
+# said so, status 1, no output made; from a pipe as from a file.
 : > empty.bin
-"$RS204" decode -f empty.bin out.bin 2> err.txt; expect_status 0 $? "empty input"
-expect_in err.txt "the input is empty" "empty input"
-[ ! -s out.bin ] || fail "empty input: output not empty"
+rm -f out.bin
+"$RS204" decode empty.bin out.bin 2> err.txt; expect_status 1 $? "empty input"
+expect_in err.txt "nothing was read: the input 'empty.bin' is empty" "empty input"
+[ -e out.bin ] && fail "empty input: an output was made"
+"$RS204" check --json empty.json < /dev/null 2> err.txt; expect_status 1 $? "empty standard input"
+expect_in err.txt "nothing was read: the input 'standard input' is empty" "empty standard input"
+expect_json empty.json exit_status 1
 
 # Blocks of the other layout: the first blocks decode only in the other one, so the tool stops
 # before writing anything and points at --layout; --layout auto takes the right one and says so.

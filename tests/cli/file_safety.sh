@@ -171,6 +171,17 @@ timeout 10 "$RS204" check -q --erasures map.fifo received.bin 2> ../err.txt; exp
 expect_in ../err.txt "is not a regular file" "a FIFO as --erasures"
 rm -f map.fifo
 
+# A run refused before it begins leaves a file at the --json path as it was (even with -f: it
+# may be anything, named by mistake); where there was no file it writes its error record.
+cp blocks.bin mine.bin
+"$RS204" check -f --json mine.bin no_such_input.bin 2> ../err.txt; expect_status 1 $? "--json over a file, refused run"
+expect_same blocks.bin mine.bin "--json over a file, refused run"
+expect_in ../err.txt "the JSON summary was not written over 'mine.bin'" "--json over a file, refused run"
+rm -f mine.bin fresh.json
+"$RS204" check --json fresh.json no_such_input.bin 2> /dev/null; expect_status 1 $? "--json, refused run"
+expect_json fresh.json exit_status 1
+rm -f fresh.json
+
 # Closed standard descriptors: no other file takes their place.
 rm -f j.json out.bin
 "$RS204" encode --json j.json packets.bin >&- 2> ../err.txt; expect_status 1 $? "stdout closed"

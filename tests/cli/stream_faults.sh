@@ -20,7 +20,11 @@ source "$(dirname "$0")/common.sh"
   { head -c 65536 > cut.ts; truncate -s 1000000 big; cat >> cut.ts; }
 expect_status 1 "$(cat cut.status)" "a file cut short while it is read"
 expect_in cut.txt "was cut to 1000000 of its $((110000 * 204)) bytes while it was read" "a file cut short"
+expect_in cut.txt "before it were processed and written (" "a file cut short: what was done"
 expect_json cut.json exit_status 1
+# The input behind the records written was read, whatever the file holds now.
+[ "$(json cut.json bytes_in)" -ge $(($(json cut.json bytes_out) / 188 * 204)) ] ||
+  fail "a file cut short: bytes_in $(json cut.json bytes_in) for $(json cut.json bytes_out) bytes out"
 size=$(stat -c %s cut.ts)
 [ $((size % 188)) -eq 0 ] || fail "a file cut short: $size bytes written, not whole packets"
 expect_same <(head -c "$size" big.ts) cut.ts "a file cut short: what was written"
