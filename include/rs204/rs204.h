@@ -244,8 +244,9 @@ enum {
 /* Scrambles (or descrambles) n packets (188 bytes each, contiguous) in place; packets[0] is
  * packet `position` (0..7) of its group, the next ones follow it in the group and in those after.
  * Byte 0 of every packet at position 0 is inverted whatever it holds, the other sync bytes are left
- * as they are.  Returns 0, or RS204_INVALID_ARGUMENT with nothing written (position above 7, or
- * packets NULL with n > 0); n = 0 writes nothing and returns 0. */
+ * as they are.  Returns 0, or RS204_INVALID_ARGUMENT with nothing written (position above 7,
+ * whatever n, packets NULL with n > 0, or n * 188 past SIZE_MAX); n = 0 with a position 0..7
+ * writes nothing and returns 0 (packets may then be NULL). */
 RS204_API int rs204_energy_dispersal(uint8_t *packets, size_t n, unsigned position);
 
 /* The convolutional interleaver of depth 12 with 17-byte cells, and its de-interleaver, as a
