@@ -44,7 +44,8 @@ static_assert(group_mask[1] == 0x03 && group_mask[2] == 0xF6 && group_mask[6] ==
 
 extern "C" int rs204_energy_dispersal(uint8_t *packets, size_t n, unsigned position) {
     using namespace rs204::detail;
-    if (position >= RS204_DISPERSAL_GROUP || (n > 0 && !packets) || n > SIZE_MAX / packet) return RS204_INVALID_ARGUMENT;
+    if (position >= RS204_DISPERSAL_GROUP || (n > 0 && !packets) || n > SIZE_MAX / packet)
+        return RS204_INVALID_ARGUMENT;
     std::size_t offset = position * packet;  // into the group's mask
     std::size_t left = n * packet;
     while (left > 0) {

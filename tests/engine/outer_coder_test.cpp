@@ -107,7 +107,8 @@ TEST(EnergyDispersal, RefusesAPositionPast7AndNullPackets) {
     const std::vector<std::uint8_t> before = packets;
     EXPECT_EQ(rs204_energy_dispersal(packets.data(), 2, 8), RS204_INVALID_ARGUMENT);
     EXPECT_EQ(rs204_energy_dispersal(nullptr, 1, 0), RS204_INVALID_ARGUMENT);
-    EXPECT_EQ(rs204_energy_dispersal(packets.data(), SIZE_MAX / 188 + 1, 0), RS204_INVALID_ARGUMENT) << "a size that wraps";
+    EXPECT_EQ(rs204_energy_dispersal(packets.data(), SIZE_MAX / 188 + 1, 0), RS204_INVALID_ARGUMENT)
+        << "a size that wraps";
     EXPECT_EQ(rs204_energy_dispersal(nullptr, 0, 0), 0);
     EXPECT_EQ(rs204_energy_dispersal(packets.data(), 0, 7), 0);
     EXPECT_EQ(packets, before);
