@@ -228,8 +228,8 @@ const soft_inputs &soft_inputs_for(double ebn0_db) {
 // Soft decoding of batches from the pool (soft), or hard decoding of the same blocks' hard
 // decisions (not soft): their ratio at a level is what the search costs there.  sets: the
 // search's effort bound.
-void soft_benchmark(benchmark::State &state, const rs204::implementation *impl, double ebn0_db, bool soft,
-                    size_t batch, int sets = RS204_SOFT_DEFAULT_SETS) {
+void soft_benchmark(benchmark::State &state, const rs204::implementation *impl, double ebn0_db, bool soft, size_t batch,
+                    int sets = RS204_SOFT_DEFAULT_SETS) {
     const soft_inputs &in = soft_inputs_for(ebn0_db);
     std::vector<uint8_t> out(batch * packet_bytes);
     std::vector<int8_t> status(batch);
@@ -476,7 +476,8 @@ void register_all() {
             [&impl](benchmark::State &s) { soft_benchmark(s, &impl, 6.05, false, soft_batch); });
         for (const int sets : {512, 4096, 32768}) {
             add(prefix + "/decode_soft_6.05dB_sets:" + std::to_string(sets) + "/batch:" + std::to_string(soft_batch),
-                "decode_4_errors", [&impl, sets](benchmark::State &s) { soft_benchmark(s, &impl, 6.05, true, soft_batch, sets); });
+                "decode_4_errors",
+                [&impl, sets](benchmark::State &s) { soft_benchmark(s, &impl, 6.05, true, soft_batch, sets); });
             add(prefix + "/decode_soft_all_fail_sets:" + std::to_string(sets) + "/batch:16", "decode_uncorrectable",
                 [&impl, sets](benchmark::State &s) { soft_benchmark(s, &impl, 0, true, 16, sets); });
         }

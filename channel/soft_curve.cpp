@@ -51,7 +51,8 @@ int gmd_decode(rs204_layout layout, const std::uint8_t *hard, const std::int8_t 
 // bits to llrs; the bits the inner decoder got wrong counted.
 void through_inner_code(rs204_layout layout, const inner_code &inner, double ebn0_db, std::uint64_t seed,
                         std::uint64_t chunk_index, const std::uint8_t *sent, std::size_t n, std::int8_t *llrs,
-                        std::vector<std::uint8_t> &stream, std::vector<std::int8_t> &received, soft_curve_point &counts) {
+                        std::vector<std::uint8_t> &stream, std::vector<std::int8_t> &received,
+                        soft_curve_point &counts) {
     conv_channel channel(*inner.rate, ebn0_db);
     random_bits noise = block_random(seed ^ 0xC0DEC0DEULL, chunk_index);
     const auto uniform = [&noise] { return noise.next(); };
@@ -90,7 +91,8 @@ soft_curve_point measure_soft_curve_point(rs204_layout layout, double ebn0_db, s
     total.blocks = blocks;
     const awgn_channel channel(ebn0_db);
     total.theory = inner ? std::numeric_limits<long double>::quiet_NaN()
-                         : block_failure_probability(1 - std::pow(1 - static_cast<long double>(channel.hard_error_probability()), 8));
+                         : block_failure_probability(
+                               1 - std::pow(1 - static_cast<long double>(channel.hard_error_probability()), 8));
     const std::size_t chunk = inner ? CONCATENATED_CHUNK : plain_chunk;
     const std::uint64_t chunks = (blocks + chunk - 1) / chunk;
     std::atomic<std::uint64_t> next_chunk{0};
@@ -112,7 +114,8 @@ soft_curve_point measure_soft_curve_point(rs204_layout layout, double ebn0_db, s
             curve_packets(seed, first, n, packets.data());
             rs204_encode_many(layout, sent.data(), packets.data(), n);
             if (inner) {
-                through_inner_code(layout, *inner, ebn0_db, seed, c, sent.data(), n, llrs.data(), stream, received, inner_mine);
+                through_inner_code(layout, *inner, ebn0_db, seed, c, sent.data(), n, llrs.data(), stream, received,
+                                   inner_mine);
                 hard_decisions(llrs.data(), hard.data(), n);
             } else {
                 for (std::size_t i = 0; i < n; ++i) {

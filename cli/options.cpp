@@ -340,8 +340,7 @@ std::string cross_check_curve(const options &o) {
             return std::string(name) + " " + shown(*value) +
                    (decibels ? " is outside 0 .. 20 dB" : " is outside 1e-9 .. 1 (Eb/N0 in dB needs --channel awgn)");
     if (curve_from(o) > curve_to(o)) return "--from " + shown(curve_from(o)) + " is above --to " + shown(curve_to(o));
-    if (o.channel == channel::curve_kind::conv && o.burst > 1)
-        return "--channel conv makes its own bursts: no --burst";
+    if (o.channel == channel::curve_kind::conv && o.burst > 1) return "--channel conv makes its own bursts: no --burst";
     if (o.channel != channel::curve_kind::errors && o.channel != channel::curve_kind::conv &&
         (o.burst > 1 || o.interleave != 0))
         return "--channel erasures, mixed and awgn take independent bytes: no --burst or --interleave";

@@ -60,10 +60,14 @@ struct options {
 
 // The curve's range: --from and --to, or their defaults for the channel.
 inline double curve_from(const options &o) {
-    return o.from.value_or(o.channel == channel::curve_kind::awgn ? 5.5 : o.channel == channel::curve_kind::conv ? 1.6 : 1e-3);
+    return o.from.value_or(o.channel == channel::curve_kind::awgn   ? 5.5
+                           : o.channel == channel::curve_kind::conv ? 1.6
+                                                                    : 1e-3);
 }
 inline double curve_to(const options &o) {
-    return o.to.value_or(o.channel == channel::curve_kind::awgn ? 7.5 : o.channel == channel::curve_kind::conv ? 2.4 : 6e-2);
+    return o.to.value_or(o.channel == channel::curve_kind::awgn   ? 7.5
+                         : o.channel == channel::curve_kind::conv ? 2.4
+                                                                  : 6e-2);
 }
 
 // Declares the options of one command on its subcommand.

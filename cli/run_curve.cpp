@@ -158,8 +158,9 @@ int run_soft_curve(const options &o, rs204_layout layout, std::size_t threads, s
                                                    (inner.interleaved ? ", interleaved" : "") +
                                                    ", max-log-MAP, Eb/N0 per RS-coded bit"
                                              : "soft bits 4 L";
-        table_failed |= std::fprintf(stderr, "rs204 curve (%s layout, %s, %zu thread%s, %llu blocks per point, BPSK over "
-                                             "white Gaussian noise, %s, seed %llu)\n",
+        table_failed |= std::fprintf(stderr,
+                                     "rs204 curve (%s layout, %s, %zu thread%s, %llu blocks per point, BPSK over "
+                                     "white Gaussian noise, %s, seed %llu)\n",
                                      layout_name(o.layout), rs204_implementation(), threads, threads == 1 ? "" : "s",
                                      static_cast<unsigned long long>(o.blocks), how.c_str(),
                                      static_cast<unsigned long long>(seed)) < 0;
@@ -180,15 +181,16 @@ int run_soft_curve(const options &o, rs204_layout layout, std::size_t threads, s
         points.push_back(soft_point_json(point));
         const double n = static_cast<double>(point.blocks);
         if (!o.quiet)
-            table_failed |= std::fprintf(stderr, "  %-8.3f %-12.4e %-12.4e %-12.4e %-12.4e %llu/%llu/%llu\n", level,
-                                         concatenated ? static_cast<double>(point.inner_bit_errors) /
-                                                            static_cast<double>(point.inner_bits)
-                                                      : static_cast<double>(point.theory), static_cast<double>(point.hard.failed()) / n,
-                                         static_cast<double>(point.gmd.failed()) / n,
-                                         static_cast<double>(point.soft.failed()) / n,
-                                         static_cast<unsigned long long>(point.hard.miscorrected),
-                                         static_cast<unsigned long long>(point.gmd.miscorrected),
-                                         static_cast<unsigned long long>(point.soft.miscorrected)) < 0;
+            table_failed |=
+                std::fprintf(stderr, "  %-8.3f %-12.4e %-12.4e %-12.4e %-12.4e %llu/%llu/%llu\n", level,
+                             concatenated
+                                 ? static_cast<double>(point.inner_bit_errors) / static_cast<double>(point.inner_bits)
+                                 : static_cast<double>(point.theory),
+                             static_cast<double>(point.hard.failed()) / n, static_cast<double>(point.gmd.failed()) / n,
+                             static_cast<double>(point.soft.failed()) / n,
+                             static_cast<unsigned long long>(point.hard.miscorrected),
+                             static_cast<unsigned long long>(point.gmd.miscorrected),
+                             static_cast<unsigned long long>(point.soft.miscorrected)) < 0;
     }
     const int signal = caught_signal();
     return signal != 0 ? exit_signal_base + signal : exit_ok;

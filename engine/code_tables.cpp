@@ -193,9 +193,10 @@ const soft_tables &soft_acceptance_tables() {
     static const soft_tables tables = [] {
         soft_tables s{};
         for (unsigned i = 0; i < SOFT_PHI_SIZE; i++)
-            s.phi[i] = static_cast<uint32_t>(std::ceil(std::ldexp(std::log1p(std::exp(-static_cast<double>(i) / 64)), 16)));
+            s.phi[i] =
+                static_cast<uint32_t>(std::ceil(std::ldexp(std::log1p(std::exp(-static_cast<double>(i) / 64)), 16)));
         for (unsigned i = 0; i < SOFT_EXP_SIZE; i++)
-            s.exp[i] = static_cast<uint32_t>(std::ceil(std::ldexp(std::exp(-static_cast<double>(i) / 64), 32)));
+            s.exp[i] = static_cast<uint64_t>(std::ceil(std::ldexp(std::exp(-static_cast<double>(i) / 64), 32)));
         for (unsigned m = 0; m < 4096; m++)
             s.log_mantissa[m] = static_cast<uint32_t>(std::ceil(std::ldexp(std::log1p((m + 1) / 4096.0), 16)));
         return s;

@@ -72,7 +72,7 @@ constexpr unsigned SOFT_PHI_SIZE = 769, SOFT_EXP_SIZE = 1421;
 constexpr uint32_t SOFT_LN2 = 45427;
 struct soft_tables {
     uint32_t phi[SOFT_PHI_SIZE];
-    uint32_t exp[SOFT_EXP_SIZE];
+    uint64_t exp[SOFT_EXP_SIZE];  // up to 2^32 (at i = 0)
     uint32_t log_mantissa[4096];
 };
 const soft_tables &soft_acceptance_tables();

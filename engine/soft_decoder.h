@@ -24,11 +24,10 @@
 //                 that region, and a codeword other than the one sent lands in a region of N
 //                 words with a chance of about N / 2^128 (128 checks' worth of bits), whatever
 //                 the channel: WORDS_LIMIT = sum_(i <= 9) C(1632, i) ~ 2^77.6 bounds it by 2^-50
-//                 a searched block (2^-49 with the test on bytes below).  With every magnitude equal, any decoding that hard decoding
-//                 missed changes 9 bits or more, so its region holds WORDS_LIMIT words or more:
-//                 without information beyond the signs nothing is claimed that hard decoding
-//                 would not claim.  The count N(M) of words with metric <= M (sets of bits whose
-//                 magnitudes sum to at most M) is bounded by Chernoff's
+//                 a searched block (2^-49 with the test on bytes below).  With every magnitude equal, any decoding that
+//                 hard decoding missed changes 9 bits or more, so its region holds WORDS_LIMIT words or more: without
+//                 information beyond the signs nothing is claimed that hard decoding would not claim.  The count N(M)
+//                 of words with metric <= M (sets of bits whose magnitudes sum to at most M) is bounded by Chernoff's
 //                   ln N(M) <= beta M + sum over the 1632 bits of ln(1 + e^(-beta |L|)), beta > 0,
 //                 taken at the betas k / 64 of SOFT_BETAS, in fixed point rounded up
 //                 (soft_acceptance_tables), so a claim needs the bound below ln WORDS_LIMIT at
@@ -73,7 +72,7 @@ constexpr int SOFT_MOST_CHANGED = 16;
 constexpr uint64_t SOFT_LOG_WORDS_LIMIT = 3523194;
 // The betas of the bound, k / 64 per unit of magnitude: from 1/64 (magnitudes near 127) to 8
 // (magnitudes near 1), ratios of 1.2 to 1.5.
-constexpr uint16_t SOFT_BETAS[] = {1,  2,  3,  4,  5,  6,   8,   10,  12,  16,  20,  24,  32,
+constexpr uint16_t SOFT_BETAS[] = {1,  2,  3,  4,  5,  6,   8,   10,  12,  16,  20,  24, 32,
                                    40, 48, 64, 80, 96, 128, 160, 192, 256, 320, 384, 512};
 
 // |L| of a soft bit, 0..128.
@@ -227,8 +226,9 @@ inline bool likely_enough_as_bytes(const int8_t *llr, const corrections &changes
     for (unsigned k = 0; k < BLOCK; k++) {
         uint8_t *a = sorted[k];
         for (unsigned j = 0; j < 8; j++) a[j] = static_cast<uint8_t>(confidence(llr[8 * k + j]));
-        constexpr uint8_t PAIRS[19][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 1}, {2, 3},
-                                          {4, 5}, {6, 7}, {2, 4}, {3, 5}, {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+        constexpr uint8_t PAIRS[19][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6},
+                                          {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
+                                          {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
         for (const auto &p : PAIRS)
             if (a[p[0]] > a[p[1]]) {
                 const uint8_t low = a[p[1]];
@@ -243,7 +243,7 @@ inline bool likely_enough_as_bytes(const int8_t *llr, const corrections &changes
             uint64_t z = uint64_t{1} << 32;
             for (unsigned j = 0; j < 8; j++) {
                 const unsigned at = k * sorted[b][j];
-                z += uint64_t{st.exp[at < SOFT_EXP_SIZE ? at : SOFT_EXP_SIZE - 1]} << j;
+                z += st.exp[at < SOFT_EXP_SIZE ? at : SOFT_EXP_SIZE - 1] << j;
             }
             bound += log_over_2_32(st, z);
         }
@@ -379,7 +379,8 @@ RS204_RUN std::size_t decode_soft_run(const layout_tables &t, uint8_t *packets, 
         if (decode_run<Policy>(t, hard, hard, nullptr, 0, count, results, true) != 0 && sets > 0)
             for (std::size_t b = 0; b < count; b++)
                 if (results[b] < 0)
-                    results[b] = static_cast<int8_t>(soft_search<Policy>(t, hard + b * BLOCK, llr + b * SOFT_BITS, sets, heap));
+                    results[b] =
+                        static_cast<int8_t>(soft_search<Policy>(t, hard + b * BLOCK, llr + b * SOFT_BITS, sets, heap));
         for (std::size_t b = 0; b < count; b++) {
             move_packet<Policy>(packets + (first + b) * PACKET, hard + b * BLOCK);
             uncorrectable += results[b] < 0;

@@ -31,7 +31,8 @@ constexpr int BLOCK_BYTES = 204;
 constexpr int UNCORRECTABLE = -1;
 constexpr int CANDIDATES = 16;
 constexpr int MOST_CHANGED = 16;
-constexpr int BETAS[] = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256, 320, 384, 512};
+constexpr int BETAS[] = {1,  2,  3,  4,  5,  6,   8,   10,  12,  16,  20,  24, 32,
+                         40, 48, 64, 80, 96, 128, 160, 192, 256, 320, 384, 512};
 
 using Block = std::array<uint8_t, BLOCK_BYTES>;
 
@@ -62,13 +63,15 @@ inline int differing(const Block &a, const Block &b) {
 
 // ln(1 + e^(-x / 64)) in units of 2^-16 nat, rounded up.
 inline uint64_t log_one_plus_exp_fixed(int x) {
-    return static_cast<uint64_t>(std::ceil(std::ldexp(std::log1p(std::exp(-static_cast<double>(std::min(x, 768)) / 64)), 16)));
+    return static_cast<uint64_t>(
+        std::ceil(std::ldexp(std::log1p(std::exp(-static_cast<double>(std::min(x, 768)) / 64)), 16)));
 }
 
 // The same limit: floor(2^16 ln sum_(i <= 9) C(1632, i)).
 inline uint64_t words_limit_fixed() {
     double limit = 0;
-    for (int i = 0; i <= 9; i++) limit += std::exp(std::lgamma(1633.0) - std::lgamma(i + 1.0) - std::lgamma(1633.0 - i));
+    for (int i = 0; i <= 9; i++)
+        limit += std::exp(std::lgamma(1633.0) - std::lgamma(i + 1.0) - std::lgamma(1633.0 - i));
     return static_cast<uint64_t>(std::floor(std::ldexp(std::log(limit), 16)));
 }
 
@@ -78,7 +81,8 @@ inline bool likely_enough(const int8_t *llr, unsigned metric) {
     const uint64_t limit_fixed = words_limit_fixed();
     for (const int k : BETAS) {
         uint64_t bound = static_cast<uint64_t>(k) * metric * 1024;
-        for (std::size_t b = 0; b < RS204_SOFT_BITS; b++) bound += log_one_plus_exp_fixed(k * static_cast<int>(confidence(llr[b])));
+        for (std::size_t b = 0; b < RS204_SOFT_BITS; b++)
+            bound += log_one_plus_exp_fixed(k * static_cast<int>(confidence(llr[b])));
         if (bound < limit_fixed) return true;
     }
     return false;
@@ -90,11 +94,13 @@ inline bool likely_enough_as_bytes(const int8_t *llr, const Block &hard, const B
     for (std::size_t k = 0; k < hard.size(); k++) {
         unsigned largest = 0;
         for (int j = 0; j < 8; j++)
-            if (((hard[k] ^ decoded[k]) >> (7 - j)) & 1) largest = std::max(largest, confidence(llr[8 * k + static_cast<std::size_t>(j)]));
+            if (((hard[k] ^ decoded[k]) >> (7 - j)) & 1)
+                largest = std::max(largest, confidence(llr[8 * k + static_cast<std::size_t>(j)]));
         metric += largest;
     }
     const auto exp_fixed = [](unsigned x) {
-        return static_cast<uint64_t>(std::ceil(std::ldexp(std::exp(-static_cast<double>(std::min(x, 1420u)) / 64), 32)));
+        return static_cast<uint64_t>(
+            std::ceil(std::ldexp(std::exp(-static_cast<double>(std::min(x, 1420u)) / 64), 32)));
     };
     const auto log_fixed = [](uint64_t z) {  // ln(z / 2^32), z >= 2^32
         int lead = 63;
@@ -157,7 +163,8 @@ result decode_soft(const int8_t *llr, Correct correct, int sets = RS204_SOFT_DEF
             if (mask & (1u << m)) cost += bytes[static_cast<std::size_t>(m)].cost;
         patterns.emplace_back(cost, mask);
     }
-    const auto searched = static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(sets), patterns.size()));
+    const auto searched =
+        static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(sets), patterns.size()));
     std::partial_sort(patterns.begin(), patterns.begin() + searched, patterns.end());
 
     for (std::ptrdiff_t p = 0; p < searched; p++) {

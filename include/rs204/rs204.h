@@ -55,13 +55,13 @@ enum {
     RS204_PACKET_BYTES = 188,
     RS204_BLOCK_BYTES = 204,
     RS204_PARITY_BYTES = 16,
-    RS204_MAX_CORRECTIONS = 8,   /* changed bytes corrected without erasures */
-    RS204_MAX_ERASURES = 16,     /* flagged bytes a block may have and still be decoded */
-    RS204_SOFT_BITS = 1632,      /* soft bits of a block: 8 per byte */
+    RS204_MAX_CORRECTIONS = 8,      /* changed bytes corrected without erasures */
+    RS204_MAX_ERASURES = 16,        /* flagged bytes a block may have and still be decoded */
+    RS204_SOFT_BITS = 1632,         /* soft bits of a block: 8 per byte */
     RS204_SOFT_DEFAULT_SETS = 4096, /* flip sets rs204_decode_many_soft searches in a failed block */
     RS204_SOFT_MOST_SETS = 65535,   /* all non-empty sets of the 16 candidates */
-    RS204_UNCORRECTABLE = -1,    /* the block could not be decoded */
-    RS204_INVALID_ARGUMENT = -2  /* an unknown layout, a NULL buffer or an overlap not allowed */
+    RS204_UNCORRECTABLE = -1,       /* the block could not be decoded */
+    RS204_INVALID_ARGUMENT = -2     /* an unknown layout, a NULL buffer or an overlap not allowed */
 };
 
 /* What the _many decoders return, instead of a count, for an invalid argument. */

@@ -82,7 +82,8 @@ TEST(SoftInterface, EffortBound) {
     rs204::channel::hard_decisions(llrs.data(), hard.data(), n);
     std::vector<int8_t> hard_status(n);
     const size_t hard_failed = rs204_decode_many(RS204_NATIVE, hard_packets.data(), hard.data(), n, hard_status.data());
-    EXPECT_EQ(rs204_decode_many_soft_effort(RS204_NATIVE, packets.data(), llrs.data(), n, 0, status.data()), hard_failed);
+    EXPECT_EQ(rs204_decode_many_soft_effort(RS204_NATIVE, packets.data(), llrs.data(), n, 0, status.data()),
+              hard_failed);
     EXPECT_EQ(status, hard_status);
     EXPECT_EQ(packets, hard_packets);
 
@@ -101,7 +102,8 @@ TEST(SoftInterface, EffortBound) {
     size_t shallow_failed = hard_failed;
     for (const int sets : {1, 16, 512, 4096, int{RS204_SOFT_MOST_SETS}}) {
         SCOPED_TRACE(sets);
-        const size_t failed = rs204_decode_many_soft_effort(RS204_NATIVE, packets.data(), llrs.data(), n, sets, status.data());
+        const size_t failed =
+            rs204_decode_many_soft_effort(RS204_NATIVE, packets.data(), llrs.data(), n, sets, status.data());
         EXPECT_LE(failed, shallow_failed);
         for (size_t i = 0; i < n; i++)
             if (shallow_status[i] >= 0) {

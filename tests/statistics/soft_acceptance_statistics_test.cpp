@@ -35,7 +35,8 @@ using tally = statistics_test::tally<counter>;
 struct chunk_buffers {
     std::vector<uint8_t> packets = std::vector<uint8_t>(CHUNK * PACKET), blocks = std::vector<uint8_t>(CHUNK * BLOCK),
                          received = std::vector<uint8_t>(CHUNK * BLOCK), hard = std::vector<uint8_t>(CHUNK * BLOCK),
-                         hard_out = std::vector<uint8_t>(CHUNK * PACKET), soft_out = std::vector<uint8_t>(CHUNK * PACKET);
+                         hard_out = std::vector<uint8_t>(CHUNK * PACKET),
+                         soft_out = std::vector<uint8_t>(CHUNK * PACKET);
     std::vector<int8_t> llrs = std::vector<int8_t>(CHUNK * SOFT), hard_status = std::vector<int8_t>(CHUNK),
                         soft_status = std::vector<int8_t>(CHUNK);
 };
@@ -86,7 +87,8 @@ void confident_wrong_bytes(chunk_buffers &buf, splitmix64 &random, double) {
         uint8_t *received = &buf.received[b * BLOCK];
         std::memcpy(received, &buf.blocks[b * BLOCK], BLOCK);
         const int wrong = 9 + static_cast<int>(random.next() % 12);
-        for (int e = 0; e < wrong; e++) received[random.next() % BLOCK] ^= static_cast<uint8_t>(1 + random.next() % 255);
+        for (int e = 0; e < wrong; e++)
+            received[random.next() % BLOCK] ^= static_cast<uint8_t>(1 + random.next() % 255);
         write_bits(received, &buf.llrs[b * SOFT], random, 40, 127);
     }
 }
