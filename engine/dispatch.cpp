@@ -12,18 +12,29 @@
 #include "rs204/rs204.h"
 #include "rs204_implementations.hpp"
 
+#if defined(RS204_HAVE_AARCH64_KERNELS)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 namespace rs204::detail {
 namespace {
 
 // Whether this CPU (and its operating system, which must save the wider registers) has the
-// features; an emulated build runs every implementation anywhere.
+// features; an emulated build runs every implementation anywhere.  A feature is asked of GCC's
+// CPU model on x86-64, of the kernel's HWCAP_ bits (named as in the list) on aarch64.
 bool cpu_runs(unsigned needs) {
 #if defined(RS204_EMULATE_SIMD)
     (void)needs;
     return true;
-#elif defined(RS204_HAVE_X86_KERNELS)
+#elif defined(RS204_HAVE_X86_KERNELS) || defined(RS204_HAVE_AARCH64_KERNELS)
+#if defined(RS204_HAVE_X86_KERNELS)
     __builtin_cpu_init();
-#define RS204_FEATURE_PRESENT(id, bit, name) {FEATURE_##id, __builtin_cpu_supports(name)},
+#define RS204_FEATURE_PRESENT(id, bit, name) {FEATURE_##id, __builtin_cpu_supports(name) != 0},
+#else
+    const unsigned long hwcaps = getauxval(AT_HWCAP);
+#define RS204_FEATURE_PRESENT(id, bit, name) {FEATURE_##id, (hwcaps & HWCAP_##id) != 0},
+#endif
     const std::pair<cpu_feature, bool> features[] = {RS204_CPU_FEATURES(RS204_FEATURE_PRESENT)};
 #undef RS204_FEATURE_PRESENT
     for (const auto &[feature, present] : features)

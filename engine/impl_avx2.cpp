@@ -12,7 +12,7 @@ namespace {
 // path: measured on Zen 3 (rs204_bench --run_lengths), a padded pass cost less from 25 blocks on
 // (60.6 against 64.0 ns a block there, 62.7 against 61.7 at 24), and on Zen 5 runs of 20 to 25
 // cost about the same either way.
-using avx2_policy = wide_policy<avx2_products, recurrence_kernel<avx2_products, 1>, 25>;
+using avx2_policy = x86_wide_policy<avx2_products, recurrence_kernel<avx2_products, 1>, 25>;
 
 }  // namespace
 

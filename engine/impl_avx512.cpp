@@ -26,7 +26,7 @@ struct avx512_products : shuffle_products<vec512> {
 
 // Runs of 30 to 63 blocks on the kernel padded with zero blocks: a pass of the kernel costs about
 // what the four-chain path takes for 29 blocks (measured on Zen 5).
-using avx512_policy = wide_policy<avx512_products, recurrence_kernel<avx512_products, 1>, 30>;
+using avx512_policy = x86_wide_policy<avx512_products, recurrence_kernel<avx512_products, 1>, 30>;
 
 }  // namespace
 

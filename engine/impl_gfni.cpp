@@ -32,7 +32,7 @@ struct affine_products : vec512 {
 
 // Runs of 20 to 63 blocks on the kernel padded with zero blocks: a pass of the kernel costs about
 // what the four-chain path takes for 19 blocks (measured on Zen 5).
-using gfni_policy = wide_policy<affine_products, recurrence_kernel<affine_products, 1>, 20>;
+using gfni_policy = x86_wide_policy<affine_products, recurrence_kernel<affine_products, 1>, 20>;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "batch.h"
 #include "x86_intrinsics.h"
 
 namespace rs204::detail {
@@ -23,6 +24,14 @@ inline void stream_line(uint8_t *line, const uint8_t *from) {
 }
 
 inline void stream_fence() { _mm_sfence(); }
+
+// The part of a policy (batch.h's streaming_policy) that writes long runs past the caches.
+struct x86_streaming {
+    static void stream_copy(uint8_t *to, const uint8_t *from, std::size_t bytes) {
+        stream_lines(to, from, bytes, stream_line);
+    }
+    static void stream_fence() { rs204::detail::stream_fence(); }
+};
 
 }  // namespace
 }  // namespace rs204::detail

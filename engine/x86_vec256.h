@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// 256-bit vectors (AVX2) for x86_wide.h: two 128-bit lanes, 32 bytes.
+// 256-bit vectors (AVX2) for wide.h: two 128-bit lanes, 32 bytes.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@ struct vec256 {
     static constexpr unsigned LANES = 2;
     static constexpr unsigned REGISTERS = 16;  // vector registers
 
+    using part = __m128i;  // a 128-bit lane
+    static part load_part(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
     static vec zero() { return _mm256_setzero_si256(); }
     static vec set1(int8_t c) { return _mm256_set1_epi8(c); }
     static vec load(const uint8_t *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
@@ -22,7 +24,8 @@ struct vec256 {
     }
     static vec xor_(vec a, vec b) { return _mm256_xor_si256(a, b); }
     static vec and_(vec a, vec b) { return _mm256_and_si256(a, b); }
-    static vec srli16_4(vec a) { return _mm256_srli_epi16(a, 4); }
+    static vec low_nibbles(vec a) { return and_(a, set1(0x0F)); }
+    static vec high_nibbles(vec a) { return and_(_mm256_srli_epi16(a, 4), set1(0x0F)); }
     static vec shuffle(vec table, vec index) { return _mm256_shuffle_epi8(table, index); }
     static vec unpacklo8(vec a, vec b) { return _mm256_unpacklo_epi8(a, b); }
     static vec unpackhi8(vec a, vec b) { return _mm256_unpackhi_epi8(a, b); }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// 512-bit vectors (AVX-512F and BW) for x86_wide.h: four 128-bit lanes, 64 bytes.
+// 512-bit vectors (AVX-512F and BW) for wide.h: four 128-bit lanes, 64 bytes.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,8 @@ struct vec512 {
     static constexpr unsigned LANES = 4;
     static constexpr unsigned REGISTERS = 32;  // vector registers
 
+    using part = __m128i;  // a 128-bit lane
+    static part load_part(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
     static vec zero() { return _mm512_setzero_si512(); }
     static vec set1(int8_t c) { return _mm512_set1_epi8(c); }
     static vec load(const uint8_t *p) { return _mm512_loadu_si512(reinterpret_cast<const void *>(p)); }
@@ -27,7 +29,8 @@ struct vec512 {
     }
     static vec xor_(vec a, vec b) { return _mm512_xor_si512(a, b); }
     static vec and_(vec a, vec b) { return _mm512_and_si512(a, b); }
-    static vec srli16_4(vec a) { return _mm512_srli_epi16(a, 4); }
+    static vec low_nibbles(vec a) { return and_(a, set1(0x0F)); }
+    static vec high_nibbles(vec a) { return and_(_mm512_srli_epi16(a, 4), set1(0x0F)); }
     static vec shuffle(vec table, vec index) { return _mm512_shuffle_epi8(table, index); }
     static vec unpacklo8(vec a, vec b) { return _mm512_unpacklo_epi8(a, b); }
     static vec unpackhi8(vec a, vec b) { return _mm512_unpackhi_epi8(a, b); }

@@ -24,7 +24,7 @@ case "$profile" in
   *) echo "usage: $0 run|test|ci" >&2; exit 1 ;;
 esac
 if [ "$profile" = ci ]; then
-  packages+=(clang clang-format libclang-rt-14-dev valgrind g++-12-multilib g++-s390x-linux-gnu qemu-user googletest
+  packages+=(clang clang-format libclang-rt-14-dev valgrind g++-12-multilib g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user googletest
              dpkg-dev file debhelper dh-python lintian python3-venv python3-pip python3-build python3-pybind11 python3-setuptools
              python3-wheel)
 fi

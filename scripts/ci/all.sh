@@ -6,7 +6,7 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/setup.sh ci || exit 1
 
-stages=(format statistics consumer pip sanitizers tsan valgrind m32 s390x emulated isa fuzz)
+stages=(format statistics consumer pip sanitizers tsan valgrind m32 s390x aarch64 emulated isa fuzz)
 failed=()
 summary=()
 for stage in "${stages[@]}"; do

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The root search and the error values of a locator in wide vectors, shared by the x86
+// The root search and the error values of a locator in wide vectors, shared by the SIMD
 // implementations (internal linkage: each compiles it with its own target flags) over a product
-// form P (x86_wide.h).
+// form P (wide.h).
 //
 // Lane t of the layout's Chien tables stands for the transmitted position p = position_of_lane[t]
 // and holds the powers alpha^(-j p), j = 1..8.  So for a locator of length L,
@@ -115,7 +115,7 @@ struct wide_roots {
     // The corrections of a locator of length L = 1..8 with Omega of L coefficients (both times
     // sigma_0, any nonzero value): their number, or -1 when sigma has not L roots among the
     // transmitted positions.  Zero values leave their byte alone and are not counted.  Always
-    // inlined: into the batch decoder and into the one copy out of line (x86_wide.h).
+    // inlined: into the batch decoder and into the one copy out of line (wide.h).
     [[gnu::always_inline]] static int corrections_of(const layout_tables &t, const uint8_t sigma[17],
                                                    const unsigned log_omega[], int length, corrections &out) {
         search found;

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# An ARM build: cross-compiled for aarch64 (GoogleTest built from its Debian sources with the
+# cross compiler), where the neon implementation is native and the default.  Under qemu-aarch64,
+# through CMake's cross-compiling emulator: the reference codec's suites, the engine's typed
+# suites for portable and neon (the soft-decision search's among them), the C interface forced to
+# each, and the fuzz corpora replayed.  Then the tool on one corpus of damaged blocks (bytes with
+# erasure flags, and soft bits) under RS204_IMPL=portable and =neon: the outputs must be the same
+# bytes.  qemu runs the code, not an ARM core's timing: no figure here is a speed.
+source "$(dirname "$0")/common.sh"
+start=$SECONDS
+dir=build-rel-aarch64
+emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+configure "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" \
+  -DRS204_GTEST_SOURCE_DIR=/usr/src/googletest -DRS204_BUILD_BENCH=OFF \
+  -DCLI11_DIR=/usr/share/cmake/CLI11 -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json
+build "$dir" reference driver engine tests/reference tests/engine fuzz cli
+file "$dir/tests/engine/engine_implementation_tests" | grep -q 'ARM aarch64' ||
+  { echo "aarch64: not an aarch64 build" >&2; exit 1; }
+grep -q 'X(neon, ' "$dir/engine/implementation_list.h" || { echo "aarch64: neon is not compiled in" >&2; exit 1; }
+step "build: $((SECONDS - start)) s"
+
+step "ctest under qemu-aarch64"
+# driver_runs_silently starts the driver from a CMake script, which knows no emulator: run below.
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" \
+  -R '^(reference|Codec|Engine|engine|Implementation|CInterface|Soft(Test|Interface)[.]|RS204_IMPL|fuzz)' \
+  -E '^(driver_runs_silently|engine_(c_header_compiles_as_c|cpp_headers_compile_together))$'
+step "driver under qemu-aarch64: exits 0 and prints nothing"
+output=$("${emulator[@]}" "$dir/driver/rs204_driver" 2>&1)
+[ -z "$output" ] || { echo "aarch64: the driver printed: $output" >&2; exit 1; }
+"${emulator[@]}" "$dir/cli/rs204" --version | grep -q . || { echo "aarch64: the tool does not run" >&2; exit 1; }
+step "ctest and driver: $((SECONDS - start)) s"
+
+step "the tool's outputs under RS204_IMPL=portable and =neon: the same bytes"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tool() {
+  local command=$1
+  shift
+  "${emulator[@]}" "$dir/cli/rs204" "$command" --quiet "$@"
+}
+/usr/bin/python3 -c 'import os, sys; sys.stdout.buffer.write(b"".join(b"\x47" + os.urandom(187) for _ in range(3000)))' \
+  >"$work/packets.ts"
+tool encode "$work/packets.ts" "$work/clean.204"
+tool corrupt --rate 0.02 --erasure-rate 0.01 --erasures-out "$work/flags.map" --seed 30 \
+  "$work/clean.204" "$work/noisy.204"
+tool corrupt --channel awgn --ebn0 5.5 --seed 30 "$work/clean.204" "$work/received.soft"
+# Some blocks stay uncorrectable on these channels: exit status 2, and the summaries say how many.
+decode() { tool decode --any-payload "$@" || [ $? -eq 2 ]; }
+for impl in portable neon; do
+  export RS204_IMPL=$impl
+  tool encode "$work/packets.ts" "$work/$impl.204"
+  decode --json "$work/$impl.hard.json" "$work/noisy.204" "$work/$impl.hard.ts"
+  decode --erasures "$work/flags.map" --json "$work/$impl.flags.json" "$work/noisy.204" "$work/$impl.flags.ts"
+  decode --soft --layout native --json "$work/$impl.soft.json" "$work/received.soft" "$work/$impl.soft.ts"
+  unset RS204_IMPL
+done
+cmp "$work/portable.204" "$work/clean.204"
+for output in 204 hard.ts flags.ts soft.ts; do cmp "$work/portable.$output" "$work/neon.$output"; done
+for summary in hard flags soft; do
+  # The summaries but for the lines that name the implementation, the output and the time taken.
+  diff <(grep -vE '"(implementation|output|seconds|throughput_mb_per_s)"' "$work/portable.$summary.json") \
+    <(grep -vE '"(implementation|output|seconds|throughput_mb_per_s)"' "$work/neon.$summary.json")
+done
+for summary in hard flags soft; do
+  grep -q '"corrected": [1-9]' "$work/neon.$summary.json" ||
+    { echo "aarch64: the $summary decoding corrected nothing" >&2; exit 1; }
+done
+step "aarch64 stage: $((SECONDS - start)) s"
