@@ -36,7 +36,7 @@ struct layout_tables {
     alignas(64) uint64_t recurrence_affine[8];
     alignas(64) uint64_t recurrence_in_affine[PACKET];
     // And as the nibble tables of byte-shuffle products (field.h's mul_lo, mul_hi), for the AVX-512
-    // kernel's broadcast loads.
+    // kernel's broadcast loads and the shuffle products' steps (wide.h's entering).
     alignas(64) uint8_t recurrence_in_nibbles[PACKET][2][16];
     // syndrome[r][v][i]: v alpha^((first_root + i) c(r)), register byte r's share of S_(first_root+i).
     alignas(64) uint8_t syndrome[PARITY][256][PARITY];

@@ -25,6 +25,7 @@ struct vec128 {
     using part = uint8x16_t;
     static constexpr unsigned LANES = 1;
     static constexpr unsigned REGISTERS = 32;  // vector registers
+    static constexpr bool RELOAD_CONSTANTS = true;  // wide.h's step_pair
 
     static part load_part(const uint8_t *p) { return vld1q_u8(p); }
     static vec zero() { return vdupq_n_u8(0); }

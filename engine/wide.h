@@ -139,6 +139,10 @@ struct shuffle_products : W {
     };
     static operand operand_of(vec v) { return {W::low_nibbles(v), W::high_nibbles(v)}; }
     static coefficient constant(uint8_t c) { return {W::broadcast16(gf.mul_lo[c]), W::broadcast16(gf.mul_hi[c])}; }
+    // The constant of data byte k, its tables at a fixed offset (no look-up of the constant first).
+    static coefficient entering(const layout_tables &t, unsigned k) {
+        return {W::broadcast16(t.recurrence_in_nibbles[k][0]), W::broadcast16(t.recurrence_in_nibbles[k][1])};
+    }
     // The powers of the root search at lanes first.. as operands.
     static operand powers(const layout_tables &t, int j, unsigned first) {
         return {W::load(&t.chien_low[j][first]), W::load(&t.chien_high[j][first])};
@@ -166,13 +170,17 @@ struct recurrence {
     // Inlined, so that the state stays in registers as far as they go.
     template <unsigned T>
     [[gnu::always_inline]] static void step_pair(state &s, const vec (&in)[2][SETS], const coefficient (&enter)[2],
-                                                 const coefficient (&h)[8]) {
+                                                 coefficient (&h)[8]) {
         constexpr unsigned top = (15 - T) & 15, next = (14 - T) & 15;  // S_15 and S_14
         const auto slot = [](unsigned m) { return (m + 14 - T) & 15; };  // of the new S_m
         // Where the state does not fit in the registers, it goes through memory once a pair, as
         // the pair reads and writes each slot once: left to itself, GCC keeps it in registers and
         // spills the products instead, two stores a product.
         if constexpr (16 * SETS > P::REGISTERS / 2) asm("" : "+m"(s));
+        // Where the width asks for it (NEON: the 16 state vectors and h's 16 tables would fill all
+        // of its 32 registers), h's tables are read again each pair, so that GCC keeps the state
+        // in registers rather than spilling it: 925 instructions a block to encode instead of 1121.
+        if constexpr (requires { requires P::RELOAD_CONSTANTS; }) asm("" : "+m"(h));
         for (std::size_t g = 0; g < SETS; g++) {
             const vec f = P::xor_(s[g][top], P::product(enter[0], P::operand_of(in[0][g])));
             const typename P::operand fo = P::operand_of(f);
@@ -193,10 +201,18 @@ struct recurrence {
         }
     }
 
+    // The constant by which data byte k enters: from the products' own table where they have one.
+    [[gnu::always_inline]] static coefficient entering(const layout_tables &t, unsigned k) {
+        if constexpr (requires { P::entering(t, k); })
+            return P::entering(t, k);
+        else
+            return P::constant(t.recurrence_in[k]);
+    }
+
     // Bytes First..15 of a transposed chunk whose byte 0 is data byte k0, a pair at a time.
     template <unsigned First, unsigned... I>
     [[gnu::always_inline]] static void steps(state &s, const vec (&x)[SETS][16], const layout_tables &t, unsigned k0,
-                                             const coefficient (&h)[8], std::integer_sequence<unsigned, I...>) {
+                                             coefficient (&h)[8], std::integer_sequence<unsigned, I...>) {
         (
             [&]() __attribute__((always_inline)) {
                 vec in[2][SETS];
@@ -204,8 +220,7 @@ struct recurrence {
                     in[0][g] = x[g][First + 2 * I];
                     in[1][g] = x[g][First + 2 * I + 1];
                 }
-                const coefficient enter[2] = {P::constant(t.recurrence_in[k0 + First + 2 * I]),
-                                              P::constant(t.recurrence_in[k0 + First + 2 * I + 1])};
+                const coefficient enter[2] = {entering(t, k0 + First + 2 * I), entering(t, k0 + First + 2 * I + 1)};
                 step_pair<2 * I>(s, in, enter, h);
             }(),
             ...);
