@@ -4,7 +4,8 @@
 # cross compiler), where the neon implementation is native and the default.  Under qemu-aarch64,
 # through CMake's cross-compiling emulator: the reference codec's suites, the engine's typed
 # suites for portable and neon (the soft-decision search's among them), the C interface forced to
-# each, the statistical checks and the fuzz corpora replayed.  Then the tool on one corpus of damaged blocks (bytes with
+# each, and the fuzz corpora replayed (the statistical checks, 10^7 blocks and more, took over six
+# minutes under qemu here: they run natively).  Then the tool on one corpus of damaged blocks (bytes with
 # erasure flags, and soft bits) under RS204_IMPL=portable and =neon: the outputs must be the same
 # bytes.  qemu runs the code, not an ARM core's timing: no figure here is a speed.
 source "$(dirname "$0")/common.sh"
@@ -14,7 +15,7 @@ emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
 configure "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" \
   -DRS204_GTEST_SOURCE_DIR=/usr/src/googletest -DRS204_BUILD_BENCH=OFF \
   -DCLI11_DIR=/usr/share/cmake/CLI11 -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json
-build "$dir" reference driver engine tests/reference tests/engine tests/statistics fuzz cli
+build "$dir" reference driver engine tests/reference tests/engine fuzz cli
 file "$dir/tests/engine/engine_implementation_tests" | grep -q 'ARM aarch64' ||
   { echo "aarch64: not an aarch64 build" >&2; exit 1; }
 grep -q 'X(neon, ' "$dir/engine/implementation_list.h" || { echo "aarch64: neon is not compiled in" >&2; exit 1; }
@@ -22,7 +23,7 @@ step "build: $((SECONDS - start)) s"
 
 step "ctest under qemu-aarch64"
 # driver_runs_silently starts the driver from a CMake script, which knows no emulator: run below.
-ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" -L '^(reference|engine|statistics|fuzz)$' \
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" -L '^(reference|engine|fuzz)$' \
   -LE "$(stage_excludes driver)"
 step "driver under qemu-aarch64: exits 0 and prints nothing"
 output=$("${emulator[@]}" "$dir/driver/rs204_driver" 2>&1)
