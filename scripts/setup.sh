@@ -5,8 +5,10 @@
 #   test  also everything the tests, benchmarks and checks use (man-db renders the man page;
 #         GStreamer for the plugin's tests)
 #   ci    also what the reliability stages of scripts/ci/ use: clang with libFuzzer and the
-#         sanitizer runtimes, clang-format, valgrind, the -m32 libraries, the s390x cross compiler, qemu-user,
-#         GoogleTest's sources, for the consumer stage what builds and checks the Debian packages
+#         sanitizer runtimes, clang-format, valgrind, the -m32 libraries, the s390x and aarch64
+#         cross compilers, qemu-user, GoogleTest's sources, for the arm64 packages' cross build
+#         the foreign architecture arm64 (dpkg --add-architecture) with crossbuild-essential-arm64
+#         and pkgconf:arm64, for the consumer stage what builds and checks the Debian packages
 #         (debhelper, dh-python, lintian, dpkg-dev), and for the pip stage python3-venv, pip,
 #         python3-build and python3-pybind11 (pyproject.toml's build requirements).
 #         g++-12-multilib rather than g++-multilib: the latter conflicts with every cross
@@ -26,8 +28,11 @@ esac
 if [ "$profile" = ci ]; then
   packages+=(clang clang-format libclang-rt-14-dev valgrind g++-12-multilib g++-s390x-linux-gnu g++-aarch64-linux-gnu qemu-user googletest
              dpkg-dev file debhelper dh-python lintian python3-venv python3-pip python3-build python3-pybind11 python3-setuptools
-             python3-wheel)
+             python3-wheel crossbuild-essential-arm64 pkgconf:arm64)
 fi
+# The arm64 packages (pkgconf:arm64) need arm64 as a foreign architecture of dpkg.
+foreign=()
+if [ "$profile" = ci ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then foreign=(arm64); fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -35,15 +40,22 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ ${#foreign[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
+  for architecture in "${foreign[@]}"; do
+    echo "setup: adding the foreign architecture $architecture" >&2
+    dpkg --add-architecture "$architecture"
+  done
+  [ ${#missing[@]} -eq 0 ] && exit 0
   echo "setup: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
   echo "setup: missing packages; run:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  add=""
+  for architecture in "${foreign[@]}"; do add+="sudo dpkg --add-architecture $architecture && "; done
+  echo "  ${add}sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi

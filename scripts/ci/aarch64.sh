@@ -7,7 +7,8 @@
 # each, and the fuzz corpora replayed (the statistical checks, 10^7 blocks and more, took over six
 # minutes under qemu here: they run natively).  Then the tool on one corpus of damaged blocks (bytes with
 # erasure flags, and soft bits) under RS204_IMPL=portable and =neon: the outputs must be the same
-# bytes.  qemu runs the code, not an ARM core's timing: no figure here is a speed.
+# bytes.  Then the instructions a block takes (scripts/instruction_counts.sh), and last the Debian
+# packages cross-built for arm64 (below).  qemu runs the code, not an ARM core's timing: no figure here is a speed.
 source "$(dirname "$0")/common.sh"
 start=$SECONDS
 dir=build-rel-aarch64
@@ -66,4 +67,38 @@ for summary in hard flags soft; do
   grep -q '"corrected": [1-9]' "$work/neon.$summary.json" ||
     { echo "aarch64: the $summary decoding corrected nothing" >&2; exit 1; }
 done
+step "the tool's outputs: $((SECONDS - start)) s"
+
+step "instructions a block, counted under qemu-aarch64"
+bash scripts/instruction_counts.sh "$dir" >&2
+
+# The Debian packages for arm64, cross-built the Debian way (dpkg-buildpackage -a arm64 with the
+# cross toolchain, from a copy of the tracked sources) without their tests, which ran above, and
+# without the Python module and the GStreamer plugin (profiles nopython, pkg.rs204.nogstreamer),
+# whose arm64 libraries a cross build would need: the library's, the development and the tool's
+# packages, lintian-clean, and the symbols file matching the arm64 library's (no symbol missing
+# or new: dpkg-gensymbols at check level 2).
+step "dpkg-buildpackage -a arm64"
+debian=build-debian-arm64
+rm -rf "$debian"
+mkdir -p "$debian/src"
+git ls-files -co --exclude-standard | grep -v '^build' | tar -cf - -T - | tar -xf - -C "$debian/src"
+(cd "$debian/src" && DEB_BUILD_OPTIONS="nocheck parallel=$JOBS" DPKG_GENSYMBOLS_CHECK_LEVEL=2 \
+  dpkg-buildpackage -a arm64 -Pnocheck,nopython,pkg.rs204.nogstreamer -us -uc -b) >"$debian/build.log" 2>&1 ||
+  { tail -n 50 "$debian/build.log" >&2; exit 1; }
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+for package in librs204-1 librs204-dev rs204; do
+  deb=$debian/${package}_${version}_arm64.deb
+  [ -f "$deb" ] || { echo "aarch64: no $deb" >&2; ls "$debian" >&2; exit 1; }
+  dpkg-deb -f "$deb" Package Architecture Multi-Arch Depends | sed 's/^/  /' >&2
+done
+dpkg-deb -x "$debian/librs204-1_${version}_arm64.deb" "$debian/root"
+file -L "$debian/root/usr/lib/aarch64-linux-gnu/librs204.so.1" | grep -q 'ARM aarch64' ||
+  { echo "aarch64: librs204-1 holds no aarch64 library" >&2; exit 1; }
+step "lintian on the arm64 packages"
+lintian_status=0
+lintian --pedantic --fail-on error,warning "$debian/rs204_${version}_arm64.changes" >"$debian/lintian.log" 2>&1 ||
+  lintian_status=$?
+grep -v '^running with root privileges' "$debian/lintian.log" >&2 || echo "  lintian: nothing to report" >&2
+[ "$lintian_status" -eq 0 ] || { echo "aarch64: lintian reports errors or warnings (status $lintian_status)" >&2; exit 1; }
 step "aarch64 stage: $((SECONDS - start)) s"
