@@ -86,7 +86,7 @@ inline int decode_erased(const layout_tables &t, const uint64_t rem[2], const ui
     uint8_t s[16];
     syndromes_of_remainder(t, rem, s);
 
-    // Where the policy has them, the polynomial products in vectors (x86_erasures.h).
+    // Where the policy has them, the polynomial products in vectors (vector_erasures.h).
     constexpr bool vectors = requires(uint8_t *g, const uint8_t *c, corrections &o) {
         Policy::erasure_locator(erased, g);
         Policy::times_syndromes(c, c, g);

@@ -13,7 +13,7 @@ namespace {
 
 struct avx512_products : shuffle_products<vec512> {
 #if defined(RS204_ZMM_ASSEMBLY)
-    // The state after the 188 data bytes of the 64 blocks at first, first + Stride, ... (x86_wide.h).
+    // The state after the 188 data bytes of the 64 blocks at first, first + Stride, ... (wide.h).
     template <std::size_t Stride>
     [[gnu::always_inline]] static void state_after_data(const layout_tables &t, const uint8_t *first, vec (&s)[16]) {
         static_assert(Stride == BLOCK || Stride == PACKET);

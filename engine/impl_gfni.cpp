@@ -20,7 +20,7 @@ struct affine_products : vec512 {
     static vec product(coefficient c, operand v) { return _mm512_gf2p8affine_epi64_epi8(v, c, 0); }
 
 #if defined(RS204_ZMM_ASSEMBLY)
-    // The state after the 188 data bytes of the 64 blocks at first, first + Stride, ... (x86_wide.h).
+    // The state after the 188 data bytes of the 64 blocks at first, first + Stride, ... (wide.h).
     template <std::size_t Stride>
     [[gnu::always_inline]] static void state_after_data(const layout_tables &t, const uint8_t *first, vec (&s)[16]) {
         static_assert(Stride == BLOCK || Stride == PACKET);

@@ -14,6 +14,8 @@
 #include <arm_neon.h>
 #endif
 
+#include "vector_erasures.h"
+#include "vector_locator.h"
 #include "wide.h"
 
 namespace rs204::detail {
@@ -24,7 +26,7 @@ struct vec128 {
     using vec = uint8x16_t;
     using part = uint8x16_t;
     static constexpr unsigned LANES = 1;
-    static constexpr unsigned REGISTERS = 32;  // vector registers
+    static constexpr unsigned REGISTERS = 32;       // vector registers
     static constexpr bool RELOAD_CONSTANTS = true;  // wide.h's step_pair
 
     static part load_part(const uint8_t *p) { return vld1q_u8(p); }
@@ -59,6 +61,13 @@ struct vec128 {
         return vreinterpretq_u8_u64(vzip2q_u64(vreinterpretq_u64_u8(a), vreinterpretq_u64_u8(b)));
     }
     static vec combine(const part p[LANES]) { return p[0]; }
+    template <int J>
+    static vec shifted_up(vec v) {  // bytes moved up by J, zeros in (vector_erasures.h)
+        if constexpr (J == 0)
+            return v;
+        else
+            return vextq_u8(vdupq_n_u8(0), v, 16 - J);
+    }
     static void store(uint8_t *p, vec v) { vst1q_u8(p, v); }
     // Bit k set where byte k is zero: each zero byte's mask keeps bit k % 8 of its half, and the
     // halves' bytes are summed across.
@@ -71,7 +80,57 @@ struct vec128 {
 
 using neon_products = shuffle_products<vec128>;
 
-using neon_policy = wide_policy<neon_products, recurrence_kernel<neon_products, 1>, 16, scalar_locator>;
+// The locator's vector operations (vector_locator.h): a pair is two 128-bit vectors.
+struct neon_locator_vectors {
+    struct pair {
+        uint8x16_t low, high;
+    };
+    using part = uint8x16_t;
+
+    static part load(const uint8_t *p) { return vld1q_u8(p); }
+    static pair pair_of(part low, part high) { return {low, high}; }
+    static part times(part v, uint8x16_t low_table, uint8x16_t high_table) {
+        return veorq_u8(vqtbl1q_u8(low_table, vandq_u8(v, vdupq_n_u8(0x0F))), vqtbl1q_u8(high_table, vshrq_n_u8(v, 4)));
+    }
+    static part scale16(part v, unsigned c) {
+        const uint8_t *row = nibble_tables.row[c];
+        return times(v, vld1q_u8(row), vld1q_u8(row + 16));
+    }
+    static pair scale(pair v, unsigned c) {
+        const uint8_t *row = nibble_tables.row[c];
+        const uint8x16_t low_table = vld1q_u8(row), high_table = vld1q_u8(row + 16);
+        return {times(v.low, low_table, high_table), times(v.high, low_table, high_table)};
+    }
+    static pair xor_(pair a, pair b) { return {veorq_u8(a.low, b.low), veorq_u8(a.high, b.high)}; }
+    static pair choose(bool first, pair a, pair b) {
+        const uint8x16_t keep = vdupq_n_u8(first ? 0xFF : 0);
+        return {vbslq_u8(keep, a.low, b.low), vbslq_u8(keep, a.high, b.high)};
+    }
+    static pair shifted(pair v) {
+        const uint8x16_t zero = vdupq_n_u8(0);
+        return {vextq_u8(zero, v.low, 15), vextq_u8(zero, v.high, 15)};
+    }
+    template <int N>
+    static unsigned discrepancy(pair v) {
+        return vgetq_lane_u8(v.low, N);
+    }
+    template <int N>
+    static unsigned byte(pair v) {
+        return vgetq_lane_u8(v.low, N);
+    }
+    static void store(uint8_t out[32], pair v) {
+        vst1q_u8(out, v.low);
+        vst1q_u8(out + 16, v.high);
+    }
+    static part down1(part v) { return vextq_u8(v, vdupq_n_u8(0), 1); }
+    static bool equal_below_15(part a, part b) { return vminvq_u8(vsetq_lane_u8(0xFF, vceqq_u8(a, b), 15)) == 0xFF; }
+};
+
+// Runs of 14 and 15 blocks on the kernel padded with zero blocks: a pass of 16 executes about the
+// instructions of 13 blocks on the four-chain path (887 a block against portable's 1102, counted
+// under qemu: no ARM core measured it).
+using neon_policy = wide_policy<neon_products, recurrence_kernel<neon_products, 1>, 14,
+                                vector_locator_of<neon_locator_vectors>, vector_erasures_of<vec128>>;
 
 }  // namespace
 

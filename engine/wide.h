@@ -109,7 +109,8 @@ inline void store_remainders(typename W::vec reg[16], const uint8_t *const *set,
             // here, and SIMDe only on little-endian machines).
             u64x2 v;
             std::memcpy(&v, lanes + 16 * l, 16);
-            if constexpr (Received) v ^= make_u64x2(load_le64(set[b + 16 * l] + PACKET), load_le64(set[b + 16 * l] + PACKET + 8));
+            if constexpr (Received)
+                v ^= make_u64x2(load_le64(set[b + 16 * l] + PACKET), load_le64(set[b + 16 * l] + PACKET + 8));
             out[b + 16 * l] = v;
         }
     }
@@ -171,7 +172,7 @@ struct recurrence {
     template <unsigned T>
     [[gnu::always_inline]] static void step_pair(state &s, const vec (&in)[2][SETS], const coefficient (&enter)[2],
                                                  coefficient (&h)[8]) {
-        constexpr unsigned top = (15 - T) & 15, next = (14 - T) & 15;  // S_15 and S_14
+        constexpr unsigned top = (15 - T) & 15, next = (14 - T) & 15;    // S_15 and S_14
         const auto slot = [](unsigned m) { return (m + 14 - T) & 15; };  // of the new S_m
         // Where the state does not fit in the registers, it goes through memory once a pair, as
         // the pair reads and writes each slot once: left to itself, GCC keeps it in registers and
@@ -225,7 +226,6 @@ struct recurrence {
             }(),
             ...);
     }
-
 };
 
 // The recurrence for SETS x 16 x LANES blocks side by side.
@@ -341,8 +341,7 @@ struct wide_policy : Parts... {
         return wide_roots<P>::corrections_of(t, sigma, log_omega, length, out);
     }
     [[gnu::always_inline]] static int inlined_corrections_of(const layout_tables &t, const uint8_t sigma[17],
-                                                             const unsigned log_omega[], int length,
-                                                             corrections &out) {
+                                                             const unsigned log_omega[], int length, corrections &out) {
         return wide_roots<P>::corrections_of(t, sigma, log_omega, length, out);
     }
 };

@@ -32,7 +32,7 @@ struct wide_roots {
     struct search {
         alignas(64) uint8_t odd[STEPS * STEP];
         uint8_t lane[2 * MAX_ERRORS];  // the first L, when there are L roots
-        int count;                 // the number of roots
+        int count;                     // the number of roots
     };
 
     // sum += c X^-(j+1) at every lane of every step.
@@ -84,14 +84,14 @@ struct wide_roots {
 
     static void find_any(const layout_tables &t, const uint8_t sigma[17], int length, search &out) {
         switch (length) {
-            case 1: return find<1>(t, sigma, out);
-            case 2: return find<2>(t, sigma, out);
-            case 3: return find<3>(t, sigma, out);
-            case 4: return find<4>(t, sigma, out);
-            case 5: return find<5>(t, sigma, out);
-            case 6: return find<6>(t, sigma, out);
-            case 7: return find<7>(t, sigma, out);
-            default: return find<8>(t, sigma, out);
+        case 1: return find<1>(t, sigma, out);
+        case 2: return find<2>(t, sigma, out);
+        case 3: return find<3>(t, sigma, out);
+        case 4: return find<4>(t, sigma, out);
+        case 5: return find<5>(t, sigma, out);
+        case 6: return find<6>(t, sigma, out);
+        case 7: return find<7>(t, sigma, out);
+        default: return find<8>(t, sigma, out);
         }
     }
 
@@ -117,7 +117,7 @@ struct wide_roots {
     // transmitted positions.  Zero values leave their byte alone and are not counted.  Always
     // inlined: into the batch decoder and into the one copy out of line (wide.h).
     [[gnu::always_inline]] static int corrections_of(const layout_tables &t, const uint8_t sigma[17],
-                                                   const unsigned log_omega[], int length, corrections &out) {
+                                                     const unsigned log_omega[], int length, corrections &out) {
         search found;
         find_any(t, sigma, length, found);
         if (found.count != length) return -1;

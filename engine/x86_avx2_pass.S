@@ -12,11 +12,11 @@
 // byte t of block j in byte j; work[188..195] take the transposition's halves on the way; mask:
 // 32 bytes of 0x0F.
 //
-// The recurrence (x86_wide.h) over the entries: tables: the nibble tables of h_1..h_8 (2m: low,
+// The recurrence (wide.h) over the entries: tables: the nibble tables of h_1..h_8 (2m: low,
 // 2m + 1: high, each 16 bytes twice), then the mask; S_m in state[(m + 4) mod 16] after the
 // last step.  Every other step asks for a line of the next group, at next + i line_step (94
 // lines: 64 bytes apart for packets, 70 for blocks), into the second-level cache, so that
-// out of cache the next entries find their rows there (x86_wide.h's prefetch_next).
+// out of cache the next entries find their rows there (wide.h's prefetch_next).
 //
 // A step with f = S_15 + e_t:  p_k = f h_k (k = 1..8),  S'_0 = f,
 // S'_k = S_(k-1) + p_k and, by the palindrome h_k = h_(16-k), S'_(16-k) = S_(15-k) + p_k
@@ -38,7 +38,7 @@
     vpblendd $0xF0, %ymm\t, %ymm\r, %ymm\r
 .endm
 
-// Rows 8o..8o+7 of a chunk, interleaved by bytes, words and double words (x86_wide.h's
+// Rows 8o..8o+7 of a chunk, interleaved by bytes, words and double words (wide.h's
 // interleave_octet): the halves in ymm5 4 0 1 7 3 8 6 (half 0..7: byte 2e of the 8 rows in each
 // lane's low quadword, byte 2e + 1 in its high one).
 .macro RS204_OCTET stride, o

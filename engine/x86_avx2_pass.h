@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The AVX2 products, with the whole pass of the recurrence (x86_wide.h) over 32 blocks in a native
+// The AVX2 products, with the whole pass of the recurrence (wide.h) over 32 blocks in a native
 // build, in x86_avx2_pass.S: the data bytes transposed and multiplied by their constants into a
 // buffer in the first-level cache, then the 188 steps with the state's upper twelve words in
 // registers throughout.  The assembly is used where the build defines RS204_ASSEMBLY (the CMake
 // option, on by default in native x86-64 builds); otherwise, and with RS204_EMULATE_SIMD (any CPU,
-// for tests), the intrinsics path of x86_wide.h runs.
+// for tests), the intrinsics path of wide.h runs.
 #pragma once
 
 #include <cstddef>

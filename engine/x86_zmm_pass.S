@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The whole 188 steps of the recurrence (x86_wide.h) over 64 blocks in 512-bit vectors, written out
+// The whole 188 steps of the recurrence (wide.h) over 64 blocks in 512-bit vectors, written out
 // for a native optimized build, for the products of both 512-bit implementations (x86_zmm_pass.h
 // declares the four functions, impl_avx512.cpp and impl_gfni.cpp call them): the 16 state vectors
 // stay in zmm0..15 from the first step to the last, so that the feedback chain never goes through
@@ -16,7 +16,7 @@
 // The transposition of the next 16 bytes of the 64 blocks runs beside the steps of the current
 // ones: rows loaded a 16-byte lane at a time at the stride of the blocks (lanes 1..3 by masked
 // broadcasts, which keep the shuffle pipes for the products), the first three rounds of
-// interleavings (x86_wide.h's interleave_octet) in zmm16..24, the halves stored to a buffer on the
+// interleavings (wide.h's interleave_octet) in zmm16..24, the halves stored to a buffer on the
 // stack; each step's load of its byte takes the last round (an unpack with a memory operand).  The
 // first 12 bytes run as steps 4..15 from a zero state (the 4 steps before them would leave zero at
 // zero), the other 176 as 11 whole chunks of 16, so that the state ends with S_m in zmm m.
@@ -114,7 +114,7 @@
   .endif
 .endm
 
-// The next group's share of lines into the second-level cache (x86_wide.h's prefetch_next), in
+// The next group's share of lines into the second-level cache (wide.h's prefetch_next), in
 // two parts: lines 0..7, then 8..16.
 .macro PREFETCH part
   .if \part == 0
@@ -369,7 +369,7 @@
     jnz 1b
     // Chunk 11 (bytes 172..187).
     STEPS \kind, 0, 15, 2, \stride, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
-    // S_m in zmm m, stored as x86_wide.h's finish reads it, in slot (m + 4) mod 16.
+    // S_m in zmm m, stored as wide.h's finish reads it, in slot (m + 4) mod 16.
     .irp m, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
     vmovdqa64 %zmm\m, (64*((\m+4)&15))(STATE)
     .endr

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The whole 188 steps of the recurrence (x86_wide.h) over 64 blocks in 512-bit vectors, the 16
+// The whole 188 steps of the recurrence (wide.h) over 64 blocks in 512-bit vectors, the 16
 // state vectors in registers throughout, as assembly (x86_zmm_pass.S) for both 512-bit
 // implementations' products: byte shuffles of nibble tables (impl_avx512.cpp) and GF2P8AFFINEQB
 // (impl_gfni.cpp).  In an optimized native build with RS204_ASSEMBLY; with RS204_EMULATE_SIMD (any
 // CPU, for tests), without optimization or with RS204_ASSEMBLY off the intrinsics path of
-// x86_wide.h runs instead.
+// wide.h runs instead.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@
 #define RS204_ZMM_ASSEMBLY 1
 
 // The state after the 188 data bytes of the 64 blocks at first, first + STRIDE, ... (STRIDE 204 or
-// 188): in the 16 vectors at state (64-byte aligned), as x86_wide.h's finish reads them.  in: the
+// 188): in the 16 vectors at state (64-byte aligned), as wide.h's finish reads them.  in: the
 // first data byte's constants (the products' tables, a row a byte); h: the recurrence's.  Only on a
 // CPU that runs the implementation calling it.
 extern "C" {
