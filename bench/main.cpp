@@ -20,6 +20,14 @@
 #include "rs204_implementations.hpp"
 #include "usable_cpus.h"
 
+#if defined(__aarch64__)
+#define RS204_BENCH_ARCHITECTURE "aarch64"
+#elif defined(__x86_64__)
+#define RS204_BENCH_ARCHITECTURE "x86-64"
+#else
+#define RS204_BENCH_ARCHITECTURE "other"
+#endif
+
 namespace {
 
 constexpr size_t packet_bytes = 188;
@@ -519,9 +527,15 @@ int main(int argc, char **argv) {
     argv = args.data();
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("engine in use by the C interface: %s\n", rs204_implementation());
+    // What this machine measures (on aarch64: portable and neon), by the same list as the cases.
+    std::string measured;
+    for (const rs204::implementation &impl : rs204::all_implementations())
+        if (impl.runs_here()) measured += (measured.empty() ? "" : ", ") + std::string(impl.name());
+    std::printf("implementations measured on this %s CPU: %s\n", RS204_BENCH_ARCHITECTURE, measured.c_str());
 #if defined(RS204_EMULATE_SIMD)
-    std::printf("THIS BUILD EMULATES THE x86 IMPLEMENTATIONS WITH SIMDe (RS204_EMULATE_SIMD=ON): their figures\n"
-                "say nothing of their speed; build without it to measure.\n");
+    std::printf(
+        "THIS BUILD EMULATES THE SIMD IMPLEMENTATIONS WITH SIMDe (RS204_EMULATE_SIMD=ON): their figures\n"
+        "say nothing of their speed; build without it to measure.\n");
 #endif
     register_all();
     dram_inputs<dram_blocks>();  // built before any timing; the all-core case builds its own when run

@@ -38,7 +38,7 @@ static void at_exit(qemu_plugin_id_t id, void *userdata) {
 }
 
 __attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t id, const void *info, int argc,
-                                                                 char **argv) {
+                                                               char **argv) {
     (void)info;
     (void)argc;
     (void)argv;
