@@ -57,7 +57,9 @@ echo "| architecture | implementation | encode | clean check | 8-error decode |"
 echo "|---|---|---:|---:|---:|"
 counter aarch64-linux-gnu-g++ "$1" "$work/count-aarch64"
 implementations=$(sed -n 's/.*X(\([a-z0-9]*\), .*/\1/p' "$1/engine/implementation_list.h")
-table aarch64 "qemu-aarch64 -L /usr/aarch64-linux-gnu" "$work/count-aarch64" $implementations
+# The cross libraries first, as cmake/aarch64-linux-gnu.cmake says why.
+table aarch64 "qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib" "$work/count-aarch64" \
+  $implementations
 if [ $# -eq 2 ]; then
   counter g++ "$2" "$work/count-x86_64"
   table x86-64 "qemu-x86_64 -cpu max" "$work/count-x86_64" portable avx2

@@ -12,7 +12,7 @@
 source "$(dirname "$0")/common.sh"
 start=$SECONDS
 dir=build-rel-aarch64
-emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)  # as the toolchain file says
 configure "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" \
   -DRS204_GTEST_SOURCE_DIR=/usr/src/googletest -DRS204_BUILD_BENCH=OFF \
   -DCLI11_DIR=/usr/share/cmake/CLI11 -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json
