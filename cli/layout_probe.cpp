@@ -98,19 +98,21 @@ layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice as
     if (rs204::stream::looks_like_packets(head))
         return {fallback, "", "this looks like 188-byte packets (0x47 every 188 bytes); did you mean encode?"};
     if (stripping) return {fallback, "", ""};
-    const layout_verdict verdict =
-        interleaved ? judge_layout(asked, probe_layouts(deinterleaved(head), deinterleaved(flags)), strip_offered)
-                    : judge_layout(asked, probe_layouts(head, flags), strip_offered);
-    if (!verdict.error.empty()) {
-        // Blocks that decode only once de-interleaved came from encode --interleave 12; blocks that
-        // decode only as they are did not.
-        const layout_probe probe = interleaved ? probe_layouts(head, flags) : probe_layouts(deinterleaved(head), deinterleaved(flags));
-        if (probe.blocks >= least_to_tell && 2 * std::max(probe.native, probe.conventional) >= probe.blocks)
-            return {fallback, "",
-                    interleaved ? "the blocks decode as they are, not de-interleaved: this stream is not interleaved "
-                                  "(leave out --interleave 12)"
-                                : "the blocks decode once de-interleaved: this stream is interleaved (--interleave 12)"};
-    }
+    const layout_probe asked_way =
+        interleaved ? probe_layouts(deinterleaved(head), deinterleaved(flags)) : probe_layouts(head, flags);
+    const layout_verdict verdict = judge_layout(asked, asked_way, strip_offered);
+    // Blocks that decode only once de-interleaved came from encode --interleave 12; blocks that
+    // decode only as they are did not.  Asked either way, even when some blocks decode: erasure
+    // flags taken to the wrong bytes still let a block with nearly 16 of them decode to something.
+    const layout_probe other_way =
+        interleaved ? probe_layouts(head, flags) : probe_layouts(deinterleaved(head), deinterleaved(flags));
+    const auto best = [](const layout_probe &p) { return std::max(p.native, p.conventional); };
+    if (other_way.blocks >= least_to_tell && 2 * best(other_way) >= other_way.blocks &&
+        (!verdict.error.empty() || best(asked_way) * 10 <= asked_way.blocks))
+        return {fallback, "",
+                interleaved ? "the blocks decode as they are, not de-interleaved: this stream is not interleaved "
+                              "(leave out --interleave 12)"
+                            : "the blocks decode once de-interleaved: this stream is interleaved (--interleave 12)"};
     return verdict;
 }
 

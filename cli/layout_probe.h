@@ -46,9 +46,9 @@ std::size_t head_bytes(bool interleaved);
 
 // All of decode's and check's look at the head, as read: 188-byte packets where blocks belong are
 // an error; then (unless stripping, which decodes nothing) judge_layout on the head, de-interleaved
-// first when the input is interleaved; a head refused that decodes once de-interleaved is an
-// interleaved stream read without --interleave 12, and one refused de-interleaved that decodes as
-// it is was not interleaved: each said so.  flags: the head's erasure flags
+// first when the input is interleaved; a head refused, or (nearly) never decoding, that decodes
+// once de-interleaved is an interleaved stream read without --interleave 12, and one that so
+// decodes only as it is was not interleaved: each said so.  flags: the head's erasure flags
 // (as many as head, de-interleaved along with it), or empty for none.
 layout_verdict examine_head(std::span<const std::uint8_t> head, layout_choice asked, bool interleaved, bool stripping,
                             bool strip_offered, std::span<const std::uint8_t> flags = {});

@@ -124,6 +124,13 @@ expect_same packets.bin link.bin "corrupt --interleave 12 with its map"
 [ "$(flags_set link.map)" -le "$(json link.json injected.erased)" ] || fail "more flags than bytes erased on the link"
 read -r most over <<< "$(flag_stats link.map)"
 [ "$most" -eq 16 ] || fail "corrupt --interleave 12, seed 2: at most $most flags in a block"
+# A stream that is not interleaved read with --interleave 12 is refused with its map as without
+# it, though flags taken to the wrong bytes let a few blocks decode to something.
+echo keep > out.bin
+"$RS204" decode -f -q --interleave 12 --erasures erased.map erased.204 out.bin 2> err.txt
+expect_status 1 $? "decode --interleave 12 --erasures of a stream not interleaved"
+expect_in err.txt "this stream is not interleaved (leave out --interleave 12)" "--interleave 12 --erasures, not interleaved"
+[ "$(cat out.bin)" = keep ] || fail "--interleave 12 --erasures, not interleaved: the output was written"
 
 # The curves: every block within reach decodes to its data, every other one fails, the theory
 # is given, and the thread count changes nothing.
