@@ -74,17 +74,25 @@ const std::uint8_t *erased(PyObject *erasures, std::size_t n, std::optional<py::
     return flags->data();
 }
 
-// The checks a decoding with flags must leave unused, as the library takes it.
-int margin_of(PyObject *margin) {
-    if (margin == nullptr) return default_margin;
-    if (!PyLong_Check(margin) || PyBool_Check(margin))
-        throw py::type_error("margin must be an int, not " +
-                             py::type::handle_of(margin).attr("__name__").cast<std::string>());
-    const long value = PyLong_AsLong(margin);
-    if (value == -1 && PyErr_Occurred()) PyErr_Clear();
-    if (value < 0 || value > RS204_PARITY_BYTES) throw py::value_error("rs204: margin must be 0 to 16");
-    return static_cast<int>(value);
+// An int argument `name` within 0..most, `absent` when not given: TypeError for another type
+// (bool included), ValueError outside the range.
+int bounded_int(PyObject *value, const char *name, int absent, int most) {
+    if (value == nullptr) return absent;
+    if (!PyLong_Check(value) || PyBool_Check(value))
+        throw py::type_error(std::string(name) + " must be an int, not " +
+                             py::type::handle_of(value).attr("__name__").cast<std::string>());
+    const long given = PyLong_AsLong(value);
+    if (given == -1 && PyErr_Occurred()) PyErr_Clear();
+    if (given < 0 || given > most)
+        throw py::value_error("rs204: " + std::string(name) + " must be 0 to " + std::to_string(most));
+    return static_cast<int>(given);
 }
+
+// The checks a decoding with flags must leave unused, as the library takes it.
+int margin_of(PyObject *margin) { return bounded_int(margin, "margin", default_margin, RS204_PARITY_BYTES); }
+
+// The flip sets the soft search tries in a block, as the library takes them.
+int sets_of(PyObject *sets) { return bounded_int(sets, "sets", RS204_SOFT_DEFAULT_SETS, RS204_SOFT_MOST_SETS); }
 
 const signature encode_parameters{"encode", {"packets", "layout", "out"}, 2, 1};
 
@@ -126,12 +134,13 @@ py::object decode(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     return py::make_tuple(packets, status);
 }
 
-const signature decode_soft_parameters{"decode_soft", {"llrs", "layout", "out"}, 2, 1};
+const signature decode_soft_parameters{"decode_soft", {"llrs", "layout", "out", "sets"}, 2, 1};
 
 py::object decode_soft(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
-    PyObject *given_args[3];
+    PyObject *given_args[4];
     parse_call(decode_soft_parameters, args, nargs, kwnames, given_args);
     const rs204_layout chosen = layout_of(given_args[1]);
+    const int sets = sets_of(given_args[3]);
     const py::array_t<std::int8_t> source = soft_array(given_args[0], "llrs");
     const std::size_t n = record_count(source, soft_records, "llrs");
     py::array packets = results(given_args[2], n, packet_records, source);
@@ -139,9 +148,12 @@ py::object decode_soft(PyObject *const *args, Py_ssize_t nargs, PyObject *kwname
     const std::int8_t *from = source.data();
     auto *to = static_cast<std::uint8_t *>(packets.mutable_data());
     std::int8_t *statuses = statuses_of(status);
-    // A soft search costs microseconds per block: the GIL goes from the first block.
-    check_engine(engine(n * gil_release_blocks, [&] { return rs204_decode_many_soft(chosen, to, from, n, statuses); }) ==
-                 RS204_INVALID_COUNT);
+    // A soft search costs microseconds per block: the GIL goes from the first block.  The arguments
+    // are checked, so a refusal above the default sets is the working memory's.
+    const std::size_t failed = engine(
+        n * gil_release_blocks, [&] { return rs204_decode_many_soft_effort(chosen, to, from, n, sets, statuses); });
+    if (failed == RS204_INVALID_COUNT && sets > RS204_SOFT_DEFAULT_SETS) throw std::bad_alloc();
+    check_engine(failed == RS204_INVALID_COUNT);
     return py::make_tuple(packets, status);
 }
 
@@ -336,7 +348,7 @@ Raises TypeError and ValueError as encode() does, for blocks of 204 bytes, for e
 another type or number of blocks, and for a margin outside 0 to 16.
 The GIL is released while the blocks are decoded (from 32 blocks on).)";
 
-constexpr const char *decode_soft_doc = R"(decode_soft(llrs, layout='native', *, out=None)
+constexpr const char *decode_soft_doc = R"(decode_soft(llrs, layout='native', *, out=None, sets=4096)
 --
 
 Decode blocks given as soft bits, as an inner decoder (a demapper, Viterbi, LDPC) delivers
@@ -350,6 +362,11 @@ llrs: an int8 numpy array of shape (n, 1632) or of n * 1632 elements, or a bytes
 layout: 'native' (rs204.NATIVE) or 'conventional' (rs204.CONVENTIONAL).
 out: None, or an array of n packets ((n, 188) or n * 188 elements) to write the packets into,
     as for encode().
+sets: the effort, 0 to 65535: the flip sets searched at most in each block whose hard decision
+    fails.  4096 (the default, the library's) bounds a block's work to about 0.7 ms (AVX2, Zen 3);
+    more sets gain more and cost more at worst (65535: every set of the 16 candidates), fewer bound
+    the worst case lower.  A search with more sets claims every block one with fewer claims, with
+    the same bytes; 0 is hard decoding of the hard decisions.
 
 The hard decision of each block (a bit is 1 where its value is negative) is decoded as decode()
 would; a block that fails is searched with the soft bits, flipping its least reliable bytes at
@@ -360,8 +377,10 @@ its hard decision (0 to 16, parity bytes included), or -1 when block i is uncorr
 packet then holds the hard decision's 188 data bytes.
 Raises TypeError for an array whose dtype is not int8 or an object that is not bytes-like, and
 ValueError for a length that is not a whole number of 1632 soft bits, rows that are not 1632
-wide, more than 2 dimensions, an unknown layout, or an out of another size, read-only, not
-contiguous or sharing memory with llrs; nothing is written then.
+wide, more than 2 dimensions, an unknown layout, an out of another size, read-only, not
+contiguous or sharing memory with llrs, or sets outside 0 to 65535 (TypeError for sets not an
+int); nothing is written then.  MemoryError when a search of more than 4096 sets cannot have its
+working memory.
 The GIL is released while the blocks are decoded.)";
 
 constexpr const char *correct_doc = R"(correct(blocks, layout='native', *, erasures=None, margin=2)

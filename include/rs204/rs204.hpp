@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // rs204, C++ interface: fixed-extent spans and an outcome type over the C functions of rs204.h,
-// with the same results, the same overlap rules and nothing allocated (but the interleavers' state).
+// with the same results, the same overlap rules and nothing allocated (but the interleavers' state,
+// and the C call's working memory of a soft search deeper than the default).
 //
 // Single-block calls take spans of exactly 188 or 204 bytes, so their sizes are checked by the
 // compiler; they never throw.  The _many calls take spans of whole packets and blocks and throw
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -63,6 +65,14 @@ inline std::size_t whole_count(std::size_t bytes, std::size_t unit, const char *
 inline std::size_t checked_count(std::size_t result, const char *what) {
     if (result == RS204_INVALID_COUNT) throw std::invalid_argument(what);
     return result;
+}
+// Whether two regions share a byte without starting at the same one (std::less orders any two
+// pointers).
+inline bool partly_overlap(const void *a, std::size_t a_bytes, const void *b, std::size_t b_bytes) noexcept {
+    const auto *x = static_cast<const unsigned char *>(a);
+    const auto *y = static_cast<const unsigned char *>(b);
+    const std::less<const unsigned char *> before;
+    return x != y && a_bytes > 0 && b_bytes > 0 && before(x, y + b_bytes) && before(y, x + a_bytes);
 }
 }  // namespace detail
 
@@ -189,18 +199,41 @@ inline outcome decode_soft(layout l, std::span<std::uint8_t, packet_bytes> packe
     return outcome(rs204_decode_soft(detail::c_layout(l), packet.data(), llr.data()));
 }
 
+// The flip sets the soft search tries in each block whose hard decision fails (rs204.h,
+// rs204_decode_many_soft_effort): 0..soft_most_sets; 0 is hard decoding of the hard decisions.
+// More sets claim every block fewer claim, with the same bytes, at a higher worst case.
+inline constexpr int soft_default_sets = RS204_SOFT_DEFAULT_SETS;
+inline constexpr int soft_most_sets = RS204_SOFT_MOST_SETS;
+struct soft_effort {
+    int sets = soft_default_sets;
+};
+
 // Soft bits of whole blocks (1632 each) into as many packets; returns the number of uncorrectable
 // blocks (their hard decision's data bytes written).  packets and llrs start at the same byte or do
-// not overlap.
+// not overlap.  Searches at most effort.sets sets a block; sets outside 0..soft_most_sets throw
+// std::invalid_argument (nothing written), and working memory that cannot be had (above 4096
+// sets) std::bad_alloc (no packet written; the statuses, when given, RS204_INVALID_ARGUMENT).
 inline std::size_t decode_many_soft(layout l, std::span<std::uint8_t> packets, std::span<const std::int8_t> llrs,
-                                    std::span<std::int8_t> status = {}) {
+                                    soft_effort effort, std::span<std::int8_t> status = {}) {
     const std::size_t n = detail::whole_count(llrs.size(), soft_bits, "rs204::decode_many_soft: partial block");
     if (packets.size() != n * packet_bytes) throw std::length_error("rs204::decode_many_soft: output size");
     if (!status.empty() && status.size() != n) throw std::length_error("rs204::decode_many_soft: status size");
     if (!detail::known(l)) throw std::invalid_argument("rs204::decode_many_soft: unknown layout");
-    return detail::checked_count(rs204_decode_many_soft(detail::c_layout(l), packets.data(), llrs.data(), n,
-                                                        status.empty() ? nullptr : status.data()),
-                                 "rs204::decode_many_soft: unknown layout or overlapping buffers");
+    if (effort.sets < 0 || effort.sets > soft_most_sets)
+        throw std::invalid_argument("rs204::decode_many_soft: sets outside 0..65535");
+    const std::size_t failed = rs204_decode_many_soft_effort(detail::c_layout(l), packets.data(), llrs.data(), n,
+                                                             effort.sets, status.empty() ? nullptr : status.data());
+    // Everything else was checked: with the buffers apart, a refusal is the working memory's.
+    if (failed == RS204_INVALID_COUNT &&
+        !detail::partly_overlap(packets.data(), packets.size(), llrs.data(), llrs.size()))
+        throw std::bad_alloc();
+    return detail::checked_count(failed, "rs204::decode_many_soft: overlapping buffers");
+}
+
+// With the default effort (soft_default_sets sets a block), as rs204_decode_many_soft.
+inline std::size_t decode_many_soft(layout l, std::span<std::uint8_t> packets, std::span<const std::int8_t> llrs,
+                                    std::span<std::int8_t> status = {}) {
+    return decode_many_soft(l, packets, llrs, soft_effort{}, status);
 }
 
 // Energy dispersal (rs204.h, rs204_energy_dispersal): scrambles or descrambles whole packets in

@@ -31,6 +31,7 @@ def decode_soft(
     layout: Layout = "native",
     *,
     out: Optional[UInt8Array] = None,
+    sets: int = 4096,
 ) -> tuple[UInt8Array, numpy.typing.NDArray[numpy.int8]]: ...
 def correct(
     blocks: WritableBytes, layout: Layout = "native", *, erasures: Optional[Flags] = None, margin: int = 2

@@ -155,11 +155,24 @@ TEST(SoftInterface, CppLayer) {
     EXPECT_THROW(rs204::decode_many_soft(layout::native, packets, llrs, std::span<int8_t>(status.data(), 2)),
                  std::length_error);
     EXPECT_THROW(rs204::decode_many_soft(static_cast<layout>(5), packets, llrs), std::invalid_argument);
+    for (const int sets : {-1, rs204::soft_most_sets + 1})
+        EXPECT_THROW(rs204::decode_many_soft(layout::native, packets, llrs, rs204::soft_effort{sets}, status),
+                     std::invalid_argument);
     EXPECT_TRUE(packets == packets_before);
     EXPECT_EQ(status, std::vector<int8_t>(3, 99));
 
     const size_t failed = rs204::decode_many_soft(layout::native, packets, llrs, status);
     EXPECT_EQ(failed, rs204_decode_many_soft(RS204_NATIVE, packets.data(), llrs.data(), 3, nullptr));
+    // The effort reaches the C call's bound: each depth as rs204_decode_many_soft_effort decodes it.
+    for (const int sets : {0, 1, rs204::soft_default_sets, rs204::soft_most_sets}) {
+        std::vector<uint8_t> bounded(3 * 188), c_bounded(3 * 188);
+        std::vector<int8_t> bounded_status(3), c_status(3);
+        EXPECT_EQ(rs204::decode_many_soft(layout::native, bounded, llrs, rs204::soft_effort{sets}, bounded_status),
+                  rs204_decode_many_soft_effort(RS204_NATIVE, c_bounded.data(), llrs.data(), 3, sets, c_status.data()))
+            << sets;
+        EXPECT_EQ(bounded, c_bounded) << sets;
+        EXPECT_EQ(bounded_status, c_status) << sets;
+    }
     for (size_t i = 0; i < 3; i++) {
         Packet packet;
         const rs204::outcome o =

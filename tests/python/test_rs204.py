@@ -207,6 +207,39 @@ def test_decode_soft_uses_the_confidences_beyond_hard_decoding(layout):
     assert (out == decoded).all()
 
 
+def noisy_soft_bits(blocks, ebn0_db, seed=31):
+    """The blocks sent as BPSK over Gaussian noise at Eb/N0 ebn0_db (code rate 188/204), their
+    soft bits 4 times the log-likelihood ratio, rounded and saturated."""
+    rng = np.random.default_rng(seed)
+    variance = 1 / (2 * (188 / 204) * 10 ** (ebn0_db / 10))
+    received = 1 - 2.0 * np.unpackbits(blocks, axis=1) + rng.normal(0, np.sqrt(variance), (len(blocks), 1632))
+    return np.clip(np.rint(4 * 2 * received / variance), -127, 127).astype(np.int8)
+
+
+def test_the_search_effort_trades_claims_and_zero_sets_is_hard_decoding():
+    packets = random_packets(300, seed=31)
+    llrs = noisy_soft_bits(rs204.encode(packets), 5.6)
+    hard_decoded, hard_status = rs204.decode(np.packbits(llrs < 0, axis=1))
+    decoded, status = rs204.decode_soft(llrs, sets=0)
+    assert np.array_equal(status, hard_status) and np.array_equal(decoded, hard_decoded)
+
+    default = rs204.decode_soft(llrs)
+    explicit = rs204.decode_soft(llrs, sets=4096)  # the library's default
+    assert all(np.array_equal(a, b) for a, b in zip(default, explicit))
+    claimed = [hard_status >= 0]
+    shallow_decoded, shallow_status = hard_decoded, hard_status
+    for sets in (1, 64, 4096, 65535):
+        decoded, status = rs204.decode_soft(llrs, sets=sets)
+        kept = shallow_status >= 0  # every claim of the shallower search, with the same bytes
+        assert np.array_equal(status[kept], shallow_status[kept]), sets
+        assert np.array_equal(decoded[kept], shallow_decoded[kept]), sets
+        assert np.array_equal(decoded[status >= 0], packets[status >= 0]), sets
+        claimed.append(status >= 0)
+        shallow_decoded, shallow_status = decoded, status
+    counts = [int(c.sum()) for c in claimed]
+    assert counts[0] < counts[1] < counts[2] < counts[3], counts  # at this noise each depth gains
+
+
 def test_no_erasures_is_plain_decoding():
     received = rs204.encode(random_packets(40))
     damage(received, list(range(10)) * 4)
@@ -341,6 +374,12 @@ ZERO_BLOCKS = lambda: np.zeros((2, 204), np.uint8)  # noqa: E731
         (lambda: rs204.decode(ZERO_BLOCKS(), margin=2.0), TypeError, r"margin must be an int, not float"),
         (lambda: rs204.correct(ZERO_BLOCKS(), margin=True), TypeError, r"margin must be an int, not bool"),
         (lambda: rs204.decode(ZERO_BLOCKS(), margin=2**70), ValueError, r"margin must be 0 to 16"),
+        (lambda: rs204.decode_soft(bytes(1632), sets=-1), ValueError, r"sets must be 0 to 65535"),
+        (lambda: rs204.decode_soft(bytes(1632), sets=65536), ValueError, r"sets must be 0 to 65535"),
+        (lambda: rs204.decode_soft(bytes(1632), sets=2**70), ValueError, r"sets must be 0 to 65535"),
+        (lambda: rs204.decode_soft(bytes(1632), sets=512.0), TypeError, r"sets must be an int, not float"),
+        (lambda: rs204.decode_soft(bytes(1632), sets=True), TypeError, r"sets must be an int, not bool"),
+        (lambda: rs204.decode_soft(bytes(1632), "native", None, 512), TypeError, r"decode_soft\(\) takes at most 2 positional"),
         (lambda: rs204.encode(bytes(188), "native", None), TypeError, r"encode\(\) takes at most 2 positional"),
         (lambda: rs204.decode(ZERO_BLOCKS(), outt=None), TypeError, r"decode\(\) got an unexpected keyword argument 'outt'"),
         (lambda: rs204.correct(ZERO_BLOCKS(), "native", layout="native"), TypeError, r"multiple values for argument 'layout'"),
