@@ -38,6 +38,13 @@ std::size_t output_record(command what, const options &o) {
 // so a few keep ahead of the workers; none when the run is to use one core.
 std::size_t scouts_for(std::size_t workers) { return workers < 2 ? 0 : std::clamp<std::size_t>(workers / 4, 1, 4); }
 
+// The hard decisions of the whole blocks of soft bits in soft.
+std::vector<std::uint8_t> hard_decisions_of(std::span<const std::uint8_t> soft) {
+    std::vector<std::uint8_t> hard(soft.size() / RS204_SOFT_BITS * block_size);
+    channel::hard_decisions(reinterpret_cast<const std::int8_t *>(soft.data()), hard.data(), hard.size() / block_size);
+    return hard;
+}
+
 }  // namespace
 
 int run_job(command what, const options &o) { return job(what, o).run(); }
@@ -159,12 +166,9 @@ bool job::probe_head() {
     }
     const std::span<const std::uint8_t> head_flags =
         erasures_ ? erasures_->at(0, head_->head().size()) : std::span<const std::uint8_t>();
-    std::vector<std::uint8_t> hard;
-    if (o_.soft) {
-        hard.resize(head_->head().size() / RS204_SOFT_BITS * block_size);
-        channel::hard_decisions(reinterpret_cast<const std::int8_t *>(head_->head().data()), hard.data(), hard.size() / block_size);
-    }
+    const std::vector<std::uint8_t> hard = o_.soft ? hard_decisions_of(head_->head()) : std::vector<std::uint8_t>();
     const std::span<const std::uint8_t> blocks = o_.soft ? std::span<const std::uint8_t>(hard) : head_->head();
+    if (!(report_.error = soft_or_bytes_mistaken()).empty()) return false;
     // Sync bytes stay in place through the interleaver (branch 0 has no delay), so the blocks'
     // cadence shows in the stream as it is.
     if (!o_.energy_dispersal && !o_.any_payload && !o_.strip && rs204::stream::dispersal_cadence(blocks, block_size)) {
@@ -179,7 +183,27 @@ bool job::probe_head() {
     report_.layout = layout_name(layout_);
     report_.layout_note = verdict.note;
     report_.error = verdict.error;
+    // A hard decision is wrong where a byte is not: soft bits this noisy decode nowhere as bytes.
+    if (o_.soft && verdict.decodes_nowhere)
+        report_.error =
+            "the hard decisions of the first blocks decode in neither layout: the soft bits are too noisy "
+            "for their blocks to be judged (a signal-to-noise ratio far below what this code corrects), or "
+            "the 16-byte trailers are not parity of this code";
     return verdict.error.empty();
+}
+
+// Soft bits and bytes told apart by where the blocks' sync bytes show: in the bytes as they are,
+// or in the hard decisions of bytes taken as soft bits (a byte's 8 soft bits are 8 input bytes).
+std::string job::soft_or_bytes_mistaken() const {
+    const std::span<const std::uint8_t> head = head_->head();
+    if (block_cadence(head)) {
+        return o_.soft ? "this looks like 204-byte blocks (0x47 every 204 bytes), not soft bits: leave out --soft" : "";
+    }
+    if (o_.soft) return "";
+    return block_cadence(hard_decisions_of(head))
+               ? "this looks like soft bits (1632 signed bytes a block, their hard decisions 0x47 every "
+                 "204 bytes): add --soft"
+               : "";
 }
 
 // A regular file is read through a memory map, unless interleaving rewrites what was read; any

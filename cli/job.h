@@ -41,6 +41,7 @@ class job {
     void describe();
     bool open_files();
     bool probe_head();
+    std::string soft_or_bytes_mistaken() const;  // the error when soft bits and bytes look mistaken, else empty
     std::unique_ptr<input_source> open_source();
     // running (job_stages.cpp)
     pipeline_result run_stages();

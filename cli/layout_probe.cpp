@@ -32,24 +32,29 @@ bool decodes_either(const std::uint8_t *bytes, const std::uint8_t *flags) {
     return decodes(RS204_NATIVE, bytes, flags) || decodes(RS204_CONVENTIONAL, bytes, flags);
 }
 
-// Where the blocks start in the head, which may begin with bytes that are no blocks: the first
-// offset from which 0x47 keeps a 204-byte cadence for three blocks (two when the head holds no
-// more), else the first from which a block decodes in either layout, else 0.
+// Where the blocks start in the head, which may begin with bytes that are no blocks: where they
+// keep the sync byte's cadence (block_cadence), else the first offset from which a block decodes
+// in either layout, else 0.
 std::size_t find_phase(std::span<const std::uint8_t> head, std::span<const std::uint8_t> flags, bool &cadence) {
-    const std::size_t beats = head.size() >= 3 * block ? 3 : 2;
-    for (std::size_t p = 0; p + (beats - 1) * block < head.size(); ++p) {
-        std::size_t k = 0;
-        while (k < beats && head[p + k * block] == rs204::stream::sync_byte) ++k;
-        if (k == beats) {
-            cadence = true;
-            return p;
-        }
+    if (const std::optional<std::size_t> p = block_cadence(head)) {
+        cadence = true;
+        return *p;
     }
     for (std::size_t p = 0; p + block <= head.size(); ++p)
         if (decodes_either(head.data() + p, flags.empty() ? nullptr : flags.data() + p)) return p;
     return 0;
 }
 }  // namespace
+
+std::optional<std::size_t> block_cadence(std::span<const std::uint8_t> bytes) {
+    const std::size_t beats = bytes.size() >= 3 * block ? 3 : 2;
+    for (std::size_t p = 0; p + (beats - 1) * block < bytes.size(); ++p) {
+        std::size_t k = 0;
+        while (k < beats && bytes[p + k * block] == rs204::stream::sync_byte) ++k;
+        if (k == beats) return p;
+    }
+    return std::nullopt;
+}
 
 layout_probe probe_layouts(std::span<const std::uint8_t> head, std::span<const std::uint8_t> flags) {
     layout_probe probe;
@@ -69,8 +74,11 @@ layout_verdict judge_layout(layout_choice asked, const layout_probe &probe, bool
     const std::string of = " of the first " + std::to_string(probe.blocks) + " blocks";
     if (probe.native == 0 && probe.conventional == 0 && probe.sync_cadence)
         return {fallback, "",
-                "none" + of + " decodes in either layout: the 16-byte trailers are not parity of this code in either "
-                "layout" + std::string(strip_offered ? " (decode --strip drops them without decoding)" : "")};
+                "none" + of +
+                    " decodes in either layout: the 16-byte trailers are not parity of this code in either "
+                    "layout" +
+                    std::string(strip_offered ? " (decode --strip drops them without decoding)" : ""),
+                true};
     if (asked == layout_choice::automatic) {
         const layout_choice chosen = probe.conventional > probe.native ? layout_choice::conventional : layout_choice::native;
         return {chosen,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,6 +23,10 @@ struct layout_probe {
     std::size_t decodable(layout_choice l) const { return l == layout_choice::conventional ? conventional : native; }
 };
 
+// The first offset from which 0x47 keeps a 204-byte cadence for three blocks (two when bytes hold
+// no more), else nothing.
+std::optional<std::size_t> block_cadence(std::span<const std::uint8_t> bytes);
+
 // Looks at up to probe_blocks blocks from where the blocks start: the first offset where 0x47 keeps
 // a 204-byte cadence (for three blocks), else the first where a block decodes, else 0, so that
 // bytes before the first block do not hide the layout.  flags: the head's erasure flags (as many
@@ -32,6 +37,7 @@ struct layout_verdict {
     layout_choice layout;  // to use (never automatic)
     std::string note;      // how auto chose, else empty
     std::string error;     // stop before writing anything, else empty
+    bool decodes_nowhere = false;  // the error is that no block decodes in either layout
 };
 
 // The rules: a layout that (nearly) never decodes while the other does is a mistake, stopped

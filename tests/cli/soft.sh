@@ -3,7 +3,8 @@
 # Soft bits through the tool: corrupt --channel awgn writes 1632 per block, decode --soft and
 # check --soft take them (layout judged from their hard decisions, --keep-parity, --mark-tei,
 # --json, --log), the soft decoder gets back blocks hard decoding of the same bits loses, and the
-# options that do not go with soft bits are refused before anything is written.
+# options that do not go with soft bits, soft bits without --soft, bytes with it and soft bits too
+# noisy to judge are refused before anything is written.
 # Usage: soft.sh RS204 STREAM_INSPECT WORK_DIR
 RS204=$1 INSPECT=$2 WORK=$3
 source "$(dirname "$0")/common.sh"
@@ -92,7 +93,9 @@ awk -F, 'NR > 1 && ($14 > $4 || $3 <= 0 || $3 > 0.02) { bad = 1 } END { exit bad
 expect_status 1 $? "curve --code-rate without conv"
 expect_in err.txt "--code-rate needs --channel conv" "curve --code-rate without conv"
 
-# Refused before anything is written.
+# Refused before anything is written; soft bits and bytes mistaken for each other, and soft bits
+# too noisy to judge, are named as such.
+"$RS204" corrupt -f -q --channel awgn --ebn0 3 --seed 5 blocks.204 noisy.soft
 while IFS='|' read -r want what; do
   echo keep > out.bin
   # shellcheck disable=SC2086
@@ -104,5 +107,12 @@ done <<'TABLE'
 no --rate, --per-block|corrupt --channel awgn --ebn0 6 --rate 0.1 blocks.204 out.bin
 --ebn0 needs --channel awgn|corrupt --ebn0 6 --rate 0.1 blocks.204 out.bin
 --soft reads whole records|decode --soft --erasures blocks.204 clean.soft out.bin
+looks like 204-byte blocks (0x47 every 204 bytes), not soft bits: leave out --soft|decode --soft blocks.204 out.bin
+looks like 204-byte blocks (0x47 every 204 bytes), not soft bits: leave out --soft|check --soft conventional.204
+this looks like soft bits (1632 signed bytes a block|decode clean.soft out.bin
+this looks like soft bits (1632 signed bytes a block|check interleaved.soft
+this looks like soft bits (1632 signed bytes a block|decode --interleave 12 interleaved.soft out.bin
+the soft bits are too noisy for their blocks to be judged|decode --soft noisy.soft out.bin
+the soft bits are too noisy for their blocks to be judged|check --soft --layout conventional noisy.soft
 TABLE
 finish
